@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -63,8 +64,7 @@ void AnimatorAvatarReference::Transfer(TransferFunction& transfer)
 }
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Parameters(kMemAnimation), m_SetTriggers(kMemAnimation), m_TriggerSetCount(0), m_LastPlayedStateHash(0),
-      m_HasTransformHierarchy(true), m_HasSkeleton(false), m_SkeletonNameHashes(kMemAnimation), m_AvatarName(kMemAnimation)
+    : Behaviour(label, mode), m_HasTransformHierarchy(true), m_HasSkeleton(false), m_SkeletonNameHashes(kMemAnimation), m_AvatarName(kMemAnimation)
 {
 }
 
@@ -93,7 +93,29 @@ void OnAnimatorControllerModified(Object* receiver, int32_t, MessageData&)
 // A motion the bindings were built from changed or went: they are built again at the next bind.
 void OnAnimatorMotionChanged(Object* receiver, int32_t, MessageData&)
 {
-    static_cast<Animator*>(receiver)->ClearEvaluation();
+    Animator& animator = *static_cast<Animator*>(receiver);
+    animator.FreeSavedDefaultValues();
+    animator.ClearEvaluation();
+}
+
+void OnAnimatorOverrideClipModified(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnOverrideClipModified();
+}
+
+// Bindings to script fields follow the script classes, so every Animator is
+// bound again once the script assemblies are (re)loaded.
+void RebuildAllAnimators()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(Animator::GetClassType(), animators);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (Object* animator : animators)
+        ids.push_back(animator->GetInstanceID());
+    // A rebuild may destroy objects (scripts run), so each is looked up again.
+    for (const int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id); object && object->Is<Animator>())
+            static_cast<Animator*>(object)->RebuildBindings(false);
 }
 
 void OnAnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
@@ -110,6 +132,15 @@ void InitializeAnimatorClass()
     handler.RegisterMessageCallback(&gAnimatorType, kOnDidModifyMotion, &OnAnimatorMotionChanged, nullptr);
     handler.RegisterMessageCallback(&gAnimatorType, kOnDidDeleteMotion, &OnAnimatorMotionChanged, AnimationClip::GetClassType());
     handler.RegisterMessageCallback(&gAnimatorType, kOnDidAddComponent, &OnAnimatorComponentAdded, Component::GetClassType());
+    handler.RegisterMessageCallback(&gAnimatorType, kOnDidModifyOverrideClip, &OnAnimatorOverrideClipModified, nullptr);
+    CallbackArray<>& rebind = GlobalCallbacks::Get().scriptAssembliesLoaded;
+    if (!rebind.IsRegistered(&RebuildAllAnimators))
+        rebind.Register(&RebuildAllAnimators);
+}
+
+void CleanupAnimatorClass()
+{
+    GlobalCallbacks::Get().scriptAssembliesLoaded.Unregister(&RebuildAllAnimators);
 }
 } // namespace
 
@@ -120,6 +151,7 @@ void Animator::RegisterClass(const char* moduleName)
     desc.init.factory = &ProduceObjectOfClass<Animator>;
     desc.init.moduleName = moduleName;
     desc.initializeClass = &InitializeAnimatorClass;
+    desc.cleanupClass = &CleanupAnimatorClass;
     RegisterRuntimeType(desc);
 }
 
@@ -128,154 +160,6 @@ int32_t Animator::StringToHash(const char* text, uint64_t length)
     if (!text)
         return 0;
     return int32_t(Crc32Finish(Crc32UpdateWithTable(Crc32Init(), text, size_t(length))));
-}
-
-void Animator::AddParameter(const core::string& name, int32_t type, float defaultFloat, int32_t defaultInt, bool defaultBool)
-{
-    Parameter parameter;
-    parameter.name.assign(name.c_str(), name.size());
-    parameter.nameHash = StringToHash(name);
-    parameter.type = type;
-    parameter.floatValue = parameter.defaultFloat = defaultFloat;
-    parameter.intValue = parameter.defaultInt = defaultInt;
-    parameter.boolValue = parameter.defaultBool = defaultBool;
-    m_Parameters.push_back(parameter);
-}
-
-void Animator::SetParameterControlledByCurve(int32_t id, bool controlled)
-{
-    if (Parameter* parameter = FindParameter(id))
-        parameter->controlledByCurve = controlled;
-}
-
-Animator::Parameter* Animator::FindParameter(int32_t id)
-{
-    for (Parameter& parameter : m_Parameters)
-    {
-        if (parameter.nameHash == id)
-            return &parameter;
-    }
-    return nullptr;
-}
-
-const Animator::Parameter* Animator::FindParameter(int32_t id) const
-{
-    return const_cast<Animator*>(this)->FindParameter(id);
-}
-
-AnimatorParameterStatus Animator::Writable(int32_t id, int32_t type, Parameter*& out)
-{
-    out = FindParameter(id);
-    if (!out)
-        return kAnimatorParameterNotFound;
-    if (out->type != type)
-        return kAnimatorParameterTypeMismatch;
-    if (out->controlledByCurve)
-        return kAnimatorParameterControlledByCurve;
-    return kAnimatorParameterSuccess;
-}
-
-template <class T>
-AnimatorParameterStatus Animator::SetValue(int32_t id, int32_t type, T Parameter::*field, T value)
-{
-    Parameter* parameter = nullptr;
-    const AnimatorParameterStatus status = Writable(id, type, parameter);
-    if (status == kAnimatorParameterSuccess)
-        parameter->*field = value;
-    return status;
-}
-
-template <class T>
-AnimatorParameterStatus Animator::GetValue(int32_t id, int32_t type, T Parameter::*field, T& value) const
-{
-    const Parameter* parameter = FindParameter(id);
-    if (!parameter)
-        return kAnimatorParameterNotFound;
-    if (parameter->type != type)
-        return kAnimatorParameterTypeMismatch;
-    value = parameter->*field;
-    return kAnimatorParameterSuccess;
-}
-
-AnimatorParameterStatus Animator::SetFloat(int32_t id, float value)
-{
-    return SetValue(id, kAnimatorParameterFloat, &Parameter::floatValue, value);
-}
-
-AnimatorParameterStatus Animator::GetFloat(int32_t id, float& value) const
-{
-    return GetValue(id, kAnimatorParameterFloat, &Parameter::floatValue, value);
-}
-
-AnimatorParameterStatus Animator::SetBool(int32_t id, bool value)
-{
-    return SetValue(id, kAnimatorParameterBool, &Parameter::boolValue, value);
-}
-
-AnimatorParameterStatus Animator::GetBool(int32_t id, bool& value) const
-{
-    // A trigger reads as whether it is set.
-    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type == kAnimatorParameterTrigger)
-    {
-        value = IsTriggerSet(id);
-        return kAnimatorParameterSuccess;
-    }
-    return GetValue(id, kAnimatorParameterBool, &Parameter::boolValue, value);
-}
-
-AnimatorParameterStatus Animator::SetInteger(int32_t id, int32_t value)
-{
-    return SetValue(id, kAnimatorParameterInt, &Parameter::intValue, value);
-}
-
-AnimatorParameterStatus Animator::GetInteger(int32_t id, int32_t& value) const
-{
-    return GetValue(id, kAnimatorParameterInt, &Parameter::intValue, value);
-}
-
-AnimatorParameterStatus Animator::SetTrigger(int32_t id)
-{
-    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type != kAnimatorParameterTrigger)
-        return kAnimatorParameterTypeMismatch;
-    if (!IsTriggerSet(id))
-        m_SetTriggers.push_back(id);
-    ++m_TriggerSetCount;
-    return kAnimatorParameterSuccess;
-}
-
-AnimatorParameterStatus Animator::ResetTrigger(int32_t id)
-{
-    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type != kAnimatorParameterTrigger)
-        return kAnimatorParameterTypeMismatch;
-    int32_t* found = std::find(m_SetTriggers.begin(), m_SetTriggers.end(), id);
-    if (found != m_SetTriggers.end())
-        m_SetTriggers.erase(found);
-    return kAnimatorParameterSuccess;
-}
-
-bool Animator::IsTriggerSet(int32_t id) const
-{
-    return std::find(m_SetTriggers.begin(), m_SetTriggers.end(), id) != m_SetTriggers.end();
-}
-
-void Animator::GetAnimatorStateInfo(int32_t, int32_t, AnimatorStateInfo& out) const
-{
-    out = AnimatorStateInfo();
-}
-
-void Animator::GetAnimatorTransitionInfo(int32_t, AnimatorTransitionInfo& out) const
-{
-    out = AnimatorTransitionInfo();
-}
-
-bool Animator::IsInTransition(int32_t) const
-{
-    return false;
-}
-
-void Animator::Play(int32_t, int32_t stateNameHash, float)
-{
-    m_LastPlayedStateHash = stateNameHash;
 }
 
 RuntimeAnimatorController* Animator::GetController() const
@@ -628,6 +512,7 @@ void Animator::CollectControllerPlayables()
 
 void Animator::OnControllerModified()
 {
+    FreeSavedDefaultValues();
     ClearEvaluation();
     DestroyControllerPlayable();
 }
@@ -635,6 +520,7 @@ void Animator::OnControllerModified()
 void Animator::CleanupBeforeDelete()
 {
     ClearEvaluation();
+    FreeSavedDefaultValues();
     UnregisterCullingRenderers();
     DestroyControllerPlayable();
     DestroyOwnGraph();
@@ -667,7 +553,7 @@ bool Animator::SkinningHook(const SkinPoseJobInput&)
     return false;
 }
 
-// Parameters, set triggers and the avatar stand-in are play state and are not stored.
+// The avatar skeleton table is play state and is not stored.
 template <class TransferFunction>
 void Animator::Transfer(TransferFunction& transfer)
 {

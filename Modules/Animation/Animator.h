@@ -3,15 +3,13 @@
 // controller it owns one playable graph ("<name>.Animator") whose output
 // "AnimatorOuput" is fed by the controller playable; outputs of other graphs
 // may bind to it too, and it keeps the list of every bound output (its own
-// first) and of the controller playables below them.
+// first) and of the controller playables below them. Scripts set and read
+// the parameters of those controller playables through it.
 //
-// Until its parameter operations reach the controller playables it also
-// answers from what it is given: parameters declared on it (each by the
-// CRC-32 of its name), and an avatar skeleton given as a table of bone name
-// hashes. An id that no
-// parameter declares is taken as a trigger, so the triggers scripts set are
-// kept (as they would be until a transition consumed them).
+// Until avatars are built it takes an optimized avatar's skeleton as a table
+// of bone name hashes.
 #include <cstdint>
+#include "Modules/Animation/AnimationModuleRecords.h"
 #include "Modules/Animation/AnimatorParameterTypes.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -24,27 +22,6 @@
 
 struct SkinPoseJobInput;
 
-// One parameter declared on an animator, with its value.
-struct AnimatorParameter
-{
-    core::string name;
-    int32_t nameHash = 0;
-    int32_t type = kAnimatorParameterFloat;
-    float floatValue = 0.0f;
-    int32_t intValue = 0;
-    bool boolValue = false;
-    bool controlledByCurve = false;
-    float defaultFloat = 0.0f;
-    int32_t defaultInt = 0;
-    bool defaultBool = false;
-};
-
-// The name points to nothing inside the record.
-template <>
-struct IsTriviallyRelocatable<AnimatorParameter> : std::true_type
-{
-};
-
 class AnimationPlayable;
 class AnimationPlayableOutput;
 class PlayableOutput;
@@ -55,6 +32,7 @@ struct AnimatorEvaluationData;
 namespace kinora
 {
 struct AnimationNodeOutput;
+struct ValueArray;
 }
 
 // The avatar asset an Animator names; stored as a reference to an Avatar.
@@ -96,8 +74,6 @@ struct AnimatorBoundPlayable
 class Animator : public Behaviour
 {
 public:
-    using Parameter = AnimatorParameter;
-
     static constexpr int32_t kSerializedVersion = 3;
 
     Animator(MemLabelId label, ObjectCreationMode mode);
@@ -111,35 +87,31 @@ public:
     static int32_t StringToHash(const char* text, uint64_t length);
     static int32_t StringToHash(const core::string& name) { return StringToHash(name.c_str(), name.size()); }
 
-    // Declares a parameter (its value starts at the default).
-    void AddParameter(const core::string& name, int32_t type, float defaultFloat = 0.0f, int32_t defaultInt = 0, bool defaultBool = false);
-    const dynamic_array<Parameter>& GetParameters() const { return m_Parameters; }
-    // A curve of the controller drives it; setters then fail.
-    void SetParameterControlledByCurve(int32_t id, bool controlled);
-
-    AnimatorParameterStatus SetFloat(int32_t id, float value);
-    AnimatorParameterStatus GetFloat(int32_t id, float& value) const;
-    AnimatorParameterStatus SetBool(int32_t id, bool value);
-    AnimatorParameterStatus GetBool(int32_t id, bool& value) const;
-    AnimatorParameterStatus SetInteger(int32_t id, int32_t value);
-    AnimatorParameterStatus GetInteger(int32_t id, int32_t& value) const;
-    AnimatorParameterStatus SetTrigger(int32_t id);
-    AnimatorParameterStatus ResetTrigger(int32_t id);
-    void SetTrigger(const core::string& name) { SetTrigger(StringToHash(name)); }
-    void ResetTrigger(const core::string& name) { ResetTrigger(StringToHash(name)); }
-    bool IsTriggerSet(int32_t id) const;
-    bool IsTriggerSet(const core::string& name) const { return IsTriggerSet(StringToHash(name)); }
-    // How many times a trigger was set, over all ids.
-    int32_t GetTriggerSetCount() const { return m_TriggerSetCount; }
-
-    // Layer 0 and 1 of a controller that plays nothing: zero records.
-    void GetAnimatorStateInfo(int32_t layer, int32_t selector, AnimatorStateInfo& out) const;
-    void GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& out) const;
+    // Setters: 64 while no output is bound, 0 while no controller playable
+    // drives it, else the OR of every controller playable's status.
+    AnimatorParameterStatus SetFloatID(int32_t id, float value);
+    AnimatorParameterStatus SetBoolID(int32_t id, bool value);
+    AnimatorParameterStatus SetIntegerID(int32_t id, int32_t value);
+    AnimatorParameterStatus SetTriggerID(int32_t id);
+    AnimatorParameterStatus ResetTriggerID(int32_t id);
+    // Getters: the value is 0 unless the first controller playable answers;
+    // 64 while unbound or undriven, else that playable's status.
+    AnimatorParameterStatus GetFloatID(int32_t id, float& value) const;
+    AnimatorParameterStatus GetBoolID(int32_t id, bool& value) const;
+    AnimatorParameterStatus GetIntegerID(int32_t id, int32_t& value) const;
+    // The first controller playable's answers while bound and driven; an
+    // empty list or false otherwise (the record then stays untouched).
+    dynamic_array<AnimatorControllerParameter> GetParameters() const;
     bool IsInTransition(int32_t layer) const;
-    // Plays the state on every controller playable; with none it only
-    // remembers the request.
-    void Play(int32_t layer, int32_t stateNameHash, float normalizedTime);
-    int32_t GetLastPlayedStateHash() const { return m_LastPlayedStateHash; }
+    bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& out) const;
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& out) const;
+    // A request on every controller playable, switching without a
+    // cross-fade; nothing without the own controller playable.
+    void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
+    // A warning for a status that has a text (2, 4 and 16), naming the
+    // parameter, or "Hash <id>" when only the id is known.
+    void ReportParameterStatus(int32_t status, const char* parameterName) const;
+    void ReportParameterStatusForID(int32_t status, int32_t id) const;
     bool HasBoundPlayables() const { return !m_BoundPlayables.empty(); }
 
     // Persistent settings.
@@ -201,7 +173,13 @@ public:
     void BuildEvaluation();
     // Builds when not ready, then hands the speed to the own controller playable.
     bool EnsureBound();
-    void RebuildBindings();
+    // With the flag, the bindings' defaults are written and the controller
+    // playable goes first.
+    void RebuildBindings(bool writeDefaultValues = false);
+    // The bindings' default values (the controller's parameter defaults for
+    // the parameters curves drive) into the bound properties and transforms;
+    // the own transform is left to root motion when that is applied.
+    void WriteDefaultValues();
     void BindMotions();
     void InitializeControllerPlayables();
     // The motions, bindings and the bound playables' buffers go.
@@ -242,6 +220,10 @@ public:
     // "OnDidModifyAnimatorController": the evaluation and the controller
     // playable go, to be rebuilt at the next EnsureBound.
     void OnControllerModified();
+    // "OnDidModifyOverrideClip": the controller playables take their clips
+    // again and the bindings are rebuilt from them.
+    void OnOverrideClipModified();
+    void FreeSavedDefaultValues();
     // Linked with every motion its bindings were built from.
     DependentList& GetMotionLinks() { return m_MotionLinks; }
 
@@ -319,19 +301,12 @@ private:
     void SetupAvatar();
     void ReleaseAvatarData();
     void RefreshEvaluationConstants();
-    Parameter* FindParameter(int32_t id);
-    const Parameter* FindParameter(int32_t id) const;
-    // The declared parameter of that type to write; the status otherwise.
-    AnimatorParameterStatus Writable(int32_t id, int32_t type, Parameter*& out);
-    template <class T>
-    AnimatorParameterStatus SetValue(int32_t id, int32_t type, T Parameter::*field, T value);
-    template <class T>
-    AnimatorParameterStatus GetValue(int32_t id, int32_t type, T Parameter::*field, T& value) const;
+    void WriteControllerParameterDefaults(kinora::ValueArray& defaults) const;
+    // Bound to some output and driven by some controller playable.
+    bool IsDriven() const { return !m_BoundPlayables.empty() && !m_ControllerPlayables.empty(); }
+    template <class Operation>
+    AnimatorParameterStatus SetOnEveryController(const Operation& operation);
 
-    dynamic_array<Parameter> m_Parameters;
-    dynamic_array<int32_t> m_SetTriggers;
-    int32_t m_TriggerSetCount;
-    int32_t m_LastPlayedStateHash;
     bool m_HasTransformHierarchy;
     bool m_HasSkeleton;
     dynamic_array<uint32_t> m_SkeletonNameHashes;

@@ -21,6 +21,7 @@ struct AvatarMemory;
 struct AvatarOutput;
 struct AvatarWorkspace;
 struct AnimationNodeOutput;
+struct ValueArray;
 } // namespace kinora
 
 struct AnimatorEvaluationData
@@ -55,4 +56,8 @@ struct AnimatorEvaluationData
     kinora::AnimationNodeOutput* m_PoseOutput = nullptr;
     int32_t m_PoseOutputVersion = 0;
     AnimatorRootMotionRecord m_RootMotion;
+
+    // The bindings' defaults of the first bind, kept while the controller
+    // state is kept over deactivation; freed when what they came from changes.
+    kinora::ValueArray* m_SavedDefaultValues = nullptr;
 };

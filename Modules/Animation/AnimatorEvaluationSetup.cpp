@@ -13,11 +13,15 @@
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Modules/Animation/kinora/ControllerConstant.h"
+#include "Modules/Animation/kinora/ValueArray.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
@@ -72,13 +76,19 @@ void Animator::DestroyEvaluationData()
     if (data.m_MotionSetBindingsOwned)
         DestroyAnimationSetBindings(data.m_MotionSetBindings, data.m_Allocator);
     ReleaseEvalInputBuffers(data.m_Input, data.m_Allocator);
+    FreeSavedDefaultValues();
     m_Evaluation->~AnimatorEvaluationData();
     FreeMemory(m_Evaluation, kMemAnimation);
     m_Evaluation = nullptr;
 }
 
-void Animator::RebuildBindings()
+void Animator::RebuildBindings(bool writeDefaultValues)
 {
+    if (writeDefaultValues)
+    {
+        WriteDefaultValues();
+        DestroyControllerPlayable();
+    }
     BuildEvaluation();
     SetupVisibilityCulling();
 }
@@ -206,6 +216,15 @@ void Animator::BindMotions()
                                      : BuildOptimizedGenericBindings(*data.m_MotionSetBindings, *root, *data.m_AvatarConstant, *data.m_AvatarBindings,
                                                                      m_AllowConstantClipSamplingOptimization, data.m_Allocator);
     }
+    if (data.m_GenericBindings && data.m_GenericBindings->m_DefaultValues && m_KeepAnimatorControllerStateOnDisable && controller &&
+        m_ControllerPlayable)
+    {
+        // The values of the first bind stay the defaults while the state is kept.
+        if (data.m_SavedDefaultValues)
+            kinora::ValueArrayCopy(*data.m_SavedDefaultValues, *data.m_GenericBindings->m_DefaultValues);
+        else
+            data.m_SavedDefaultValues = kinora::CloneValueArray(*data.m_GenericBindings->m_DefaultValues, data.m_Allocator);
+    }
     if (data.m_GenericBindings && data.m_AvatarOutput && data.m_GenericBindings->m_ValueConstant)
     {
         kinora::DestroyAvatarOutputValues(*data.m_AvatarOutput, data.m_Allocator);
@@ -325,4 +344,68 @@ void Animator::ClearEvaluation()
         m_Evaluation->m_InputVersion = 0;
     }
     m_BindingsReady = false;
+}
+
+void Animator::FreeSavedDefaultValues()
+{
+    if (!m_Evaluation || !m_Evaluation->m_SavedDefaultValues)
+        return;
+    kinora::DestroyValueArray(m_Evaluation->m_SavedDefaultValues, m_Evaluation->m_Allocator);
+    m_Evaluation->m_SavedDefaultValues = nullptr;
+}
+
+void Animator::WriteDefaultValues()
+{
+    if (!m_Evaluation || !m_Evaluation->m_GenericBindings || !m_Evaluation->m_AvatarBindings)
+        return;
+    AnimatorEvaluationData& data = *m_Evaluation;
+    const AnimatorGenericBindings& bindings = *data.m_GenericBindings;
+    if (!bindings.m_DefaultValues)
+        return;
+    kinora::ValueArray& defaults = *bindings.m_DefaultValues;
+    if (GetController() && m_ControllerPlayable)
+        WriteControllerParameterDefaults(defaults);
+    WriteFloatBindings(bindings, defaults);
+    WriteObjectReferenceBindings(bindings, defaults);
+    WriteIntegerBindings(bindings, defaults);
+    // Physics-driven moves also reach the systems that follow animation changes.
+    const TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    const uint64_t extraSystems =
+        m_UpdateMode == kAnimatorAnimatePhysics && dispatch ? dispatch->GetSystemsForChangeKinds(1u << kTransformChangeAnimation) : 0;
+    const Transform* root = m_ApplyRootMotion && GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    WriteTransformBindings(bindings, defaults, root, extraSystems);
+}
+
+void Animator::WriteControllerParameterDefaults(kinora::ValueArray& defaults) const
+{
+    // A parameter a curve drives has the float binding of the Animator's class
+    // with its id; that binding's index is its slot among the floats.
+    const kinora::ControllerConstant* controller = GetController()->GetControllerConstant(true);
+    const kinora::ValueArrayConstant* parameters = controller ? controller->m_Values.Get() : nullptr;
+    const kinora::ValueArray* parameterDefaults = controller ? controller->m_DefaultValues.Get() : nullptr;
+    if (!parameters || !parameterDefaults)
+        return;
+    const AnimationEvalConstant& constant = m_Evaluation->m_Constant;
+    for (uint32_t k = 0; k < constant.m_FloatBindingCount && k < defaults.m_FloatCount; ++k)
+    {
+        const GenericBinding& binding = constant.m_FloatBindings[k];
+        if (binding.path != 0 || binding.typeID != Animator::GetClassType()->GetPersistentTypeID())
+            continue;
+        const int32_t parameter = kinora::FindValueIndex(parameters, binding.attribute);
+        if (parameter < 0)
+            continue;
+        const kinora::ValueConstant& value = parameters->m_ValueArray[parameter];
+        if (value.m_Type == kAnimatorParameterFloat && value.m_Index < parameterDefaults->m_FloatCount)
+            defaults.m_FloatValues[k] = parameterDefaults->m_FloatValues[value.m_Index];
+    }
+}
+
+void Animator::OnOverrideClipModified()
+{
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        playable->RefreshClips();
+    FreeSavedDefaultValues();
+    ClearControllerBindings();
+    BindMotions();
+    InitializeControllerPlayables();
 }

@@ -147,6 +147,13 @@ protected:
     {
         return *static_cast<Animator*>(Native(Controller().incidentAnimatorObject)->QueryComponentByType(TypeOf<Animator>()));
     }
+    bool IncidentTriggerSet()
+    {
+        bool set = false;
+        const int32_t id = Animator::StringToHash(core::string(Game::kIncidentTrigger));
+        EXPECT_EQ(IncidentAnimator().GetBoolID(id, set), kAnimatorParameterSuccess);
+        return set;
+    }
 
     Rand m_SavedRandom{};
 };
@@ -158,7 +165,7 @@ TEST_F(PlantIncidentScene, AStartedIncidentFiresTheAnimatorAndShowsItsMessageThr
     for (int32_t call = 0; call < 200; ++call)
         c.StartIncident();
     EXPECT_FALSE(static_cast<bool>(c.incidentActive)) << "a disabled level never starts one";
-    EXPECT_EQ(IncidentAnimator().GetTriggerSetCount(), 0);
+    EXPECT_FALSE(IncidentTriggerSet());
 
     c.incidentEnabled = KavexBoolean::From(true);
     int32_t calls = 0;
@@ -171,10 +178,11 @@ TEST_F(PlantIncidentScene, AStartedIncidentFiresTheAnimatorAndShowsItsMessageThr
     EXPECT_GE(c.incidentTimer, 6.0f);
     EXPECT_LE(c.incidentTimer, 28.0f);
     EXPECT_EQ(c.incidentTimerStart, c.incidentTimer);
-    EXPECT_TRUE(IncidentAnimator().IsTriggerSet(Game::kIncidentTrigger));
+    EXPECT_TRUE(IncidentTriggerSet());
+    IncidentAnimator().ResetTriggerID(Animator::StringToHash(core::string(Game::kIncidentTrigger)));
     for (int32_t more = 0; more < 50; ++more)
         c.StartIncident();
-    EXPECT_EQ(IncidentAnimator().GetTriggerSetCount(), 1) << "one incident at a time";
+    EXPECT_FALSE(IncidentTriggerSet()) << "one incident at a time";
 
     // Drawn with 0, so the seconds are those of the shortest incident.
     c.BeginIncident(0.0f);

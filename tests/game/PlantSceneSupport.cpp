@@ -6,6 +6,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Modules/Animation/NamedControllerFixture.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 #include "tests/Support/KavexManagerTestSupport.h"
@@ -138,8 +140,21 @@ struct SceneBuilder
         else if (name == "overloadLightObject")
             gameObject->AddComponentInternal(NewRegisteredObject<Light>());
         else if (name == "incidentAnimatorObject")
-            gameObject->AddComponentInternal(NewRegisteredObject<Animator>());
+            AddIncidentAnimator(*gameObject);
         return gameObject;
+    }
+
+    // Active, as in the level, so its Animator plays a controller with the
+    // incident trigger.
+    static void AddIncidentAnimator(GameObject& gameObject)
+    {
+        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+        NamedControllerFixture::Fill(*controller, {{Game::kIncidentTrigger, kAnimatorParameterTrigger}}, {"Idle", "Incident"},
+                                     Game::kIncidentTrigger);
+        Animator* animator = NewRegisteredObject<Animator>();
+        animator->SetController(controller);
+        gameObject.AddComponentInternal(animator);
+        gameObject.Activate();
     }
 
     void Fill(QuarnEngine::GameObject*& field, const char* name) const

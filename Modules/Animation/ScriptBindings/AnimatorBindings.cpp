@@ -1,6 +1,7 @@
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include <cstring>
 #include "Modules/Animation/AnimationModuleImage.h"
+#include "Modules/Animation/AnimationModuleRecords.h"
 #include "Modules/Animation/Animator.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
@@ -63,6 +64,21 @@ void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
 {
     std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(T));
 }
+
+// A failing status is reported with the parameter's id or name.
+void ReportByName(const Animator& animator, AnimatorParameterStatus status, ScriptingStringPtr name)
+{
+    if (status == kAnimatorParameterSuccess)
+        return;
+    const core::string text = name ? ManagedStringArgument(name).ToCoreString() : core::string();
+    animator.ReportParameterStatus(status, text.c_str());
+}
+
+void ReportByID(const Animator& animator, AnimatorParameterStatus status, int32_t id)
+{
+    if (status != kAnimatorParameterSuccess)
+        animator.ReportParameterStatusForID(status, id);
+}
 } // namespace
 
 void AnimatorBindings::GetAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer, int32_t selector, AnimatorStateInfo& out)
@@ -86,18 +102,18 @@ ScriptingArrayPtr AnimatorBindings::get_parameters(ScriptingObjectPtr self)
     ParameterLayout layout;
     if (!ResolveParameterLayout(layout))
         return nullptr;
-    const dynamic_array<Animator::Parameter>& parameters = animator.GetParameters();
+    const dynamic_array<AnimatorControllerParameter> parameters = animator.GetParameters();
     ScriptingArrayPtr array = Scripting::NewScriptingArray(layout.klass, int32_t(sizeof(void*)), uint32_t(parameters.size()));
     for (uint32_t i = 0; i < parameters.size(); ++i)
     {
-        const Animator::Parameter& parameter = parameters[i];
+        const AnimatorControllerParameter& parameter = parameters[i];
         ScriptingObjectPtr managed = Scripting::NewObject(layout.klass);
         Scripting::GCWriteBarrier(reinterpret_cast<char*>(managed) + layout.name,
-                                  reinterpret_cast<ScriptingObjectPtr>(Scripting::NewString(parameter.name.c_str())));
-        WriteField(managed, layout.type, parameter.type);
-        WriteField(managed, layout.defaultFloat, parameter.defaultFloat);
-        WriteField(managed, layout.defaultInt, parameter.defaultInt);
-        WriteField(managed, layout.defaultBool, parameter.defaultBool);
+                                  reinterpret_cast<ScriptingObjectPtr>(Scripting::NewString(parameter.m_Name.c_str())));
+        WriteField(managed, layout.type, parameter.m_Type);
+        WriteField(managed, layout.defaultFloat, parameter.m_DefaultFloat);
+        WriteField(managed, layout.defaultInt, parameter.m_DefaultInt);
+        WriteField(managed, layout.defaultBool, parameter.m_DefaultBool);
         Scripting::SetScriptingArrayObjectElement(array, i, managed);
     }
     return array;
@@ -105,7 +121,7 @@ ScriptingArrayPtr AnimatorBindings::get_parameters(ScriptingObjectPtr self)
 
 void AnimatorBindings::Play(ScriptingObjectPtr self, int32_t stateNameHash, int32_t layer, float normalizedTime)
 {
-    Self(self).Play(layer, stateNameHash, normalizedTime);
+    Self(self).Play(stateNameHash, layer, normalizedTime);
 }
 
 bool AnimatorBindings::get_hasBoundPlayables(ScriptingObjectPtr self)
@@ -120,53 +136,63 @@ int32_t AnimatorBindings::StringToHash(ScriptingStringPtr name)
 
 void AnimatorBindings::SetFloatID(ScriptingObjectPtr self, int32_t id, float value)
 {
-    Self(self).SetFloat(id, value);
+    Animator& animator = Self(self);
+    ReportByID(animator, animator.SetFloatID(id, value), id);
 }
 
 float AnimatorBindings::GetFloatID(ScriptingObjectPtr self, int32_t id)
 {
+    const Animator& animator = Self(self);
     float value = 0.0f;
-    Self(self).GetFloat(id, value);
+    const AnimatorParameterStatus status = animator.GetFloatID(id, value);
+    ReportByID(animator, status, id);
     return value;
 }
 
 void AnimatorBindings::SetBoolID(ScriptingObjectPtr self, int32_t id, bool value)
 {
-    Self(self).SetBool(id, value);
+    Animator& animator = Self(self);
+    ReportByID(animator, animator.SetBoolID(id, value), id);
 }
 
 bool AnimatorBindings::GetBoolID(ScriptingObjectPtr self, int32_t id)
 {
+    const Animator& animator = Self(self);
     bool value = false;
-    Self(self).GetBool(id, value);
+    const AnimatorParameterStatus status = animator.GetBoolID(id, value);
+    ReportByID(animator, status, id);
     return value;
 }
 
 void AnimatorBindings::SetIntegerID(ScriptingObjectPtr self, int32_t id, int32_t value)
 {
-    Self(self).SetInteger(id, value);
+    Animator& animator = Self(self);
+    ReportByID(animator, animator.SetIntegerID(id, value), id);
 }
 
 int32_t AnimatorBindings::GetIntegerID(ScriptingObjectPtr self, int32_t id)
 {
+    const Animator& animator = Self(self);
     int32_t value = 0;
-    Self(self).GetInteger(id, value);
+    const AnimatorParameterStatus status = animator.GetIntegerID(id, value);
+    ReportByID(animator, status, id);
     return value;
 }
 
 void AnimatorBindings::SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animator& animator = Self(self);
-    animator.SetTrigger(HashOf(name));
+    ReportByName(animator, animator.SetTriggerID(HashOf(name)), name);
 }
 
 void AnimatorBindings::SetTriggerID(ScriptingObjectPtr self, int32_t id)
 {
-    Self(self).SetTrigger(id);
+    Animator& animator = Self(self);
+    ReportByID(animator, animator.SetTriggerID(id), id);
 }
 
 void AnimatorBindings::ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animator& animator = Self(self);
-    animator.ResetTrigger(HashOf(name));
+    ReportByName(animator, animator.ResetTriggerID(HashOf(name)), name);
 }

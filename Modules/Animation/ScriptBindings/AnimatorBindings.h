@@ -3,7 +3,8 @@
 // NullReferenceException for a null or destroyed animator before it does
 // anything else (StringToHash, being static, has no animator).
 // Parameter calls that fail (unknown id, other type, driven by a curve)
-// change nothing and log nothing; getters then answer zero.
+// change nothing and warn, naming the parameter ("Hash <id>" by id);
+// getters then answer zero.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 

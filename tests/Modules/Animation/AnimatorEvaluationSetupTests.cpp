@@ -1,5 +1,6 @@
 // The Animator's evaluation set-up: bindings from the controller's motion
-// set or from the motions of every bound output, and their tear-down.
+// set or from the motions of every bound output, their tear-down, the
+// default values they write back and the rebinds engine notices cause.
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
@@ -7,8 +8,10 @@
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
+#include "tests/Modules/Animation/NamedControllerFixture.h"
 
 namespace
 {
@@ -26,6 +29,7 @@ protected:
         object->AddComponentInternal(animator);
         return animator;
     }
+    static Transform& Body(Animator& animator) { return *animator.GetGameObjectPtr()->GetTransformPtr()->GetChild(0); }
 };
 
 TEST_F(AnimatorSetupTest, AnAnimatorWithOnlyItsOwnOutputBorrowsTheControllersMotionSet)
@@ -111,6 +115,7 @@ TEST_F(AnimatorSetupTest, AChangedControllerDropsTheControllerPlayableUntilTheNe
     EXPECT_EQ(animator->GetOwnControllerPlayable()->GetFloat(kF, f), kAnimatorParameterSuccess);
     EXPECT_FLOAT_EQ(f, 2.5f) << "a new controller playable starts from the defaults";
 }
+
 TEST_F(AnimatorSetupTest, AChangedMotionClearsTheBindingsAndARendererAddedToTheObjectJoinsTheCulling)
 {
     Animator* animator = NewAnimator(NewController(1));
@@ -129,5 +134,131 @@ TEST_F(AnimatorSetupTest, AChangedMotionClearsTheBindingsAndARendererAddedToTheO
     animator->GetGameObjectPtr()->SendMessageAny(kOnDidAddComponent, added);
     ASSERT_EQ(animator->GetCullingRenderers().size(), 1u);
     EXPECT_EQ(animator->GetCullingRenderers()[0], renderer->GetInstanceID());
+}
+
+TEST_F(AnimatorSetupTest, WritingDefaultValuesPutsBackWhatTheBindingsFound)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    Body(*animator).SetLocalPosition(Vector3f(0, 0.25f, 0));
+    animator->RebuildBindings(false);
+    ASSERT_TRUE(animator->IsBindingsReady());
+    Body(*animator).SetLocalPosition(Vector3f(0, 5, 0));
+    animator->WriteDefaultValues();
+    EXPECT_FLOAT_EQ(Body(*animator).GetLocalPosition().y, 0.25f);
+
+    Animator* unbound = NewAnimator(nullptr);
+    Body(*unbound).SetLocalPosition(Vector3f(0, 5, 0));
+    unbound->WriteDefaultValues();
+    EXPECT_FLOAT_EQ(Body(*unbound).GetLocalPosition().y, 5.0f) << "no bindings, nothing written";
+}
+
+TEST_F(AnimatorSetupTest, AKeptStateKeepsTheDefaultsOfItsFirstBindOverDeactivation)
+{
+    for (const bool keep : {false, true})
+    {
+        SCOPED_TRACE(keep);
+        Animator* animator = NewAnimator(NewController(1));
+        animator->SetKeepAnimatorControllerStateOnDisable(keep);
+        animator->RebuildBindings(false);
+        ASSERT_TRUE(animator->IsBindingsReady());
+        EXPECT_EQ(animator->GetEvaluationData()->m_SavedDefaultValues != nullptr, keep);
+        animator->GetGameObjectPtr()->Deactivate(0);
+        Body(*animator).SetLocalPosition(Vector3f(0, 5, 0));
+        animator->GetGameObjectPtr()->Activate();
+        ASSERT_TRUE(animator->EnsureBound());
+        animator->WriteDefaultValues();
+        EXPECT_FLOAT_EQ(Body(*animator).GetLocalPosition().y, keep ? 0.0f : 5.0f);
+    }
+}
+
+TEST_F(AnimatorSetupTest, AChangedControllerOrMotionFreesTheSavedDefaults)
+{
+    for (const bool motion : {false, true})
+    {
+        SCOPED_TRACE(motion ? "motion" : "controller");
+        AnimatorController* controller = NewController(1);
+        Animator* animator = NewAnimator(controller);
+        animator->SetKeepAnimatorControllerStateOnDisable(true);
+        animator->RebuildBindings(false);
+        ASSERT_NE(animator->GetEvaluationData()->m_SavedDefaultValues, nullptr);
+        // Renaming a motion is a change its users hear of.
+        if (motion)
+            animator->GetEvaluationData()->m_Motions[0]->SetName("Renamed");
+        else
+            controller->NotifyUsers(kOnDidModifyAnimatorController);
+        EXPECT_EQ(animator->GetEvaluationData()->m_SavedDefaultValues, nullptr);
+    }
+}
+
+TEST_F(AnimatorSetupTest, AModifiedOverrideClipRebindsTheMotionsAndKeepsTheControllerPlayable)
+{
+    AnimatorController* controller = NewController(1);
+    Animator* animator = NewAnimator(controller);
+    animator->SetKeepAnimatorControllerStateOnDisable(true);
+    animator->RebuildBindings(false);
+    AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable();
+    ASSERT_EQ(playable->SetFloat(kF, 7.0f), kAnimatorParameterSuccess);
+    const int32_t version = animator->GetBindingsVersion();
+    const kinora::ValueArray* saved = animator->GetEvaluationData()->m_SavedDefaultValues;
+    ASSERT_NE(saved, nullptr);
+    Body(*animator).SetLocalPosition(Vector3f(0, 5, 0));
+
+    controller->NotifyUsers(kOnDidModifyOverrideClip);
+    EXPECT_TRUE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetBindingsVersion(), version + 1);
+    EXPECT_EQ(animator->GetOwnControllerPlayable(), playable);
+    float f = 0.0f;
+    EXPECT_EQ(playable->GetFloat(kF, f), kAnimatorParameterSuccess);
+    EXPECT_FLOAT_EQ(f, 7.0f) << "the state machines go on";
+    animator->WriteDefaultValues();
+    EXPECT_FLOAT_EQ(Body(*animator).GetLocalPosition().y, 5.0f) << "the saved defaults went: the new bind saved what it found";
+}
+
+TEST_F(AnimatorSetupTest, RebuildingWithDefaultValuesWritesThemAndStartsANewControllerPlayable)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    ASSERT_TRUE(animator->IsBindingsReady());
+    ASSERT_EQ(animator->GetOwnControllerPlayable()->SetFloat(kF, 7.0f), kAnimatorParameterSuccess);
+    Body(*animator).SetLocalPosition(Vector3f(0, 5, 0));
+    animator->RebuildBindings(true);
+    EXPECT_FLOAT_EQ(Body(*animator).GetLocalPosition().y, 0.0f);
+    ASSERT_TRUE(animator->IsBindingsReady());
+    float f = 0.0f;
+    EXPECT_EQ(animator->GetFloatID(int32_t(kF), f), kAnimatorParameterSuccess);
+    EXPECT_FLOAT_EQ(f, 2.5f);
+}
+
+TEST_F(AnimatorSetupTest, LoadedScriptAssembliesRebindEveryActiveAnimator)
+{
+    Animator* active = NewAnimator(NewController(1));
+    Animator* inactive = NewAnimator(NewController(1));
+    inactive->GetGameObjectPtr()->Deactivate(0);
+    const int32_t activeVersion = active->GetBindingsVersion();
+    const int32_t inactiveVersion = inactive->GetBindingsVersion();
+    GlobalCallbacks::Get().scriptAssembliesLoaded.Invoke();
+    EXPECT_TRUE(active->IsBindingsReady());
+    EXPECT_EQ(active->GetBindingsVersion(), activeVersion + 1);
+    EXPECT_EQ(inactive->GetBindingsVersion(), inactiveVersion);
+}
+
+TEST_F(AnimatorSetupTest, WrittenDefaultsOfACurveDrivenParameterAreTheControllersDefault)
+{
+    // A clip whose float curve drives the Animator's "Speed".
+    AnimationClip* clip = AnimationTests::NewClip();
+    clip->AddFloatCurve(AnimationTests::MakeCurve<float>({{0, 4.0f}, {1, 4.0f}}), core::string(), Animator::GetClassType(), core::string("Speed"),
+                        PPtr<KavexScript>());
+    clip->BuildMuscleClip();
+    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+    controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(clip));
+    NamedControllerFixture::Fill(*controller, {{"Speed", kAnimatorParameterFloat, 0.5f}}, {"Idle"}, nullptr);
+    Animator* animator = NewAnimator(controller);
+    ASSERT_TRUE(animator->IsBindingsReady());
+    const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+    ASSERT_EQ(data.m_Constant.m_FloatBindingCount, 1u);
+    ASSERT_GE(data.m_GenericBindings->m_DefaultValues->m_FloatCount, 1u);
+    float& slot = data.m_GenericBindings->m_DefaultValues->m_FloatValues[0];
+    slot = 9.0f;
+    animator->WriteDefaultValues();
+    EXPECT_FLOAT_EQ(slot, 0.5f);
 }
 } // namespace

@@ -20,11 +20,6 @@ constexpr int kHeatedFrame = 420;
 constexpr const char* kHeatNeedlePath = "Canvas/HeatNeedle";
 constexpr const char* kPressureNeedlePath = "Canvas/PressureNeedle";
 
-const uint8_t* PixelAt(const PNGPicture& picture, float x, float y)
-{
-    return picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y));
-}
-
 bool Inside(const ControlRect& outer, const ControlRect& inner)
 {
     return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/Support/PNGReader.h"
 #include "tests/Support/PlayerOutput.h"
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 
@@ -90,6 +91,12 @@ inline void ComposedColourAt(const std::vector<ControlRect>& controls, size_t en
         for (int channel = 0; channel < 3; ++channel)
             out[channel] = control.color[channel] * control.color[3] + out[channel] * (1.0f - control.color[3]);
     }
+}
+
+// The picture's pixel at (x, y) from the bottom left, as the probe lays controls out.
+inline const uint8_t* PixelAt(const PNGPicture& picture, float x, float y)
+{
+    return picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y));
 }
 
 inline bool PixelShows(const uint8_t* pixel, const float* colour, int tolerance)

@@ -1,11 +1,13 @@
 // The animator as scripts reach it: triggers set through the managed member
-// are kept on the native component until reset; parameters by id, the
-// name hash, the controller's parameter list, and destroyed animators.
+// reach its controller's parameters until reset; parameters by id with the
+// warnings of failed calls, the name hash, the controller's parameter list,
+// and destroyed animators.
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <string>
 #include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/Type.h"
@@ -13,7 +15,9 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Modules/Animation/NamedControllerFixture.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -44,6 +48,19 @@ protected:
         gameObject->Activate();
         m_Script = reinterpret_cast<QuarnEngine::Animator*>(Scripting::ScriptingWrapperFor(m_Native));
     }
+    // Its own controller, with its graph and controller playable.
+    void Drive(std::initializer_list<NamedControllerFixture::Parameter> parameters)
+    {
+        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+        NamedControllerFixture::Fill(*controller, parameters, {"Idle", "Run"}, nullptr);
+        m_Native->SetController(controller);
+        ASSERT_TRUE(m_Native->HasControllerPlayable());
+    }
+    bool TriggerSet(const char* name) const
+    {
+        bool set = false;
+        return m_Native->GetBoolID(Animator::StringToHash(core::string(name)), set) == kAnimatorParameterSuccess && set;
+    }
 
     Animator* m_Native = nullptr;
     QuarnEngine::Animator* m_Script = nullptr;
@@ -57,19 +74,32 @@ TEST_F(AnimatorScriptTest, TheClassIsRegisteredAsABehaviourAndItsWrapperIsTheMod
     EXPECT_EQ(KavexObjectGetClass(m_Script), gKavexClassSlot<QuarnEngine::Animator>);
 }
 
-TEST_F(AnimatorScriptTest, ScriptTriggersAreKeptByNameUntilReset)
+TEST_F(AnimatorScriptTest, ScriptTriggersAreKeptByNameUntilResetAndAnUnknownNameWarns)
 {
+    Drive({{"Alarm", kAnimatorParameterTrigger}, {"Shake", kAnimatorParameterTrigger}});
+    ScopedLogCapture log;
     m_Script->SetTrigger(KavexStringNew("Alarm"));
     m_Script->SetTrigger(KavexStringNew("Alarm"));
     m_Script->SetTrigger(KavexStringNew("Shake"));
-    EXPECT_TRUE(m_Native->IsTriggerSet("Alarm"));
-    EXPECT_TRUE(m_Native->IsTriggerSet("Shake"));
-    EXPECT_FALSE(m_Native->IsTriggerSet("alarm")) << "names are case-sensitive";
-    EXPECT_EQ(m_Native->GetTriggerSetCount(), 3);
+    EXPECT_TRUE(TriggerSet("Alarm"));
+    EXPECT_TRUE(TriggerSet("Shake"));
+    EXPECT_EQ(log.Count(), 0u);
+    m_Script->SetTrigger(KavexStringNew("alarm"));
+    ASSERT_EQ(log.Count(), 1u) << "names are case-sensitive";
+    EXPECT_EQ(log.Entry(0).message, "Parameter 'alarm' does not exist.");
+    EXPECT_EQ(log.Entry(0).instanceID, m_Native->GetInstanceID());
 
-    m_Native->ResetTrigger("Alarm");
-    EXPECT_FALSE(m_Native->IsTriggerSet("Alarm"));
-    EXPECT_TRUE(m_Native->IsTriggerSet("Shake"));
+    m_Script->ResetTrigger(KavexStringNew("Alarm"));
+    EXPECT_FALSE(TriggerSet("Alarm"));
+    EXPECT_TRUE(TriggerSet("Shake"));
+}
+
+TEST_F(AnimatorScriptTest, ATriggerOnAnUnboundAnimatorChangesNothingAndWarnsNothing)
+{
+    ScopedLogCapture log;
+    m_Script->SetTrigger(KavexStringNew("Alarm"));
+    EXPECT_EQ(m_Native->SetTriggerID(Animator::StringToHash(core::string("Alarm"))), kAnimatorParameterNotBound);
+    EXPECT_EQ(log.Count(), 0u);
 }
 
 TEST_F(AnimatorScriptTest, AnAnimatorWithoutItsNativeComponentRaisesBeforeAnyNativeCall)
@@ -78,7 +108,6 @@ TEST_F(AnimatorScriptTest, AnAnimatorWithoutItsNativeComponentRaisesBeforeAnyNat
     auto* orphan = static_cast<QuarnEngine::Animator*>(KavexObjectNew(animator));
     EXPECT_EQ(CallManaged(ManagedMethod(animator, "SetTrigger", 1), orphan, {KavexStringNew("Alarm")}).exception,
               "NullReferenceException");
-    EXPECT_EQ(m_Native->GetTriggerSetCount(), 0);
     int32_t id = Animator::StringToHash(core::string("Speed"));
     float value = 1.0f;
     struct Case
@@ -112,49 +141,66 @@ TEST_F(AnimatorScriptTest, StringToHashIsTheCrc32OfTheUtf8BytesAsASignedValue)
     }
 }
 
-TEST_F(AnimatorScriptTest, ParametersAreReachedByIdAndFailuresAreSilent)
+TEST_F(AnimatorScriptTest, ParametersAreReachedByIdAndFailuresWarnWithTheHash)
 {
-    m_Native->AddParameter(core::string("Speed"), kAnimatorParameterFloat, 0.5f);
-    m_Native->AddParameter(core::string("Count"), kAnimatorParameterInt, 0.0f, 3);
-    m_Native->AddParameter(core::string("On"), kAnimatorParameterBool, 0.0f, 0, true);
-    m_Native->AddParameter(core::string("Driven"), kAnimatorParameterFloat, 2.0f);
-    m_Native->AddParameter(core::string("Jump"), kAnimatorParameterTrigger);
+    Drive({{"Speed", kAnimatorParameterFloat, 0.5f},
+           {"Count", kAnimatorParameterInt, 3.0f},
+           {"On", kAnimatorParameterBool, 1.0f},
+           {"Jump", kAnimatorParameterTrigger}});
     const int32_t speed = Animator::StringToHash(core::string("Speed"));
-    const int32_t driven = Animator::StringToHash(core::string("Driven"));
-    m_Native->SetParameterControlledByCurve(driven, true);
+    const int32_t count = Animator::StringToHash(core::string("Count"));
+    const int32_t missing = Animator::StringToHash(core::string("Missing"));
     ScopedLogCapture log;
     m_Script->SetFloat(speed, 4.0f);
     EXPECT_FLOAT_EQ(m_Script->GetFloat(speed), 4.0f);
-    m_Script->SetInteger(Animator::StringToHash(core::string("Count")), 9);
-    EXPECT_EQ(m_Script->GetInteger(Animator::StringToHash(core::string("Count"))), 9);
+    m_Script->SetInteger(count, 9);
+    EXPECT_EQ(m_Script->GetInteger(count), 9);
     EXPECT_TRUE(m_Script->GetBool(Animator::StringToHash(core::string("On"))));
-    m_Script->SetFloat(driven, 7.0f);
-    EXPECT_FLOAT_EQ(m_Script->GetFloat(driven), 2.0f) << "a curve drives it";
-    EXPECT_FLOAT_EQ(m_Script->GetFloat(Animator::StringToHash(core::string("Missing"))), 0.0f);
+    m_Script->SetTrigger(Animator::StringToHash(core::string("Jump")));
+    EXPECT_TRUE(TriggerSet("Jump"));
+    EXPECT_EQ(log.Count(), 0u);
+
+    EXPECT_FLOAT_EQ(m_Script->GetFloat(missing), 0.0f);
     EXPECT_EQ(m_Script->GetInteger(speed), 0) << "another type answers zero";
     m_Script->SetTrigger(KavexStringNew("Speed"));
-    EXPECT_FALSE(m_Native->IsTriggerSet(speed)) << "a trigger on a float parameter does nothing";
-    EXPECT_FLOAT_EQ(m_Script->GetFloat(speed), 4.0f);
-    m_Script->SetTrigger(Animator::StringToHash(core::string("Jump")));
-    EXPECT_TRUE(m_Native->IsTriggerSet("Jump"));
-    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_FLOAT_EQ(m_Script->GetFloat(speed), 4.0f) << "a trigger on a float parameter does nothing";
+    const std::string expected[] = {Format("Parameter 'Hash %d' does not exist.", missing).c_str(),
+                                    Format("Parameter type 'Hash %d' does not match.", speed).c_str(),
+                                    "Parameter type 'Speed' does not match."};
+    ASSERT_EQ(log.Count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(log.Entry(i).message, expected[i]);
 
     KavexArrayOf<QuarnEngine::AnimatorControllerParameter*>* parameters = m_Script->get_parameters();
     ASSERT_NE(parameters, nullptr);
-    ASSERT_EQ(parameters->Length(), 5u);
-    QuarnEngine::AnimatorControllerParameter* count = (*parameters)[1];
-    EXPECT_EQ(Scripting::ScriptingStringToCoreString(count->get_name()), "Count");
-    EXPECT_EQ(count->get_type(), int32_t(kAnimatorParameterInt));
-    EXPECT_EQ(count->get_defaultInt(), 3);
-    EXPECT_EQ(count->get_nameHash(), Animator::StringToHash(core::string("Count")));
+    ASSERT_EQ(parameters->Length(), 4u);
+    QuarnEngine::AnimatorControllerParameter* countParameter = (*parameters)[1];
+    EXPECT_EQ(Scripting::ScriptingStringToCoreString(countParameter->get_name()), "Count");
+    EXPECT_EQ(countParameter->get_type(), int32_t(kAnimatorParameterInt));
+    EXPECT_EQ(countParameter->get_defaultInt(), 3);
+    EXPECT_EQ(countParameter->get_nameHash(), count);
     EXPECT_TRUE((*parameters)[2]->get_defaultBool());
     EXPECT_FLOAT_EQ((*parameters)[0]->get_defaultFloat(), 0.5f);
-    EXPECT_FALSE(count->Equals((*parameters)[0]));
-    EXPECT_TRUE(count->Equals(count));
+    EXPECT_FALSE(countParameter->Equals((*parameters)[0]));
+    EXPECT_TRUE(countParameter->Equals(countParameter));
 
-    m_Script->Play(Animator::StringToHash(core::string("Run")), 0, 0.5f);
-    EXPECT_EQ(m_Native->GetLastPlayedStateHash(), Animator::StringToHash(core::string("Run")));
-    EXPECT_FALSE(m_Script->get_hasBoundPlayables());
+    EXPECT_TRUE(m_Script->get_hasBoundPlayables());
     EXPECT_FALSE(m_Script->IsInTransition(0));
+    EXPECT_EQ(m_Script->GetCurrentAnimatorStateInfo(0).m_FullPath, Animator::StringToHash(core::string("Base.Idle")));
+}
+
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorAnswersZeroAndAnEmptyParameterList)
+{
+    ScopedLogCapture log;
+    const int32_t speed = Animator::StringToHash(core::string("Speed"));
+    m_Script->SetFloat(speed, 4.0f);
+    EXPECT_FLOAT_EQ(m_Script->GetFloat(speed), 0.0f);
+    EXPECT_FALSE(m_Script->get_hasBoundPlayables());
+    KavexArrayOf<QuarnEngine::AnimatorControllerParameter*>* parameters = m_Script->get_parameters();
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(parameters->Length(), 0u);
+    m_Script->Play(Animator::StringToHash(core::string("Run")), 0, 0.5f);
+    EXPECT_FALSE(m_Script->IsInTransition(0));
+    EXPECT_EQ(log.Count(), 0u);
 }
 } // namespace AnimatorScriptTests
