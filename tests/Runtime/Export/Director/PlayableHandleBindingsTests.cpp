@@ -128,6 +128,21 @@ TEST_F(PlayableApiTest, ThePlayableTypeOrWhyThereIsNone)
     EXPECT_EQ(PlayableType(PlayableHandle{nullptr, 2}).exception, "ArgumentException");
 }
 
+TEST_F(PlayableApiTest, TheHandleCheckPassesValidAndNullHandlesAndFillsTheSlotOnlyWhenGiven)
+{
+    TestPlayableGraph graph;
+    const HPlayable live = graph->CreatePlayable<::Playable>(kPlayableDataAny)->GetHandle();
+    const HPlayable stale = graph->CreatePlayable<::Playable>(kPlayableDataAny)->GetHandle();
+    graph->DestroyPlayable(stale);
+    for (const auto& [handle, passes] : {std::pair{live, true}, std::pair{kNullPlayableHandle, true}, std::pair{stale, false}})
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(CheckPlayableHandle(handle, &exception), passes);
+        EXPECT_EQ(exception != nullptr, !passes);
+        EXPECT_EQ(CheckPlayableHandle(handle, nullptr), passes);
+    }
+}
+
 TEST_F(PlayableApiTest, PlayablesCompareByTheirHandles)
 {
     KavexClass* playableClass = CoreModuleClass("Playable", "QuarnEngine.Playables");
