@@ -205,6 +205,9 @@ public:
     uint32_t GetDataType() const { return m_DataType; }
     // The evaluator of the behaviour object's animated fields; null when none.
     IAnimatedPropertyEvaluator* GetAnimatedFields() const { return m_AnimatedFields; }
+    // Set by the code that creates a script playable; the playable releases
+    // it through the animation module at its clean-up.
+    void SetAnimatedFields(IAnimatedPropertyEvaluator* evaluator) { m_AnimatedFields = evaluator; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     uint32_t GetFlags() const { return m_Flags; }
     bool IsDestroyed() const { return (m_Flags & kPlayableFlagDestroyed) != 0; }

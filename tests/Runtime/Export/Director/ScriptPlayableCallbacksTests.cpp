@@ -3,6 +3,7 @@
 // counted, tables of a cleared cache never used, and the order, arguments
 // and frame information of each raise.
 #include <string>
+#include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Director/ScriptCallbackCache.h"
 #include "Runtime/Director/ScriptPlayableCallbacks.h"
 #include "managed/CoreModule/CorePlayables.h"
@@ -143,11 +144,37 @@ protected:
 
 using Calls = std::vector<std::string>;
 
+// Records the field data and time it is evaluated with, among the script calls.
+class RecordingFieldEvaluator : public IAnimatedPropertyEvaluator
+{
+public:
+    void Evaluate(void* data, float time) override
+    {
+        m_Data = data;
+        gExportCalls.push_back("fields " + std::to_string(time));
+    }
+    void* m_Data = nullptr;
+};
+
+// The animation module as the playable's clean-up reaches it.
+class EvaluatorReleasingAnimation : public IKinoraAnimation
+{
+public:
+    void RegisterCustomBinding(const Type*, int32_t, IAnimationBinding*) override {}
+    void DestroyPropertyEvaluator(IAnimatedPropertyEvaluator*& evaluator) override
+    {
+        delete evaluator;
+        evaluator = nullptr;
+        ++m_Destroyed;
+    }
+    int m_Destroyed = 0;
+};
+
 TEST_F(ScriptPlayableCallbacksTest, TablesHoldOnlyWhatTheClassOrAnIntermediateBaseImplements)
 {
     TestPlayableGraph graph;
     ::Playable* processOnly = Scripted(graph, "ProcessOnlyBehaviour");
-    EXPECT_TRUE(processOnly->IsJobEligible() == false);
+    EXPECT_FALSE(processOnly->IsJobEligible());
     const int16_t index = GetCallbackIndex(*processOnly);
     ASSERT_GT(index, 0);
     EXPECT_EQ(index & 3, GetDirectorManager().GetScriptCallbackGeneration());
@@ -295,6 +322,30 @@ TEST_F(ScriptPlayableCallbacksTest, ADelayedPlayablePreparesItsDataOnceTheDelayI
     graph->Evaluate(0, 0, 0.2); // runs out: 0.1 of the frame played
     EXPECT_EQ(TakeCalls(), (Calls{"1 OnBehaviourPlay", "1 PrepareFrame"}));
     EXPECT_NEAR(RecordingBehaviour::s_LastFrame.m_DeltaTime, 0.1, 1e-9);
+}
+TEST_F(ScriptPlayableCallbacksTest, AnimatedFieldsAreWrittenForTheLocalTimeBeforePrepareFrame)
+{
+    EvaluatorReleasingAnimation animation;
+    IKinoraAnimation* const previous = GetKinoraAnimation();
+    SetKinoraAnimation(&animation);
+    {
+        TestPlayableGraph graph;
+        RecordingOutput* output = graph->CreateOutput<RecordingOutput>();
+        ::Playable* playable = Scripted(graph, "RecordingBehaviour", 1);
+        auto* fields = new RecordingFieldEvaluator;
+        playable->SetAnimatedFields(fields);
+        playable->m_LocalTime = 0.25;
+        output->SetSourcePlayable(playable);
+        graph->Evaluate(0, 0, 0.5);
+        EXPECT_EQ(TakeCalls(), (Calls{"1 OnGraphStart", "1 OnBehaviourPlay", "fields " + std::to_string(0.75f), "1 PrepareFrame"}));
+        EXPECT_EQ(fields->m_Data, reinterpret_cast<char*>(playable->m_BehaviourObject.Resolve()) + kKavexObjectHeaderSize);
+
+        // Gone with the playable, through the module.
+        graph->DestroyPlayable(playable->GetHandle());
+        graph->DeletePendingPlayables();
+        EXPECT_EQ(animation.m_Destroyed, 1);
+    }
+    SetKinoraAnimation(previous);
 }
 } // namespace
 } // namespace ExportTests
