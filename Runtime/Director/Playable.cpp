@@ -98,7 +98,9 @@ void Playable::SetInputWeight(int32_t index, float weight)
 
 void Playable::PrepareFrame(const PlayableTraversalContext& context)
 {
-    RaisePrepareFrame(*this, context);
+    // Most playables have no behaviour object: one test and no call.
+    if (m_BehaviourObject.HasTarget())
+        RaisePrepareFrame(*this, context);
 }
 
 void Playable::SetTime(double time)
@@ -136,7 +138,8 @@ Object* Playable::GetAsset()
 
 void Playable::ProcessFrame(void*, const PlayableFrameInfo& info)
 {
-    RaiseProcessFrame(*this, info);
+    if (m_BehaviourObject.HasTarget())
+        RaiseProcessFrame(*this, info);
 }
 
 ScriptingClassPtr Playable::GetPlayableType() const
