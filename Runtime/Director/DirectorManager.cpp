@@ -875,5 +875,5 @@ void DirectorManager::OnTimeReset()
 
 void DirectorManager::ClearScriptCallbackCache()
 {
-    m_ScriptCallbackGeneration = static_cast<uint8_t>((m_ScriptCallbackGeneration + 1) % 4);
+    m_ScriptCallbacks.ClearCallbackCache();
 }

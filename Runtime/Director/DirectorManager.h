@@ -15,6 +15,7 @@
 #include <cstdint>
 #include "Runtime/Director/PlayableNodes.h"
 #include "Runtime/Director/PlayableOutput.h"
+#include "Runtime/Director/ScriptCallbackCache.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -125,7 +126,8 @@ public:
     // Game time restarted: the next sampled deltas are 0.
     void OnTimeReset();
     void ClearScriptCallbackCache();
-    uint8_t GetScriptCallbackGeneration() const { return m_ScriptCallbackGeneration; }
+    uint8_t GetScriptCallbackGeneration() const { return m_ScriptCallbacks.GetGeneration(); }
+    ScriptCallbackCache& GetScriptCallbacks() { return m_ScriptCallbacks; }
 
     const DirectorClock& GetFrameClock() const { return m_FrameClock; }
     const DirectorClock& GetFixedClock() const { return m_FixedClock; }
@@ -179,7 +181,7 @@ private:
     dynamic_array<WorkEntry> m_MainThreadGraphs[7];
     dynamic_array<ProcessorEntry> m_Processors[7];
     dynamic_array<PlayableOutput*> m_ProcessorOutputs[7];
-    uint8_t m_ScriptCallbackGeneration = 0;
+    ScriptCallbackCache m_ScriptCallbacks;
     DirectorGraphList m_Playing;
     DirectorGraphList m_Stopped;
     dynamic_array<HPlayableGraph> m_DeferredNotifications;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Director/ScriptPlayableCallbacks.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -95,8 +96,11 @@ void Playable::SetInputWeight(int32_t index, float weight)
         m_Ports->m_Inputs[index].weight = weight;
 }
 
-void Playable::PrepareFrame(const PlayableTraversalContext&)
+void Playable::PrepareFrame(const PlayableTraversalContext& context)
 {
+    // Most playables have no behaviour object: one test and no call.
+    if (m_BehaviourObject.HasTarget())
+        RaisePrepareFrame(*this, context);
 }
 
 void Playable::SetTime(double time)
@@ -132,8 +136,10 @@ Object* Playable::GetAsset()
     return nullptr;
 }
 
-void Playable::ProcessFrame(void*, const PlayableFrameInfo&)
+void Playable::ProcessFrame(void*, const PlayableFrameInfo& info)
 {
+    if (m_BehaviourObject.HasTarget())
+        RaiseProcessFrame(*this, info);
 }
 
 ScriptingClassPtr Playable::GetPlayableType() const
@@ -159,10 +165,11 @@ void Playable::OnPlayStateChanged(int32_t)
 void Playable::Cleanup()
 {
     SendGraphStop();
+    RaisePlayableDestroy(*this);
     if (m_AnimatedFields)
     {
         if (IKinoraAnimation* animation = GetKinoraAnimation())
-            animation->ReleaseAnimatedPropertyEvaluator(m_AnimatedFields);
+            animation->DestroyPropertyEvaluator(m_AnimatedFields);
         m_AnimatedFields = nullptr;
     }
     if (m_BehaviourObject.HasTarget())
@@ -431,6 +438,7 @@ void Playable::SendGraphStart()
 {
     if (m_Flags & kPlayableFlagGraphStartSent)
         return;
+    RaiseGraphStart(*this);
     m_Flags |= kPlayableFlagGraphStartSent;
     m_Flags &= ~(kPlayableFlagGraphStopSent | kPlayableFlagReachedDuration);
 }
@@ -439,6 +447,7 @@ void Playable::SendGraphStop()
 {
     if (!(m_Flags & kPlayableFlagGraphStartSent) || (m_Flags & kPlayableFlagGraphStopSent))
         return;
+    RaiseGraphStop(*this);
     m_Flags |= kPlayableFlagGraphStopSent;
     m_Flags &= ~kPlayableFlagGraphStartSent;
 }

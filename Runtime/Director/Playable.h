@@ -22,7 +22,7 @@
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class AnimatedPropertyEvaluator;
+class IAnimatedPropertyEvaluator;
 class Object;
 struct PlayableFrameInfo;
 struct PlayableTraversalContext;
@@ -132,14 +132,15 @@ public:
     virtual void SetInputCount(int32_t count);
     // Only a weight of 0 or more on an existing input.
     virtual void SetInputWeight(int32_t index, float weight);
-    // The prepare traversal's visit while the playable is effectively playing.
+    // The prepare traversal's visit while the playable is effectively
+    // playing; the base writes the animated fields and raises "PrepareFrame".
     virtual void PrepareFrame(const PlayableTraversalContext& context);
     // Sets the local time for this frame; the propagate-time flag passes it
     // on to every input, depth first in input order, each playable once.
     virtual void SetTime(double time);
     // The asset the playable plays (the clip of a clip playable); null here.
     virtual Object* GetAsset();
-    // The process pass; the base does nothing with the first argument.
+    // The process pass; the base raises "ProcessFrame" and ignores the first argument.
     virtual void ProcessFrame(void* context, const PlayableFrameInfo& info);
     // The managed class of the behaviour object, else the managed "Playable".
     virtual ScriptingClassPtr GetPlayableType() const;
@@ -148,7 +149,8 @@ public:
     // The behaviour state (0 paused, 1 playing, 2 delayed) changed.
     virtual void OnPlayStateChanged(int32_t behaviourState);
     // The queued deletion's first step: graph stop when a start was sent and
-    // no stop yet, releases, and the handle node is invalidated.
+    // no stop yet, "OnPlayableDestroy", releases, and the handle node is
+    // invalidated.
     virtual void Cleanup();
     // Moves the local time by delta (speed already applied) under the wrap mode.
     virtual void AdvanceTime(double delta);
@@ -193,10 +195,19 @@ public:
     int32_t GetEffectivePlayState() const { return m_Delay > 0.0 ? kPlayableDelayed : m_PlayState; }
     // Flag 0; a change of job eligibility asks the graph to recompute its own.
     void SetJobEligible(bool eligible);
-    // Flag 0 set and no script callbacks looked up.
-    bool IsJobEligible() const { return (m_Flags & kPlayableFlagJobEligible) != 0 && m_CallbackIndex == 0; }
+    // Flag 0 set, no script callbacks looked up and no behaviour object:
+    // script methods are called on the main thread only.
+    bool IsJobEligible() const
+    {
+        return (m_Flags & kPlayableFlagJobEligible) != 0 && m_CallbackIndex == 0 && !m_BehaviourObject.HasTarget();
+    }
 
     uint32_t GetDataType() const { return m_DataType; }
+    // The evaluator of the behaviour object's animated fields; null when none.
+    IAnimatedPropertyEvaluator* GetAnimatedFields() const { return m_AnimatedFields; }
+    // Set by the code that creates a script playable; the playable releases
+    // it through the animation module at its clean-up.
+    void SetAnimatedFields(IAnimatedPropertyEvaluator* evaluator) { m_AnimatedFields = evaluator; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     uint32_t GetFlags() const { return m_Flags; }
     bool IsDestroyed() const { return (m_Flags & kPlayableFlagDestroyed) != 0; }
@@ -227,7 +238,8 @@ protected:
 private:
     friend class PlayableGraph;
 
-    // The graph's start and stop notices: flags 4 to 6.
+    // The graph's start and stop notices (flags 4 to 6), each raising its
+    // script method when it changes the flags.
     void SendGraphStart();
     void SendGraphStop();
     // Room for count entries per array, growing the record as needed.
@@ -242,7 +254,7 @@ private:
     PlayableGraph* m_Graph = nullptr;
     PlayableNode* m_HandleNode = nullptr;
     PlayablePortRecord* m_Ports;
-    AnimatedPropertyEvaluator* m_AnimatedFields = nullptr;
+    IAnimatedPropertyEvaluator* m_AnimatedFields = nullptr;
     int64_t m_LastVisitFrameID = -1;
     int8_t m_LastEffectiveState = -1;
     int8_t m_LastBehaviourState = -1;

@@ -4,6 +4,7 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Director/PlayableOutput.h"
+#include "Runtime/Director/ScriptPlayableCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -555,7 +556,7 @@ inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalCon
     const int32_t kind = info.evaluationKind;
     if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateGraphStop || kind == kPlayableEvaluateGraphDestroy)
     {
-        NotifyPlayState(playable, info);
+        NotifyPlayState(playable, context);
         return true;
     }
     if (info.parentState == kPlayablePlaying && playable.m_Delay > 0.0)
@@ -578,17 +579,19 @@ inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalCon
     }
     if (info.parentState == kPlayableDelayed || playable.m_Delay > 0.0)
     {
-        NotifyPlayState(playable, info);
+        NotifyPlayState(playable, context);
+        if (playable.m_Delay <= playable.m_LeadTime)
+            RaisePrepareData(playable, context);
     }
     else if (info.effectiveState == kPlayablePlaying)
     {
         playable.AdvanceTime(context.deltaTime * info.effectiveSpeed);
-        NotifyPlayState(playable, info);
+        NotifyPlayState(playable, context);
         playable.PrepareFrame(context);
     }
     else
     {
-        NotifyPlayState(playable, info);
+        NotifyPlayState(playable, context);
     }
     if (playable.m_Flags & kPlayableFlagConnectionsChanged)
     {
@@ -598,8 +601,9 @@ inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalCon
     return true;
 }
 
-inline void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableFrameInfo& info)
+inline void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableTraversalContext& context)
 {
+    const PlayableFrameInfo& info = *context.frameInfo;
     const int32_t kind = info.evaluationKind;
     if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateManual)
         playable.SendGraphStart();
@@ -610,6 +614,7 @@ inline void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableFra
         playable.m_LastEffectiveState = static_cast<int8_t>(effective);
         playable.m_LastBehaviourState = static_cast<int8_t>(behaviour);
         playable.OnPlayStateChanged(behaviour);
+        RaiseBehaviourState(playable, context, behaviour);
     }
     if (kind == kPlayableEvaluateGraphStop)
         playable.SendGraphStop();

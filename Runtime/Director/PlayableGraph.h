@@ -199,7 +199,7 @@ private:
     template <class Stack, class PathSet>
     static void PushFrame(Stack& stack, const PlayableTraversalContext& context, PathSet& path);
     static bool PrepareVisit(Playable& playable, PlayableTraversalContext& context);
-    static void NotifyPlayState(Playable& playable, const PlayableFrameInfo& info);
+    static void NotifyPlayState(Playable& playable, const PlayableTraversalContext& context);
 
     PlayableGraph* m_PreviousInList = nullptr;
     PlayableGraph* m_NextInList = nullptr;

@@ -19,7 +19,7 @@ bool PlayableHandleIsValid(const HPlayable& handle)
     return GetPlayableFromHandle(handle) != nullptr;
 }
 
-bool PlayableValidityChecks(const HPlayable& handle, ScriptingExceptionPtr* exception)
+bool CheckPlayableHandle(const HPlayable& handle, ScriptingExceptionPtr* exception)
 {
     if (PlayableHandleIsValid(handle) || IsNullPlayableHandle(handle))
         return true;
@@ -30,7 +30,7 @@ bool PlayableValidityChecks(const HPlayable& handle, ScriptingExceptionPtr* exce
 
 ScriptingObjectPtr GetPlayableTypeOf(const HPlayable& handle, ScriptingExceptionPtr* exception)
 {
-    if (!PlayableValidityChecks(handle, exception))
+    if (!CheckPlayableHandle(handle, exception))
         return nullptr;
     if (IsNullPlayableHandle(handle))
     {

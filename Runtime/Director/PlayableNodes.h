@@ -79,8 +79,8 @@ Playable* GetPlayableFromHandle(const HPlayable& handle);
 // The handle names a playable that is not being destroyed.
 bool PlayableHandleIsValid(const HPlayable& handle);
 // Valid, or the null handle; otherwise false with the invalid-playable
-// ArgumentException in *exception.
-bool PlayableValidityChecks(const HPlayable& handle, ScriptingExceptionPtr* exception);
+// ArgumentException in *exception when a slot is given.
+bool CheckPlayableHandle(const HPlayable& handle, ScriptingExceptionPtr* exception);
 // The system type of the playable behind the handle; null with the exception
 // of the failed check in *exception (ArgumentNullException for the null handle).
 ScriptingObjectPtr GetPlayableTypeOf(const HPlayable& handle, ScriptingExceptionPtr* exception);

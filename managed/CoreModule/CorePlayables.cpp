@@ -149,10 +149,12 @@ struct PlayableBehaviourMembers : PlayableBehaviour
     void OnGraphStop(Playable) {}
     void OnPlayableCreate(Playable) {}
     void OnPlayableDestroy(Playable) {}
-    void OnBehaviourPlay(Playable) {}
-    void OnBehaviourPause(Playable) {}
-    void PrepareFrame(Playable) {}
-    void ProcessFrame(Playable) {}
+    void OnBehaviourDelay(Playable, ScriptFrameInfo) {}
+    void OnBehaviourPlay(Playable, ScriptFrameInfo) {}
+    void OnBehaviourPause(Playable, ScriptFrameInfo) {}
+    void PrepareData(Playable, ScriptFrameInfo) {}
+    void PrepareFrame(Playable, ScriptFrameInfo) {}
+    void ProcessFrame(Playable, ScriptFrameInfo, KavexObject*) {}
     // A member-wise copy: references are shared, not cloned.
     KavexObject* Clone()
     {
@@ -167,8 +169,24 @@ struct PlayableBehaviourMembers : PlayableBehaviour
     }
 };
 
-const char* const kBehaviourCallbacks[] = {"OnGraphStart",     "OnGraphStop",     "OnPlayableCreate", "OnPlayableDestroy",
-                                           "OnBehaviourPlay",  "OnBehaviourPause", "PrepareFrame",     "ProcessFrame"};
+// What each callback receives: the playable; with the frame information; and
+// "ProcessFrame" the player data too.
+enum BehaviourCallbackArguments
+{
+    kCallbackPlayable,
+    kCallbackFrame,
+    kCallbackFrameAndPlayerData,
+};
+struct BehaviourCallback
+{
+    const char* name;
+    BehaviourCallbackArguments arguments;
+};
+const BehaviourCallback kBehaviourCallbacks[] = {
+    {"OnGraphStart", kCallbackPlayable},    {"OnGraphStop", kCallbackPlayable},     {"OnPlayableCreate", kCallbackPlayable},
+    {"OnPlayableDestroy", kCallbackPlayable}, {"OnBehaviourDelay", kCallbackFrame},  {"OnBehaviourPlay", kCallbackFrame},
+    {"OnBehaviourPause", kCallbackFrame},   {"PrepareData", kCallbackFrame},        {"PrepareFrame", kCallbackFrame},
+    {"ProcessFrame", kCallbackFrameAndPlayerData}};
 
 struct PlayableBindingMembers : PlayableBinding
 {
@@ -222,6 +240,19 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "PlayableOutput", PlayableOu
     kx.StaticMethod<&PlayableOutputMembers::get_Null>("get_Null");
 KX_END()
 
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "ScriptFrameInfo", ScriptFrameInfo, System::ValueType)
+    kx.Flags(kValueTypeFlags);
+    kx.Field("m_FrameID", &Self::m_FrameID, kKavexFieldPublic);
+    kx.Field("m_DeltaTime", &Self::m_DeltaTime, kKavexFieldPublic);
+    kx.Field("m_Weight", &Self::m_Weight, kKavexFieldPublic);
+    kx.Field("m_EffectiveWeight", &Self::m_EffectiveWeight, kKavexFieldPublic);
+    kx.Field("m_EffectiveParentDelay", &Self::m_EffectiveParentDelay, kKavexFieldPublic);
+    kx.Field("m_EffectiveParentSpeed", &Self::m_EffectiveParentSpeed, kKavexFieldPublic);
+    kx.Field("m_EffectiveSpeed", &Self::m_EffectiveSpeed, kKavexFieldPublic);
+    kx.Field("m_Flags", &Self::m_Flags, kKavexFieldPublic);
+    kx.Field("m_Output", &Self::m_Output, kKavexFieldPublic);
+KX_END()
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Experimental.Playables", "CameraPlayable", CameraPlayable, System::ValueType)
     DescribeWrapper<CameraPlayable, PlayableHandle>(kx);
 KX_END()
@@ -250,8 +281,15 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "IPlayableBehaviour", IPlayableBehaviour, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
-    for (const char* callback : kBehaviourCallbacks)
-        kx.Abstract<void(Playable)>(callback);
+    for (const BehaviourCallback& callback : kBehaviourCallbacks)
+    {
+        if (callback.arguments == kCallbackPlayable)
+            kx.Abstract<void(Playable)>(callback.name);
+        else if (callback.arguments == kCallbackFrame)
+            kx.Abstract<void(Playable, ScriptFrameInfo)>(callback.name);
+        else
+            kx.Abstract<void(Playable, ScriptFrameInfo, KavexObject*)>(callback.name);
+    }
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "PlayableBehaviour", PlayableBehaviour, KavexObject)
@@ -262,8 +300,10 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "PlayableBehaviour", Playabl
     kx.Method<&PlayableBehaviourMembers::OnGraphStop>("OnGraphStop", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::OnPlayableCreate>("OnPlayableCreate", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::OnPlayableDestroy>("OnPlayableDestroy", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&PlayableBehaviourMembers::OnBehaviourDelay>("OnBehaviourDelay", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::OnBehaviourPlay>("OnBehaviourPlay", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::OnBehaviourPause>("OnBehaviourPause", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&PlayableBehaviourMembers::PrepareData>("PrepareData", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::PrepareFrame>("PrepareFrame", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::ProcessFrame>("ProcessFrame", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PlayableBehaviourMembers::Clone>("Clone", kKavexMethodPublic | kKavexMethodVirtual);

@@ -28,6 +28,22 @@ struct Playable
 {
     PlayableHandle m_Handle;
 };
+// What the playable runtime tells a behaviour's frame callbacks; the layout
+// is the engine's.
+struct ScriptFrameInfo
+{
+    uint64_t m_FrameID;
+    double m_DeltaTime;
+    float m_Weight;
+    float m_EffectiveWeight;
+    double m_EffectiveParentDelay;
+    float m_EffectiveParentSpeed;
+    float m_EffectiveSpeed;
+    int32_t m_Flags;
+    int32_t m_Reserved;
+    PlayableOutputHandle m_Output;
+};
+static_assert(sizeof(ScriptFrameInfo) == 64, "the engine's layout");
 struct PlayableOutput
 {
     PlayableOutputHandle m_Handle;

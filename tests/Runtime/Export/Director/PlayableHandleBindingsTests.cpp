@@ -128,6 +128,21 @@ TEST_F(PlayableApiTest, ThePlayableTypeOrWhyThereIsNone)
     EXPECT_EQ(PlayableType(PlayableHandle{nullptr, 2}).exception, "ArgumentException");
 }
 
+TEST_F(PlayableApiTest, TheHandleCheckPassesValidAndNullHandlesAndFillsTheSlotOnlyWhenGiven)
+{
+    TestPlayableGraph graph;
+    const HPlayable live = graph->CreatePlayable<::Playable>(kPlayableDataAny)->GetHandle();
+    const HPlayable stale = graph->CreatePlayable<::Playable>(kPlayableDataAny)->GetHandle();
+    graph->DestroyPlayable(stale);
+    for (const auto& [handle, passes] : {std::pair{live, true}, std::pair{kNullPlayableHandle, true}, std::pair{stale, false}})
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(CheckPlayableHandle(handle, &exception), passes);
+        EXPECT_EQ(exception != nullptr, !passes);
+        EXPECT_EQ(CheckPlayableHandle(handle, nullptr), passes);
+    }
+}
+
 TEST_F(PlayableApiTest, PlayablesCompareByTheirHandles)
 {
     KavexClass* playableClass = CoreModuleClass("Playable", "QuarnEngine.Playables");
@@ -214,14 +229,21 @@ TEST_F(PlayableApiTest, BehavioursHaveEmptyCallbacksAndCloneShallowly)
     ASSERT_TRUE(KavexClassIsSubclassOf(behaviourClass, callbacks, true));
     KavexObject* behaviour = KavexObjectNew(behaviourClass);
     Playable playable{};
-    for (const char* name : {"OnGraphStart", "OnGraphStop", "OnPlayableCreate", "OnPlayableDestroy", "OnBehaviourPlay",
-                             "OnBehaviourPause", "PrepareFrame", "ProcessFrame"})
+    QuarnEngine::Playables::ScriptFrameInfo frame{};
+    // The playable; with the frame information; "ProcessFrame" with the player data too.
+    for (const auto& [name, parameters] :
+         {std::pair{"OnGraphStart", 1}, std::pair{"OnGraphStop", 1}, std::pair{"OnPlayableCreate", 1}, std::pair{"OnPlayableDestroy", 1},
+          std::pair{"OnBehaviourDelay", 2}, std::pair{"OnBehaviourPlay", 2}, std::pair{"OnBehaviourPause", 2},
+          std::pair{"PrepareData", 2}, std::pair{"PrepareFrame", 2}, std::pair{"ProcessFrame", 3}})
     {
-        KavexMethod* declared = ManagedMethod(callbacks, name, 1);
+        KavexMethod* declared = ManagedMethod(callbacks, name, parameters);
         ASSERT_NE(declared, nullptr) << name;
         KavexMethod* implemented = KavexObjectGetVirtualMethod(behaviour, declared);
         ASSERT_NE(implemented, nullptr) << name;
-        EXPECT_EQ(CallManaged(implemented, behaviour, {&playable}).exception, "") << name;
+        const ManagedCallResult result = parameters == 1   ? CallManaged(implemented, behaviour, {&playable})
+                                         : parameters == 2 ? CallManaged(implemented, behaviour, {&playable, &frame})
+                                                           : CallManaged(implemented, behaviour, {&playable, &frame, nullptr});
+        EXPECT_EQ(result.exception, "") << name;
     }
     KavexObject* copy = CallManaged(ManagedMethod(behaviourClass, "Clone", 0), behaviour).value;
     ASSERT_NE(copy, nullptr);
