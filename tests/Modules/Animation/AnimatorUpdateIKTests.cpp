@@ -4,11 +4,7 @@
 // whose IK pass is on, and callbacks that destroy the Animator.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Avatar.h"
-#include "Modules/Animation/AvatarBuilder.h"
-#include "Modules/Animation/kinora/AvatarConstant.h"
-#include "Modules/Animation/kinora/ControllerConstant.h"
 #include "tests/Modules/Animation/AnimatorUpdateFixture.h"
 
 namespace AnimatorUpdateIKTests
@@ -37,13 +33,6 @@ void RegisterIKListenerHandlers()
     GetMessageHandler().RegisterMessageCallback(&gIKListenerType, kOnAnimatorIK, &OnIK, nullptr);
 }
 
-HumanBone Bone(const char* transform, const char* part)
-{
-    HumanBone bone;
-    bone.m_TransformName = transform;
-    bone.m_BodyPartName = part;
-    return bone;
-}
 } // namespace AnimatorUpdateIKTests
 
 namespace
@@ -74,56 +63,10 @@ protected:
         AnimatorUpdateTest::TearDown();
     }
 
-    // The two-layer controller with a third layer like the second; each
-    // layer's IK pass as given.
-    AnimatorController* NewThreeLayerController(const bool (&ikPass)[3])
+    Animator* NewHumanAnimatorWithListener(RuntimeAnimatorController* controller)
     {
-        using namespace ControllerFixture;
-        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
-        controller->SetName("Plant");
-        kinora::memory::ChainedAllocator& a = controller->GetAllocator();
-        kinora::ControllerConstant* root = SmallConstant(a, 2);
-        kinora::LayerConstant* base = root->m_LayerArray[0].Get();
-        kinora::LayerConstant* synced = root->m_LayerArray[1].Get();
-        kinora::LayerConstant* third = New<kinora::LayerConstant>(a);
-        *third = *synced;
-        kinora::LayerConstant* layers[3] = {base, synced, third};
-        for (int32_t i = 0; i < 3; ++i)
-            layers[i]->m_IKPass = ikPass[i];
-        SetPointers(a, root->m_LayerCount, root->m_LayerArray, {base, synced, third});
-        controller->SetControllerConstant(root, 0);
-        controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(1.0f)));
-        controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(2.0f)));
-        controller->AwakeFromLoad(0);
-        return controller;
-    }
-
-    // "Valve" / "Body" as the fixture makes them, with "Hips" / "Spine" /
-    // "Chest" below the body, played by a humanoid avatar of those bones.
-    Animator* NewHumanAnimator(RuntimeAnimatorController* controller)
-    {
-        Animator* animator = NewAnimator(controller);
-        GameObject* object = animator->GetGameObjectPtr();
-        GameObject* hips = MakeGameObject(m_Body);
-        hips->SetName("Hips");
-        hips->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
-        GameObject* spine = MakeGameObject(hips->GetTransformPtr());
-        spine->SetName("Spine");
-        spine->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.3f, 0.0f));
-        GameObject* chest = MakeGameObject(spine->GetTransformPtr());
-        chest->SetName("Chest");
-        chest->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.3f, 0.0f));
-
-        Avatar* avatar = NewRegisteredObject<Avatar>();
-        avatar->SetName("Operator");
-        avatar->SetHumanoidRig(true);
-        avatar->GetHumanDescriptionForEditing().m_HumanBones = {Bone("Hips", "Hips"), Bone("Spine", "Spine"), Bone("Chest", "Chest")};
-        // The builder reads the description of an avatar that was compiled once.
-        AvatarData imported = avatar->GetData();
-        imported.m_Constant = reinterpret_cast<kinora::AvatarConstant*>(&imported);
-        avatar->SetAvatarConstant(AvatarBuilder::BuildAvatar(&imported, *object, avatar->GetAllocator()));
-        animator->SetAvatar(avatar);
-        object->AddComponentInternal(NewRegisteredObject<IKListener>());
+        Animator* animator = NewHumanAnimator(controller);
+        animator->GetGameObjectPtr()->AddComponentInternal(NewRegisteredObject<IKListener>());
         return animator;
     }
 };
@@ -131,7 +74,7 @@ protected:
 
 TEST_P(AnimatorUpdateIKTest, AHumanAvatarMakesTheAnimatorHumanAndItsEvaluationUsesTheAvatarsConstant)
 {
-    Animator* animator = NewHumanAnimator(NewController(1));
+    Animator* animator = NewHumanAnimatorWithListener(NewController(1));
     Avatar* avatar = animator->GetAvatar();
     ASSERT_NE(avatar, nullptr);
     EXPECT_TRUE(avatar->IsValid());
@@ -172,7 +115,7 @@ TEST_P(AnimatorUpdateIKTest, ThreeLayersGiveThreeIKPassesWithOnAnimatorIKForEach
     for (const auto& c : cases)
     {
         gIKLayers.clear();
-        Animator* animator = NewHumanAnimator(NewThreeLayerController(c.ikPass));
+        Animator* animator = NewHumanAnimatorWithListener(NewThreeLayerController(c.ikPass));
         ASSERT_TRUE(animator->EnsureBound());
         EXPECT_EQ(animator->GetMaxLayerCount(), 3);
         Update(*animator, true, true);
@@ -196,7 +139,7 @@ TEST_P(AnimatorUpdateIKTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorIKEndsI
     for (const bool wholeObject : {false, true})
     {
         gIKLayers.clear();
-        Animator* animator = NewHumanAnimator(NewThreeLayerController({true, true, true}));
+        Animator* animator = NewHumanAnimatorWithListener(NewThreeLayerController({true, true, true}));
         GameObject* object = animator->GetGameObjectPtr();
         bool destroyed = false;
         gOnIK = [&] {
