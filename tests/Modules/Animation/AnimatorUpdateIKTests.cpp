@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Modules/Animation/Avatar.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "tests/Modules/Animation/AnimatorUpdateFixture.h"
 
 namespace AnimatorUpdateIKTests
