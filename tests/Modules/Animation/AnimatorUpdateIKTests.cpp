@@ -126,6 +126,16 @@ TEST_P(AnimatorUpdateIKTest, ThreeLayersGiveThreeIKPassesWithOnAnimatorIKForEach
     }
 }
 
+TEST_P(AnimatorUpdateIKTest, EachIKPassReachesEveryHumanAnimatorBeforeTheNextLayer)
+{
+    // Enough Animators for the job passes to split them over the worker.
+    std::vector<PlayableOutput*> outputs;
+    for (int32_t i = 0; i < 4; ++i)
+        outputs.push_back(OwnOutput(*NewHumanAnimatorWithListener(NewThreeLayerController({true, true, true}))));
+    Animator::UpdateAnimators(outputs.data(), uint32_t(outputs.size()), true, true, false);
+    EXPECT_EQ(gIKLayers, (std::vector<int32_t>{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
+}
+
 TEST_P(AnimatorUpdateIKTest, AGenericAnimatorGetsNoOnAnimatorIK)
 {
     Animator* animator = NewAnimator(NewThreeLayerController({true, true, true}));
