@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -70,6 +71,7 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
 
 Animator::~Animator()
 {
+    m_AvatarLink.Clear();
     DestroyEvaluationData();
 }
 
@@ -118,6 +120,11 @@ void RebuildAllAnimators()
             static_cast<Animator*>(object)->RebuildBindings(false);
 }
 
+void OnAnimatorAvatarModified(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnAvatarModified();
+}
+
 void OnAnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
 {
     const Component* added = static_cast<Component*>(data.GetPointer());
@@ -133,6 +140,7 @@ void InitializeAnimatorClass()
     handler.RegisterMessageCallback(&gAnimatorType, kOnDidDeleteMotion, &OnAnimatorMotionChanged, AnimationClip::GetClassType());
     handler.RegisterMessageCallback(&gAnimatorType, kOnDidAddComponent, &OnAnimatorComponentAdded, Component::GetClassType());
     handler.RegisterMessageCallback(&gAnimatorType, kOnDidModifyOverrideClip, &OnAnimatorOverrideClipModified, nullptr);
+    handler.RegisterMessageCallback(&gAnimatorType, kOnDidModifyAvatar, &OnAnimatorAvatarModified, nullptr);
     CallbackArray<>& rebind = GlobalCallbacks::Get().scriptAssembliesLoaded;
     if (!rebind.IsRegistered(&RebuildAllAnimators))
         rebind.Register(&RebuildAllAnimators);
@@ -153,6 +161,8 @@ void Animator::RegisterClass(const char* moduleName)
     desc.initializeClass = &InitializeAnimatorClass;
     desc.cleanupClass = &CleanupAnimatorClass;
     RegisterRuntimeType(desc);
+    // The class list has no row for the asset it animates with.
+    Avatar::RegisterClass(moduleName);
 }
 
 int32_t Animator::StringToHash(const char* text, uint64_t length)

@@ -20,6 +20,7 @@
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Avatar;
 struct SkinPoseJobInput;
 
 class AnimationPlayable;
@@ -118,6 +119,13 @@ public:
     RuntimeAnimatorController* GetController() const;
     void SetController(RuntimeAnimatorController* controller);
     int32_t GetAvatarID() const { return m_Avatar.m_InstanceID; }
+    // Null when unset or gone.
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    // An avatar is set and its constant has a human.
+    bool IsHuman() const;
+    // "OnDidModifyAvatar": the evaluation is built again at the next EnsureBound.
+    void OnAvatarModified();
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode);
     int32_t GetUpdateMode() const { return m_UpdateMode; }
@@ -256,6 +264,9 @@ public:
     // callback destroyed the Animator or the item lost its bindings.
     static void FireAnimationEvents(AnimatorWorkItem& item);
     static bool DispatchStateMachineMessages(AnimatorWorkItem& item, uint32_t mask, int32_t layer);
+    // "OnAnimatorIK" with the layer to the object's scripts, then the
+    // layer's OnStateIK behaviours.
+    static void DispatchAnimatorIK(AnimatorWorkItem& item, int32_t layer);
     // Some motion its bindings play has events.
     bool HasAnimationEvents() const { return m_HasAnimationEvents; }
     bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
@@ -263,6 +274,7 @@ public:
     enum ProcessingFlag : uint8_t
     {
         kProcessingRootMotion = 0x02,
+        kProcessingIK = 0x04,
         kProcessingEvents = 0x08,
         kProcessingWriteBack = 0x10,
     };
@@ -313,6 +325,8 @@ private:
     core::string m_AvatarName;
     JobFence m_PendingJobFence;
     AnimatorAvatarReference m_Avatar;
+    // In the dependents of the avatar its evaluation was set up with.
+    DependentListNode m_AvatarLink{this};
     PPtr<RuntimeAnimatorController> m_Controller;
     int32_t m_CullingMode = kAnimatorAlwaysAnimate;
     int32_t m_UpdateMode = kAnimatorNormalUpdate;

@@ -7,6 +7,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
@@ -116,25 +117,60 @@ void Animator::BuildEvaluation()
     InitializeControllerPlayables();
 }
 
+Avatar* Animator::GetAvatar() const
+{
+    Object* object = Object::IDToPointer(m_Avatar.m_InstanceID);
+    return object && object->Is<Avatar>() ? static_cast<Avatar*>(object) : nullptr;
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    const int32_t id = avatar ? avatar->GetInstanceID() : 0;
+    if (id == m_Avatar.m_InstanceID)
+        return;
+    m_Avatar.m_InstanceID = id;
+    // Built again with the new rig at the next EnsureBound.
+    ClearEvaluation();
+}
+
+bool Animator::IsHuman() const
+{
+    const Avatar* avatar = GetAvatar();
+    const kinora::AvatarConstant* constant = avatar ? avatar->GetAvatarConstant() : nullptr;
+    return constant && constant->m_Human;
+}
+
+void Animator::OnAvatarModified()
+{
+    ClearEvaluation();
+}
+
 void Animator::SetupAvatar()
 {
-    // Avatar assets are not in the build: an Animator animates its
-    // transform hierarchy with an empty avatar whose root is the identity.
-    if (!m_HasTransformHierarchy)
+    // The avatar's constant is borrowed; without one, an Animator with a
+    // transform hierarchy animates it with an empty avatar whose root is the
+    // identity, and an optimized one has nothing to animate.
+    Avatar* avatar = GetAvatar();
+    kinora::AvatarConstant* borrowed = avatar ? const_cast<kinora::AvatarConstant*>(avatar->GetAvatarConstant()) : nullptr;
+    if (avatar)
+        avatar->GetDependents().AddNode(m_AvatarLink);
+    if (!borrowed && !m_HasTransformHierarchy)
         return;
     AnimatorEvaluationData& data = Evaluation();
     RuntimeBaseAllocator& allocator = data.m_Allocator;
-    data.m_AvatarConstant = kinora::NewAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, kinora::xform(), allocator);
-    data.m_AvatarConstantOwned = true;
+    data.m_AvatarConstant =
+        borrowed ? borrowed : kinora::NewAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, kinora::xform(), allocator);
+    data.m_AvatarConstantOwned = !borrowed;
     if (!data.m_AvatarConstant)
         return;
     data.m_AvatarInput = kinora::CreateAvatarInput(allocator);
     data.m_AvatarMemory = kinora::CreateAvatarMemory(allocator);
     data.m_AvatarWorkspace = kinora::CreateAvatarWorkspace(*data.m_AvatarConstant, allocator);
-    data.m_AvatarOutput = kinora::CreateAvatarOutput(*data.m_AvatarConstant, false, allocator);
+    data.m_AvatarOutput = kinora::CreateAvatarOutput(*data.m_AvatarConstant, m_HasTransformHierarchy, allocator);
     Transform* root = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
     if (root)
-        data.m_AvatarBindings = BuildAvatarBindings(*root, *data.m_AvatarConstant, allocator);
+        data.m_AvatarBindings = m_HasTransformHierarchy ? BuildAvatarBindings(*root, *data.m_AvatarConstant, allocator)
+                                                        : BuildOptimizedAvatarBindings(*root, *data.m_AvatarConstant, allocator);
     if (!data.m_AvatarInput || !data.m_AvatarMemory || !data.m_AvatarWorkspace || !data.m_AvatarOutput || !data.m_AvatarBindings)
     {
         ReleaseAvatarData();
@@ -343,6 +379,7 @@ void Animator::ClearEvaluation()
         ReleaseEvalInputBuffers(m_Evaluation->m_Input, m_Evaluation->m_Allocator);
         m_Evaluation->m_InputVersion = 0;
     }
+    m_AvatarLink.Clear();
     m_BindingsReady = false;
 }
 

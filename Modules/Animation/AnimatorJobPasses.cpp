@@ -33,6 +33,11 @@ void StepItem(AnimatorWorkItemStep step, AnimatorWorkItem& item)
     step(item);
 }
 
+void StepItem(AnimatorWorkItemStep step, AnimatorWorkItem* item)
+{
+    step(*item);
+}
+
 void StepItem(AnimatorWorkItemStep step, AnimatorWorkItemGroup& group)
 {
     for (AnimatorWorkItem* item : group)
@@ -94,13 +99,24 @@ void RunAnimatorGroupJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWork
     RunBlocks(step, groups.data(), uint32_t(groups.size()));
 }
 
+void RunAnimatorJobPass(AnimatorWorkItemStep step, AnimatorWorkItemList& items)
+{
+    RunBlocks(step, items.data(), uint32_t(items.size()));
+}
+
 void GroupWorkItemsByHierarchy(std::vector<AnimatorWorkItem>& items, std::vector<AnimatorWorkItemGroup>& groups)
 {
-    groups.clear();
-    std::vector<AnimatorWorkItem*> sorted;
-    sorted.reserve(items.size());
+    AnimatorWorkItemList all;
+    all.reserve(items.size());
     for (AnimatorWorkItem& item : items)
-        sorted.push_back(&item);
+        all.push_back(&item);
+    GroupWorkItemsByHierarchy(all, groups);
+}
+
+void GroupWorkItemsByHierarchy(const AnimatorWorkItemList& items, std::vector<AnimatorWorkItemGroup>& groups)
+{
+    groups.clear();
+    AnimatorWorkItemList sorted(items);
     std::sort(sorted.begin(), sorted.end(), [](const AnimatorWorkItem* a, const AnimatorWorkItem* b) {
         return std::less<const TransformHierarchy*>()(a->m_Access.hierarchy, b->m_Access.hierarchy);
     });

@@ -13,6 +13,7 @@
 #include "Modules/Animation/AnimatorWorkItem.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -110,18 +111,6 @@ void PoseStep(AnimatorWorkItem& item)
         EvaluateAnimationPass(item.m_Job);
 }
 
-// Write job, one hierarchy at a time: the bound transforms take the pose.
-void WriteTransformsStep(AnimatorWorkItem& item)
-{
-    if (!item.m_NeedsWrite)
-        return;
-    item.m_NeedsWrite = false;
-    const AnimatorEvaluationData& data = *EvaluationOf(item);
-    if (!data.m_PoseOutput || !item.m_Animator->HasTransformHierarchy())
-        return;
-    WriteTransformBindings(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, AnimatorTransform(*item.m_Animator), item.m_ExtraChangeMask);
-}
-
 void QueueHierarchyChange(const TransformAccess& access)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
@@ -129,6 +118,24 @@ void QueueHierarchyChange(const TransformAccess& access)
         dispatch->QueueHierarchy(*access.hierarchy);
 }
 } // namespace
+
+void WriteAnimatorTransforms(AnimatorWorkItem& item)
+{
+    if (!item.m_NeedsWrite)
+        return;
+    item.m_NeedsWrite = false;
+    // An IK callback may have destroyed or rebound the Animator since the pose.
+    const AnimatorEvaluationData* data = EvaluationOf(item);
+    if (!data || !data->m_PoseOutput || data->m_PoseOutputVersion != item.m_Animator->GetBindingsVersion() || !data->m_GenericBindings ||
+        !item.m_Animator->HasTransformHierarchy())
+        return;
+    const kinora::AvatarConstant* constant = data->m_AvatarConstant;
+    const bool human = constant && constant->m_Human && constant->m_Human->m_Skeleton && constant->m_Human->m_Skeleton->m_Count > 0;
+    // Node 0 is the Animator's own transform, which the root writes move.
+    if (human && data->m_AvatarBindings && data->m_AvatarOutput && data->m_AvatarOutput->m_SkeletonPose)
+        WriteAvatarTransforms(*data->m_AvatarBindings, *data->m_AvatarOutput->m_SkeletonPose, 1, item.m_ExtraChangeMask);
+    WriteTransformBindings(*data->m_GenericBindings, *data->m_PoseOutput->m_Values, AnimatorTransform(*item.m_Animator), item.m_ExtraChangeMask);
+}
 
 bool RevalidateAnimatorWorkItem(AnimatorWorkItem& item)
 {
@@ -219,7 +226,9 @@ kinora::AnimationNodeOutput* Animator::EnsurePoseOutput()
     ReleasePoseOutput();
     if (!data.m_GenericBindings || !data.m_GenericBindings->m_ValueConstant)
         return nullptr;
-    data.m_PoseOutput = kinora::CreateAnimationNodeOutput(*data.m_GenericBindings->m_ValueConstant, false, true, data.m_Allocator);
+    // A human Animator's graph also gives the human pose.
+    const bool human = data.m_AvatarConstant && data.m_AvatarConstant->m_Human;
+    data.m_PoseOutput = kinora::CreateAnimationNodeOutput(*data.m_GenericBindings->m_ValueConstant, human, true, data.m_Allocator);
     if (data.m_PoseOutput && data.m_GenericBindings->m_DefaultValues)
         kinora::ValueArrayCopy(*data.m_GenericBindings->m_DefaultValues, *data.m_PoseOutput->m_Values);
     data.m_PoseOutputVersion = m_BindingsVersion;
@@ -445,10 +454,10 @@ void Animator::RunEvaluatePass(PlayableOutput* const* outputs, uint32_t count, b
         item.m_RunPose = PrepareJob(item);
     }
     RunAnimatorJobPass(&PoseStep, items);
-    // No callback runs between the pose and the writes: the items stay valid.
     for (AnimatorWorkItem& item : items)
         item.m_NeedsWrite = item.m_RunPose;
-    RunAnimatorGroupJobPass(&WriteTransformsStep, groups);
+    RunAnimatorHumanPasses(items);
+    RunAnimatorGroupJobPass(&WriteAnimatorTransforms, groups);
     MessageRestriction restriction(kRestrictAnimationCallbacks);
     for (AnimatorWorkItem& item : items)
         if (item.m_RunPose && RevalidateAnimatorWorkItem(item))

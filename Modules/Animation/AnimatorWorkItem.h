@@ -35,6 +35,9 @@ struct AnimatorWorkItem
     bool m_HasBehaviours = false;
     // The evaluate pass: the transforms still wait for this frame's pose.
     bool m_NeedsWrite = false;
+    // The evaluate pass of a human Animator: the human pass writes the
+    // evaluated pose straight into the retargeted one.
+    bool m_HumanDirectWrite = false;
     // The event ranges of the frame, gathered by the prepare job.
     dynamic_array<AnimationClipEventInfo> m_Events{kMemTempJobAlloc};
 };
@@ -42,6 +45,7 @@ struct AnimatorWorkItem
 // Items of one TransformHierarchy.
 using AnimatorWorkItemGroup = std::vector<AnimatorWorkItem*>;
 using AnimatorWorkItemStep = void (*)(AnimatorWorkItem& item);
+using AnimatorWorkItemList = std::vector<AnimatorWorkItem*>;
 
 // One item per Animator, outputs in order; an output without source or
 // target, a disabled Animator (unless forced) and an unbound one are
@@ -57,6 +61,17 @@ float AnimatorStepDeltaTime(int32_t updateMode, bool worldPlaying, float deltaTi
 // The items by hierarchy, ascending by its address; the order within a
 // group is not kept.
 void GroupWorkItemsByHierarchy(std::vector<AnimatorWorkItem>& items, std::vector<AnimatorWorkItemGroup>& groups);
+void GroupWorkItemsByHierarchy(const AnimatorWorkItemList& items, std::vector<AnimatorWorkItemGroup>& groups);
+
+// The evaluate pass's write job for one item: with its needs-write flag
+// set (cleared here), a human's skeleton and the bound transforms take
+// the pose. Items that lost their Animator are skipped.
+void WriteAnimatorTransforms(AnimatorWorkItem& item);
+// The evaluate pass between the pose job and the last write: one IK pass
+// per layer of the largest controller (one when only a playable asked for
+// IK), each sending "OnAnimatorIK" to the human Animators whose layer has
+// its IK pass on, then solving and writing their poses again.
+void RunAnimatorHumanPasses(std::vector<AnimatorWorkItem>& items);
 
 // At least ceil(sqrt(n)) items a block.
 uint32_t AnimatorMinimumItemsPerBlock(uint32_t itemCount);
@@ -69,3 +84,4 @@ void SetAnimatorJobPassWorkerCount(int32_t workerCount);
 // A parallel-for over the items or the groups; the caller waits for it.
 void RunAnimatorJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItem>& items);
 void RunAnimatorGroupJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItemGroup>& groups);
+void RunAnimatorJobPass(AnimatorWorkItemStep step, AnimatorWorkItemList& items);

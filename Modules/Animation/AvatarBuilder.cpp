@@ -269,7 +269,7 @@ void GetAllChildren(Transform& root, dynamic_array<NamedTransform>& out, const d
     AddChildren(root, Crc32Init(), core::string(kMemTempAlloc), out, filter);
 }
 
-kinora::AvatarConstant* BuildAvatar(const Avatar* avatar, GameObject& root, RuntimeBaseAllocator& allocator)
+kinora::AvatarConstant* BuildAvatar(const AvatarData* avatar, GameObject& root, RuntimeBaseAllocator& allocator)
 {
     Transform* transform = root.GetTransformPtr();
     if (!transform)

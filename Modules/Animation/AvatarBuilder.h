@@ -39,7 +39,7 @@ namespace AvatarBuilder
 {
 // Null when the avatar is a humanoid without human bones (logged) or the
 // allocator gives nothing.
-kinora::AvatarConstant* BuildAvatar(const Avatar* avatar, GameObject& root, RuntimeBaseAllocator& allocator);
+kinora::AvatarConstant* BuildAvatar(const AvatarData* avatar, GameObject& root, RuntimeBaseAllocator& allocator);
 kinora::AvatarConstant* BuildAvatarConstant(const dynamic_array<NamedTransform>& transforms, GameObject& root, const HumanDescription& description,
                                             bool humanoid, AvatarNameTable& pathNames, RuntimeBaseAllocator& allocator, bool rootBonePose,
                                             bool readRootMotionTransform);

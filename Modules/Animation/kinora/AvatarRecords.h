@@ -25,7 +25,8 @@ struct AvatarInput
     bool m_BlendFeet = false;
     // Makes the human pass write straight into the first human pose.
     bool m_DirectWrite = false;
-    bool m_Reserved0 = false;
+    // A playable asked for an IK pass on layer 0.
+    bool m_IKRequested = false;
     // Runs the per-foot pass after the human pass.
     bool m_StabilizeFeet = false;
     bool m_Reserved1 = false;

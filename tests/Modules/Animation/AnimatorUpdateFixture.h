@@ -1,12 +1,17 @@
 #pragma once
 // Animators for the batched update's tests: an object "Valve" with a child
-// "Body" that the controller's clips move, and a component that answers
-// "OnAnimatorMove" as a script on the Animator's object would.
+// "Body" that the controller's clips move (with a small humanoid below it
+// for the human ones), and a component that answers "OnAnimatorMove" as a
+// script on the Animator's object would.
 #include <functional>
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
 #include "Modules/Animation/AnimatorWorkItem.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -100,6 +105,65 @@ protected:
         }
         controller->AwakeFromLoad(0);
         return controller;
+    }
+    // The two-layer controller with a third layer like the second; each
+    // layer's IK pass as given.
+    AnimatorController* NewThreeLayerController(const bool (&ikPass)[3])
+    {
+        using namespace ControllerFixture;
+        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+        controller->SetName("Plant");
+        kinora::memory::ChainedAllocator& a = controller->GetAllocator();
+        kinora::ControllerConstant* root = SmallConstant(a, 2);
+        kinora::LayerConstant* base = root->m_LayerArray[0].Get();
+        kinora::LayerConstant* synced = root->m_LayerArray[1].Get();
+        kinora::LayerConstant* third = New<kinora::LayerConstant>(a);
+        *third = *synced;
+        kinora::LayerConstant* layers[3] = {base, synced, third};
+        for (int32_t i = 0; i < 3; ++i)
+            layers[i]->m_IKPass = ikPass[i];
+        SetPointers(a, root->m_LayerCount, root->m_LayerArray, {base, synced, third});
+        controller->SetControllerConstant(root, 0);
+        controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(1.0f)));
+        controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(2.0f)));
+        controller->AwakeFromLoad(0);
+        return controller;
+    }
+
+    // "Valve" / "Body" as the fixture makes them, with "Hips" / "Spine" /
+    // "Chest" below the body, played by a humanoid avatar of those bones.
+    Animator* NewHumanAnimator(RuntimeAnimatorController* controller)
+    {
+        Animator* animator = NewAnimator(controller);
+        GameObject* object = animator->GetGameObjectPtr();
+        GameObject* hips = MakeGameObject(m_Body);
+        hips->SetName("Hips");
+        hips->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+        GameObject* spine = MakeGameObject(hips->GetTransformPtr());
+        spine->SetName("Spine");
+        spine->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.3f, 0.0f));
+        GameObject* chest = MakeGameObject(spine->GetTransformPtr());
+        chest->SetName("Chest");
+        chest->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.3f, 0.0f));
+
+        Avatar* avatar = NewRegisteredObject<Avatar>();
+        avatar->SetName("Operator");
+        avatar->SetHumanoidRig(true);
+        avatar->GetHumanDescriptionForEditing().m_HumanBones = {HumanBoneOf("Hips", "Hips"), HumanBoneOf("Spine", "Spine"),
+                                                                HumanBoneOf("Chest", "Chest")};
+        // The builder reads the description of an avatar that was compiled once.
+        AvatarData imported = avatar->GetData();
+        imported.m_Constant = reinterpret_cast<kinora::AvatarConstant*>(&imported);
+        avatar->SetAvatarConstant(AvatarBuilder::BuildAvatar(&imported, *object, avatar->GetAllocator()));
+        animator->SetAvatar(avatar);
+        return animator;
+    }
+    static HumanBone HumanBoneOf(const char* transform, const char* part)
+    {
+        HumanBone bone;
+        bone.m_TransformName = transform;
+        bone.m_BodyPartName = part;
+        return bone;
     }
     static PlayableOutput* OwnOutput(Animator& animator) { return animator.GetOwnOutput(); }
     static void Update(Animator& animator, bool prepare, bool evaluate)

@@ -49,6 +49,16 @@ KX_END()
 KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "StateMover", StateMover, QuarnEngine::StateMachineBehaviour)
     KX_METHOD(OnStateMove)
 KX_END()
+
+// Sets goals in its layer's IK pass.
+struct StateSolver : QuarnEngine::StateMachineBehaviour
+{
+    void OnStateIK(ManagedAnimator*, ManagedStateInfo info, int32_t layer) { RecordState("IK", info, layer); }
+};
+
+KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "StateSolver", StateSolver, QuarnEngine::StateMachineBehaviour)
+    KX_METHOD(OnStateIK)
+KX_END()
 } // namespace AnimatorUpdateMessageTests
 
 namespace
@@ -210,6 +220,22 @@ TEST_P(AnimatorUpdateMessagesTest, AnOnStateMoveBehaviourMovesTheAnimatorInstead
     ASSERT_EQ(gStateCalls, std::vector<std::string>{"Move:" + std::to_string(kStateFullA) + ":0"});
     EXPECT_FLOAT_EQ(root->GetLocalPosition().y, 0.0f) << "handled by the behaviour";
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f);
+}
+
+TEST_P(AnimatorUpdateMessagesTest, AnOnStateIKBehaviourIsCalledInTheIKPassOfItsLayerWhenThatPassIsOn)
+{
+    for (const bool baseLayerIK : {true, false})
+    {
+        gStateCalls.clear();
+        AnimatorController* controller = NewThreeLayerController({baseLayerIK, true, true});
+        AttachToStateA(*controller, "StateSolver");
+        Animator* animator = NewHumanAnimator(controller);
+        Frame(*animator, 0.1);
+        const std::vector<std::string> expected =
+            baseLayerIK ? std::vector<std::string>{"IK:" + std::to_string(kStateFullA) + ":0"} : std::vector<std::string>{};
+        EXPECT_EQ(gStateCalls, expected) << "the behaviour sits on layer 0";
+        DestroyObjectChecked(animator->GetGameObjectPtr(), true);
+    }
 }
 
 // Each case with no worker and with one.

@@ -110,7 +110,7 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsEveryTransformOfABonesNameAndTakesTheLast
     Node("Prop", root);
     hips->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
 
-    Avatar avatar;
+    AvatarData avatar;
     avatar.m_Name = "Rig";
     avatar.m_IsHuman = true;
     avatar.m_Constant = reinterpret_cast<kinora::AvatarConstant*>(&avatar); // any compiled constant
@@ -175,7 +175,7 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsEveryTransformOfABonesNameAndTakesTheLast
 TEST_F(AvatarBuilderTest, AHumanoidWithAnEmptyDescriptionIsAnErrorAndNoConstant)
 {
     GameObject* root = Node("Root");
-    Avatar avatar;
+    AvatarData avatar;
     avatar.m_Name = "Empty";
     avatar.m_IsHuman = true;
     avatar.m_Constant = reinterpret_cast<kinora::AvatarConstant*>(&avatar);

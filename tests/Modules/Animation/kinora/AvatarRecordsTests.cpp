@@ -156,7 +156,7 @@ TEST(AvatarRecordsTest, PerAnimatorRecordsStartAtTheirDefaultsAndACopiedMemoryRe
     EXPECT_EQ(input->m_TargetIndex, -1);
     EXPECT_EQ(input->m_Weight, 1.0f);
     EXPECT_EQ(input->m_FeetPivotWeight, 1.0f);
-    EXPECT_FALSE(input->m_BlendFeet || input->m_DirectWrite || input->m_Reserved0 || input->m_StabilizeFeet || input->m_Reserved1);
+    EXPECT_FALSE(input->m_BlendFeet || input->m_DirectWrite || input->m_IKRequested || input->m_StabilizeFeet || input->m_Reserved1);
 
     AvatarMemory* memory = CreateAvatarMemory(allocator);
     EXPECT_EQ(memory->m_PivotWeight, 0.5f);
