@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/CalculateAnimatorSkinMatrices.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -662,9 +663,9 @@ void Animator::ClearAvatarSkeleton()
     m_HasSkeleton = false;
 }
 
-bool Animator::SkinningHook(const SkinPoseJobInput&)
+bool Animator::SkinningHook(const SkinPoseJobInput& input)
 {
-    return false;
+    return CalculateAnimatorSkinMatrices(MakeAnimatorSkinMatricesJob(input));
 }
 
 // Parameters, set triggers and the avatar stand-in are play state and are not stored.
