@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/LogCapture.h"
@@ -172,5 +173,43 @@ TEST_F(AnimatorSkinMatricesTest, AMisalignedOutputIsLoggedAndStillWritten)
     Matrix4x4f child;
     child.SetTRS(Vector3f(5.0f, 0.0f, -1.0f), Quaternionf(0.0f, kHalfSqrt2, 0.0f, kHalfSqrt2), Vector3f(1.0f, 1.0f, 1.0f));
     ExpectNear(written[1], child);
+}
+struct SkinJobGroup
+{
+    AnimatorSkinMatricesJobData jobs[16];
+    alignas(16) Matrix4x4f out[16][2];
+};
+
+void RunSkinJob(void* userData, uint32_t index)
+{
+    CalculateAnimatorSkinMatrices(static_cast<SkinJobGroup*>(userData)->jobs[index]);
+}
+
+TEST_F(AnimatorSkinMatricesTest, MeshesOfOneAnimatorAreSkinnedOnWorkersAndEachReleasesItsMeshReference)
+{
+    SharedMeshData* mesh = SharedMeshData::Create(kMemTempAlloc);
+    mesh->GetBindPoses().push_back(Matrix4x4f::identity);
+    mesh->GetBindPoses().push_back(Translation(-1.0f, 0.0f, 0.0f));
+    SkinJobGroup group;
+    for (uint32_t i = 0; i < 16; ++i)
+    {
+        group.jobs[i] = m_Job;
+        group.jobs[i].sharedMeshData = mesh;
+        group.jobs[i].releaseSharedMeshData = true;
+        group.jobs[i].output = group.out[i];
+    }
+    mesh->Retain(16);
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Skin matrices worker", 3);
+    JobFence fence;
+    ScheduleJobForEach(fence, &RunSkinJob, &group, 16, nullptr);
+    SyncFence(fence);
+    if (ownQueue)
+        DestroyJobQueue();
+    EXPECT_EQ(mesh->GetRefCount(), 1);
+    for (uint32_t i = 0; i < 16; ++i)
+        ExpectNear(group.out[i][1], Matrix4x4f::identity);
+    mesh->Release();
 }
 } // namespace CalculateAnimatorSkinMatricesTests
