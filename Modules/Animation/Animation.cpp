@@ -225,7 +225,7 @@ void Animation::RegisterClass(const char* moduleName)
 void Animation::InitializeClass()
 {
     AnimationClip::SetStateRefreshCallback(&AnimationState::ClipChanged);
-    CreateAnimationManager();
+    AnimationManager::Create();
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterAllowNameConversion("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
@@ -233,7 +233,7 @@ void Animation::InitializeClass()
 void Animation::CleanupClass()
 {
     AnimationClip::SetStateRefreshCallback(nullptr);
-    DestroyAnimationManager();
+    AnimationManager::Destroy();
 }
 
 // ---------------------------------------------------------------------------
@@ -689,7 +689,7 @@ void Animation::UpdateQueuedAnimations(bool& needsSample)
 void Animation::AddToManager()
 {
     m_ManagerNode.Unlink();
-    AnimationManager* manager = GetAnimationManager();
+    AnimationManager* manager = AnimationManager::Get();
     GameObject* gameObject = GetGameObjectPtr();
     if (!manager || !gameObject || !gameObject->IsActive())
         return;

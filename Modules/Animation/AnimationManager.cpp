@@ -1,7 +1,7 @@
 #include "Modules/Animation/AnimationManager.h"
-#include <cstring>
 #include <new>
 #include "Modules/Animation/Animation.h"
+#include "Modules/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Input/TimeManager.h"
@@ -16,54 +16,6 @@ const char kFrameSystem[] = "PreLateUpdate/LegacyAnimationUpdate";
 const char kFixedSystem[] = "FixedUpdate/LegacyFixedAnimationUpdate";
 
 AnimationManager* gAnimationManager = nullptr;
-
-// The states of a component as a networking layer sees them: built first,
-// then {enabled, weight, time} per state in the component's order.
-class AnimationStateNetworkProvider final : public IAnimationStateNetworkProvider
-{
-public:
-    int32_t GetStateCount(Animation& animation) override
-    {
-        animation.BuildAnimationStates();
-        return animation.GetStateCount();
-    }
-
-    void WriteStates(Animation& animation, uint8_t* buffer, int32_t count) override
-    {
-        animation.BuildAnimationStates();
-        const int32_t written = count < animation.GetStateCount() ? count : animation.GetStateCount();
-        for (int32_t i = 0; i < written; ++i)
-        {
-            const AnimationState& state = *animation.GetStateAtIndex(i);
-            uint8_t* record = buffer + i * kStateRecordSize;
-            record[0] = state.IsEnabled() ? 1 : 0;
-            const float weight = state.GetWeight();
-            const float time = float(state.GetTime());
-            std::memcpy(record + 4, &weight, sizeof(weight));
-            std::memcpy(record + 8, &time, sizeof(time));
-        }
-    }
-
-    void ReadStates(Animation& animation, const uint8_t* buffer, int32_t count) override
-    {
-        animation.BuildAnimationStates();
-        const int32_t read = count < animation.GetStateCount() ? count : animation.GetStateCount();
-        for (int32_t i = 0; i < read; ++i)
-        {
-            AnimationState& state = *animation.GetStateAtIndex(i);
-            const uint8_t* record = buffer + i * kStateRecordSize;
-            float weight = 0.0f;
-            float time = 0.0f;
-            std::memcpy(&weight, record + 4, sizeof(weight));
-            std::memcpy(&time, record + 8, sizeof(time));
-            state.SetEnabled(record[0] != 0);
-            state.SetWeight(weight);
-            state.SetTime(time);
-        }
-    }
-};
-
-AnimationStateNetworkProvider gNetworkProvider;
 
 void UpdateLegacyAnimation()
 {
@@ -115,10 +67,13 @@ void AnimationManager::Update()
 {
     if (!IsWorldPlayingThisFrame())
         return;
-    const TimeManager* time = GetTimeManagerPtr();
-    if (!time)
-        return;
-    UpdateList(time->GetActiveTime(), time->IsInFixedStep());
+    UpdateList();
+}
+
+void AnimationManager::UpdateList()
+{
+    if (const TimeManager* time = GetTimeManagerPtr())
+        UpdateList(time->GetActiveTime(), time->IsInFixedStep());
 }
 
 void AnimationManager::UpdateList(double time, bool fixedStep)
@@ -158,12 +113,12 @@ uint64_t AnimationManager::Count(const AnimationManagerNode& head)
     return count;
 }
 
-AnimationManager* GetAnimationManager()
+AnimationManager* AnimationManager::Get()
 {
     return gAnimationManager;
 }
 
-void CreateAnimationManager()
+void AnimationManager::Create()
 {
     if (gAnimationManager)
         return;
@@ -171,18 +126,18 @@ void CreateAnimationManager()
     if (!memory)
         return;
     gAnimationManager = new (memory) AnimationManager();
-    SetIAnimationStateNetworkProvider(&gNetworkProvider);
+    SetIAnimationStateNetworkProvider(&GetAnimationStateNetworkProvider());
     RegisterPlayerLoopSystem(kFrameSystem, &UpdateLegacyAnimation);
     RegisterPlayerLoopSystem(kFixedSystem, &UpdateLegacyAnimation);
 }
 
-void DestroyAnimationManager()
+void AnimationManager::Destroy()
 {
     if (!gAnimationManager)
         return;
     RegisterPlayerLoopSystem(kFrameSystem, nullptr);
     RegisterPlayerLoopSystem(kFixedSystem, nullptr);
-    if (GetIAnimationStateNetworkProvider() == &gNetworkProvider)
+    if (GetIAnimationStateNetworkProvider() == &GetAnimationStateNetworkProvider())
         SetIAnimationStateNetworkProvider(nullptr);
     gAnimationManager->~AnimationManager();
     FreeMemory(gAnimationManager, kMemAnimation);

@@ -31,14 +31,22 @@ public:
     AnimationManager(const AnimationManager&) = delete;
     AnimationManager& operator=(const AnimationManager&) = delete;
 
+    // Makes the current instance, publishes the network provider and
+    // installs the two player-loop systems; Destroy takes all of it back.
+    static void Create();
+    static void Destroy();
+    // Null outside the Animation class's lifetime.
+    static AnimationManager* Get();
+
     void AddToFrameList(AnimationManagerNode& node) { node.InsertBefore(m_FrameList); }
     void AddToFixedList(AnimationManagerNode& node) { node.InsertBefore(m_FixedList); }
-    // Nothing unless the world plays this frame; the fixed-step list while
-    // fixed steps run, else the frame list, each member once at the time
-    // manager's current time. Members that join during the walk wait for
-    // the next one; members that leave are passed over.
+    // Nothing unless the world plays this frame; else UpdateList.
     void Update();
-    // The walk of the list in use now, at that time.
+    // The fixed-step list while fixed steps run, else the frame list, each
+    // member once at the time manager's current time.
+    void UpdateList();
+    // The walk of one list at a given time: members that join during the
+    // walk wait for the next one; members that leave are passed over.
     void UpdateList(double time, bool fixedStep);
     uint64_t CountFrameList() const { return Count(m_FrameList); }
     uint64_t CountFixedList() const { return Count(m_FixedList); }
@@ -49,9 +57,3 @@ private:
     AnimationManagerNode m_FrameList;
     AnimationManagerNode m_FixedList;
 };
-
-// Null outside the Animation class's lifetime.
-AnimationManager* GetAnimationManager();
-// Also publishes the network provider and installs the two player-loop systems.
-void CreateAnimationManager();
-void DestroyAnimationManager();

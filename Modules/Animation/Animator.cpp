@@ -3,6 +3,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/CalculateAnimatorSkinMatrices.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -558,9 +559,9 @@ void Animator::ClearAvatarSkeleton()
     m_HasSkeleton = false;
 }
 
-bool Animator::SkinningHook(const SkinPoseJobInput&)
+bool Animator::SkinningHook(const SkinPoseJobInput& input)
 {
-    return false;
+    return CalculateAnimatorSkinMatrices(MakeAnimatorSkinMatricesJob(input));
 }
 
 // The avatar skeleton table is play state and is not stored.

@@ -219,7 +219,7 @@ TEST_F(AnimationComponentTest, ThePlayerLoopUpdatesTheListedComponentsWhileCulli
     m_Animation->SetClip(LegacyClip("Unlisted", 1.0f));
     m_Animation->BuildAnimationStates();
     m_Animation->Play(*m_Animation->GetStateAtIndex(0), kPlayStopAll);
-    AnimationManager& manager = *GetAnimationManager();
+    AnimationManager& manager = *AnimationManager::Get();
     ASSERT_TRUE(m_Animation->IsInManagerList());
     EXPECT_EQ(manager.CountFrameList(), 1u);
     manager.UpdateList(0.5, false);
