@@ -113,7 +113,7 @@ QuarnEngine::Material* NetworkTransformVisualizer::CreateLineMaterial()
     auto* material = static_cast<QuarnEngine::Material*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::Material>));
     material->ctorWithShader(shader);
     VisualizerCalls::SetHideFlags(material, kLineMaterialHideFlags);
-    // Lines over the scene leave the depth buffer alone.
+    // Where the shader reads it, the lines stay out of the depth buffer.
     material->SetFloat(KavexStringNew("_ZWrite"), 0);
     KavexGCWriteBarrier(&s_LineMaterial, material);
     return material;
