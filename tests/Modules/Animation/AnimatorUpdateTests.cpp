@@ -21,6 +21,38 @@ TEST_P(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTran
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f) << "state A plays the clip at height 1";
 }
 
+TEST_P(AnimatorUpdateTest, ABlendTreeStateWritesItsClipsBlendedByTheLeafWeights)
+{
+    // The fixture constant's default state plays a 1D tree of clips 0 and 1
+    // (thresholds 0 and 1) on the speed parameter. Only its base layer is
+    // kept, without its skeleton mask: that mask selects no transform here,
+    // and the additive layer names the same motion set of the same state
+    // machine, so it would take over the state's mixer.
+    const struct
+    {
+        float speed;
+        float y;
+    } cases[] = {{0.5f, 1.5f}, {0.25f, 1.25f}};
+    for (const auto& c : cases)
+    {
+        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+        controller->SetName("Plant");
+        kinora::ControllerConstant* constant = ControllerFixture::MakeConstant(controller->GetAllocator());
+        constant->m_LayerCount = 1;
+        constant->m_LayerArray[0]->m_SkeletonMask.Set(nullptr);
+        controller->SetControllerConstant(constant, 0);
+        for (const float y : {1.0f, 2.0f})
+            controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(y)));
+        controller->AwakeFromLoad(0);
+        Animator* animator = NewAnimator(controller);
+        ASSERT_NE(OwnOutput(*animator), nullptr);
+        ASSERT_EQ(animator->SetFloatID(int32_t(ControllerFixture::kSpeedID), c.speed), kAnimatorParameterSuccess);
+        m_Body->SetLocalPosition(Vector3f(0, 7, 0));
+        Frame(*animator, 0.1);
+        EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, c.y) << "speed " << c.speed << " between the clips at heights 1 and 2";
+    }
+}
+
 TEST_P(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceFirst)
 {
     Animator* animator = NewAnimator(NewController(1));

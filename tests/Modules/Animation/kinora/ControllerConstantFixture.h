@@ -124,7 +124,10 @@ inline BlendTreeConstant* Tree2D(memory::ChainedAllocator& a)
 // Two layers on one state machine of two states (a 1D and a 2D tree), an
 // entry selector, an any-state transition, and three parameters (float
 // speed 0.5, trigger jump, int mode 2) plus a position and a rotation value.
-// The clips it names are 0 and 1.
+// The clips it names are 0 and 1. Played by an Animator it moves no bound
+// transform: the base layer's skeleton mask selects only path 0xABCD, and
+// both layers name motion set 0 of the one state machine, so the state
+// machine drives the mixer of the later, weightless additive layer.
 inline ControllerConstant* MakeConstant(memory::ChainedAllocator& a)
 {
     StateConstant* idle = New<StateConstant>(a);
