@@ -12,6 +12,19 @@ const char* const kDataBuffersGLESFile = "Runtime/GfxDevice/opengles/DataBuffers
 DataBuffersGLES* gDataBuffersGLES = nullptr;
 int gDataBuffersGLESDeviceReferences = 0;
 
+// A frame at the bound waits for the oldest frame's fence, flushing it. Nothing
+// else paces frames that no surface shows (a headless run), and without the
+// bound the render thread ran far ahead of the software rasteriser, which held
+// every queued frame's commands. The wait gives up after a second, so a stuck
+// fence slows frames down without stopping them.
+constexpr uint64_t kFrameFenceWaitNanoseconds = 1000000000;
+
+bool WaitForFrameFence(ApiGLES& api, void* sync)
+{
+    const GLenum status = api.gl.glClientWaitSync(static_cast<GLsync>(sync), GL_SYNC_FLUSH_COMMANDS_BIT, kFrameFenceWaitNanoseconds);
+    return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+}
+
 // Usages that must fit exactly: buffers rewritten whole every time.
 bool IsExactFitUsage(int32_t usage)
 {
@@ -290,6 +303,12 @@ void DataBuffersGLES::AdvanceFrame()
             ++retired;
         }
         m_Fences.erase(m_Fences.begin(), m_Fences.begin() + retired);
+        if (m_Fences.size() >= kGLESMaxFramesInFlight && WaitForFrameFence(*api, m_Fences[0].sync))
+        {
+            m_LastCompletedFrame = m_Fences[0].frame;
+            api->gl.glDeleteSync(static_cast<GLsync>(m_Fences[0].sync));
+            m_Fences.erase(m_Fences.begin());
+        }
         m_Fences.push_back(Fence{api->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_CurrentFrame});
     }
     else

@@ -3,6 +3,7 @@
 // them: a released buffer goes back to the free list of its usage once the
 // GPU has passed the frame it was last used in (known from fence syncs), and
 // later requests of the same usage and a similar size take it again.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include "Runtime/Serialize/LabelledAllocator.h"
@@ -17,6 +18,9 @@ class DataBuffersGLES;
 constexpr int32_t kGLESBufferUsageCount = 13;
 constexpr int32_t kGLESBufferUsagePersistentVertex = 11;
 constexpr int32_t kGLESBufferUsagePersistentIndex = 12;
+// Frames the driver may hold at once: a frame that finds this many frames'
+// fences unsignalled waits for the oldest before it sets its own.
+constexpr size_t kGLESMaxFramesInFlight = 3;
 inline bool IsPersistentGLESBufferUsage(int32_t usage)
 {
     return usage == kGLESBufferUsagePersistentVertex || usage == kGLESBufferUsagePersistentIndex;
@@ -101,9 +105,10 @@ public:
 
     DataBufferGLES* Acquire(int64_t size, int32_t usage, bool clear);
     void Release(DataBufferGLES* buffer);
-    // Once per frame: retires signalled fences, sets one for the frame
-    // ending, returns buffers the GPU is done with, and every tenth frame
-    // deletes free buffers unused for long.
+    // Once per frame: retires signalled fences, waits for the oldest when
+    // kGLESMaxFramesInFlight are left, sets one for the frame ending,
+    // returns buffers the GPU is done with, and every tenth frame deletes
+    // free buffers unused for long.
     void AdvanceFrame();
     // Forgets every GL name without deleting it and frees all records.
     void InvalidateAll();

@@ -93,6 +93,39 @@ TEST_F(DataBuffersGLESTest, ABufferUsedInAFrameReturnsOnlyAfterThatFramesFenceSi
     EXPECT_GE(m_Fake.CountCalls("glDeleteSync"), 2u);
 }
 
+// The fence waits that may block: polls give a timeout of 0.
+std::vector<std::string> BlockingFenceWaits(const FakeGL& fake)
+{
+    std::vector<std::string> waits;
+    for (const std::string& call : fake.CallsTo("glClientWaitSync"))
+        if (call.size() < 4 || call.compare(call.size() - 4, 4, ", 0)") != 0)
+            waits.push_back(call);
+    return waits;
+}
+
+TEST_F(DataBuffersGLESTest, AFrameThatFindsTheDriverTheMostFramesBehindWaitsForTheOldestFrameWithAFlush)
+{
+    DataBuffersGLES& pool = DataBuffersGLES::Get();
+    for (size_t frame = 0; frame < kGLESMaxFramesInFlight; ++frame)
+        pool.AdvanceFrame();
+    EXPECT_EQ(BlockingFenceWaits(m_Fake), std::vector<std::string>{}) << "below the bound a frame only polls";
+    const uint64_t completed = pool.GetLastCompletedFrame();
+    pool.AdvanceFrame();
+    EXPECT_EQ(BlockingFenceWaits(m_Fake),
+              std::vector<std::string>{"glClientWaitSync(1, " + std::to_string(GL_SYNC_FLUSH_COMMANDS_BIT) + ", 1000000000)"})
+        << "the oldest frame's fence, flushed, for at most a second";
+    EXPECT_EQ(pool.GetLastCompletedFrame(), completed) << "a wait that timed out completes nothing";
+
+    // Once the driver has caught up, the fences retire by polling and the
+    // next frame waits for nothing.
+    m_Fake.SignalFences();
+    m_Fake.ClearCalls();
+    pool.AdvanceFrame();
+    EXPECT_EQ(m_Fake.CountCalls("glClientWaitSync"), kGLESMaxFramesInFlight + 1);
+    EXPECT_EQ(BlockingFenceWaits(m_Fake), std::vector<std::string>{});
+    EXPECT_EQ(pool.GetLastCompletedFrame(), pool.GetCurrentFrame() - 2);
+}
+
 TEST_F(DataBuffersGLESTest, TheTenthFrameTrimDropsLargeBuffersSoonerThanSmallOnes)
 {
     struct Case
