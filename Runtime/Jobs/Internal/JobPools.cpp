@@ -77,9 +77,10 @@ struct PoolChainsAtThreadExit
 };
 thread_local PoolChainsAtThreadExit tPoolChainsAtThreadExit;
 
-// Every group, group node and job node takes whole cache lines of its own:
-// neighbours are in use on other threads at the same time, and a prefetch
-// of an item's lines then covers all of it.
+// Every group and group node takes whole cache lines of its own: neighbours
+// are in use on other threads at the same time, and a prefetch of an item's
+// lines then covers all of it. Job nodes stay packed: a parallel-for walks
+// thousands of them, and that walk was slower with a line each.
 constexpr size_t kCacheLine = 64;
 
 void* AllocatePoolItem(size_t bytes, int line)
@@ -306,7 +307,7 @@ namespace
 {
 JobNode* NewJobNode()
 {
-    void* const memory = AllocatePoolItem(sizeof(JobNode), __LINE__);
+    void* const memory = AllocateMemory(sizeof(JobNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobNode* const node = new (memory) JobNode();
     node->m_Next = nullptr;
     Track(gAllJobNodes, node);
