@@ -65,7 +65,6 @@ void JobBatch::ScheduleJobForEach(JobFence& out, JobForEachFunc function, void* 
     {
         group->m_CompletionFunction = completion;
         group->m_CompletionData = userData;
-        group->m_Count.fetch_add(1, std::memory_order_relaxed);
     }
     Append(group, static_cast<int32_t>(count), out);
 }
@@ -74,8 +73,10 @@ void JobBatch::Append(JobGroup* group, int32_t jobs, JobFence& out)
 {
     m_Queue->AddPendingJobs(jobs);
     // The batch holds the scheduler's reference until a worker takes the group.
-    group->m_Count.fetch_or(kJobGroupSchedulerReference);
-    group->m_Node->Link(nullptr);
+    // Nothing else has seen the new group yet, so a plain store does: a locked
+    // operation here would wait for every store of its set-up to drain.
+    const uint32_t countWithCompletion = static_cast<uint32_t>(jobs) + (group->m_CompletionFunction ? 1u : 0u);
+    group->m_Count.store(countWithCompletion | kJobGroupSchedulerReference, std::memory_order_relaxed);
     if (m_Last)
         m_Last->m_Node->Link(group->m_Node);
     else

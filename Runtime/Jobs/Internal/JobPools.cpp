@@ -77,6 +77,18 @@ struct PoolChainsAtThreadExit
 };
 thread_local PoolChainsAtThreadExit tPoolChainsAtThreadExit;
 
+// Every group and group node takes whole cache lines of its own: neighbours
+// are in use on other threads at the same time, and a prefetch of an item's
+// lines then covers all of it. Job nodes stay packed: a parallel-for walks
+// thousands of them, and that walk was slower with a line each.
+constexpr size_t kCacheLine = 64;
+
+void* AllocatePoolItem(size_t bytes, int line)
+{
+    const size_t wholeLines = (bytes + kCacheLine - 1) & ~(kCacheLine - 1);
+    return AllocateMemory(wholeLines, kCacheLine, kMemThread, 0, kSourceFile, line);
+}
+
 // Pooled groups and nodes were last written by the thread that recycled them,
 // usually another one: ask for the lines of the next one in the chain while
 // this one is set up, so the next schedule call does not wait for them.
@@ -87,13 +99,21 @@ void PrefetchForWrite(const void* address, size_t bytes)
         __builtin_prefetch(begin + offset, 1, 3);
 }
 
-void PrefetchNextGroup(const AtomicNode* next)
+// A thread that schedules a chain of groups asks for the next one a few
+// dozen nanoseconds before it uses it, less than the lines take to come from
+// another core: so the groups one and two ahead are asked for (the first
+// mostly is here by now), and the node three ahead. The nodes read here were
+// asked for one and two calls earlier.
+void PrefetchNextGroups(const AtomicNode* next)
 {
     if (!next)
         return;
-    // The group node was asked for one call earlier; its group and the node after it now.
     PrefetchForWrite(next->m_Data[0], sizeof(JobGroup));
-    PrefetchForWrite(next->m_Next, sizeof(JobGroupNode));
+    const AtomicNode* const second = next->m_Next;
+    if (!second)
+        return;
+    PrefetchForWrite(second->m_Data[0], sizeof(JobGroup));
+    PrefetchForWrite(second->m_Next, sizeof(JobGroupNode));
 }
 
 bool TakesPoolsWhole()
@@ -188,7 +208,7 @@ bool JobPoolsExist()
 
 AtomicNode* AllocateJobGroupNode()
 {
-    void* const memory = AllocateMemory(sizeof(JobGroupNode), 16, kMemThread, 0, kSourceFile, __LINE__);
+    void* const memory = AllocatePoolItem(sizeof(JobGroupNode), __LINE__);
     JobGroupNode* const node = new (memory) JobGroupNode();
     node->m_Next = nullptr;
     node->ClearData();
@@ -232,7 +252,7 @@ JobGroup* AcquireJobGroup()
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
         group->m_SidePool = !ownsNext;
         if (ownsNext)
-            PrefetchNextGroup(node->m_Next);
+            PrefetchNextGroups(node->m_Next);
         node->Link(nullptr);
         node->SetData(1, nullptr);
         node->SetData(2, nullptr);
@@ -240,7 +260,7 @@ JobGroup* AcquireJobGroup()
         return group;
     }
     node = AllocateJobGroupNode();
-    void* const memory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, 0, kSourceFile, __LINE__);
+    void* const memory = AllocatePoolItem(sizeof(JobGroup), __LINE__);
     JobGroup* const group = new (memory) JobGroup();
     group->m_Cell.Clear();
     group->m_Count.store(0, std::memory_order_relaxed);
@@ -321,8 +341,12 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
             last = node;
             ++taken;
         }
+        // The next node was asked for at the last take; the one after it now.
         if (chain)
+        {
             PrefetchForWrite(chain, sizeof(JobNode));
+            PrefetchForWrite(chain->m_Next, sizeof(JobNode));
+        }
     };
     take(local.returnedFirst);
     local.returnedCount -= static_cast<int>(taken);

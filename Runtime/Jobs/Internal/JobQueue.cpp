@@ -222,8 +222,9 @@ const Thread& JobQueue::GetWorker(int index) const
 
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency)
 {
+    // A pooled group comes with its node unlinked. Until it is scheduled no
+    // other thread sees it: its count is set with plain stores.
     JobGroup* const group = AcquireJobGroup();
-    group->m_Node->Link(nullptr);
     group->m_Tail = nullptr;
     group->m_Count.store(0, std::memory_order_relaxed);
     if (jobCount > 0)
@@ -268,7 +269,8 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     }
     else
     {
-        group->m_Count.fetch_or(kJobGroupSchedulerReference);
+        group->m_Count.store(group->m_Count.load(std::memory_order_relaxed) | kJobGroupSchedulerReference,
+                             std::memory_order_relaxed);
         m_GroupQueue->Enqueue(group->m_Node);
     }
     // Counted after the push, which has just written the same line: the count
@@ -297,7 +299,7 @@ JobFence JobQueue::CreateForEachGroup(JobForEachFunc function, void* userData, u
     {
         group->m_CompletionFunction = completion;
         group->m_CompletionData = userData;
-        group->m_Count.fetch_add(1, std::memory_order_relaxed);
+        group->m_Count.store(group->m_Count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     return ScheduleGroup(group, mode);
 }
@@ -328,7 +330,7 @@ JobFence JobQueue::ScheduleDependencyGroup(const JobFence* fences, int count, Jo
     {
         group->m_CompletionFunction = completion;
         group->m_CompletionData = userData;
-        group->m_Count.fetch_add(1, std::memory_order_relaxed);
+        group->m_Count.store(group->m_Count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->m_Cell.GetHead()); node; node = static_cast<JobNode*>(node->m_Next))

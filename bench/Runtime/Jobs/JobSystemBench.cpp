@@ -70,6 +70,44 @@ void BM_EmptySingleJobsBatched(benchmark::State& state)
 }
 BENCHMARK(BM_EmptySingleJobsBatched)->UseRealTime();
 
+// What the 2D step's calling thread pays to hand out its island solvers: 100
+// batches, each a chain of 12 groups (single jobs and parallel-fors of 4),
+// every group depending on the one before. Only the scheduling is timed; the
+// waits for the chains' ends are not.
+constexpr int kChainBatches = 100;
+constexpr int kChainGroups = 12;
+
+void BM_BatchedGroupChains(benchmark::State& state)
+{
+    std::vector<JobFence> fences(static_cast<size_t>(kChainBatches) * kChainGroups);
+    std::vector<JobFence> ends(kChainBatches);
+    for (auto _ : state)
+    {
+        for (int b = 0; b < kChainBatches; ++b)
+        {
+            JobBatch batch(0, JobBatch::kUnlimited);
+            const JobFence* previous = nullptr;
+            for (int g = 0; g < kChainGroups; ++g)
+            {
+                JobFence& fence = fences[static_cast<size_t>(b) * kChainGroups + g];
+                if (g % 4 == 0)
+                    batch.ScheduleJobForEach(fence, &EmptyIteration, nullptr, 4, nullptr, previous);
+                else
+                    batch.ScheduleJob(fence, &EmptyJob, nullptr, previous);
+                previous = &fence;
+            }
+            ends[b] = *previous;
+        }
+        state.PauseTiming();
+        SyncFences(ends.data(), kChainBatches);
+        for (JobFence& fence : fences)
+            fence = JobFence();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kChainBatches * kChainGroups);
+}
+BENCHMARK(BM_BatchedGroupChains)->Unit(benchmark::kMicrosecond);
+
 // Single jobs produced on every running thread at once: one parallel-for
 // iteration per thread schedules its share and waits for it. One producer
 // cannot feed every worker a million jobs a second, so this is the measure of

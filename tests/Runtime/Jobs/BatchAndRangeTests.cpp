@@ -51,6 +51,68 @@ TEST(JobBatch, WaitingOnUnkickedGroupRunsIt)
     ASSERT_TRUE(WaitUntilTrue([&] { return single.group->m_Count.load() == 0 && each.group->m_Count.load() == 0; }));
 }
 
+namespace
+{
+// Each call takes the next number of the run; the completion and the
+// dependent job note theirs, the iterations count how many ran before them.
+struct BatchRunLog
+{
+    std::atomic<int> next{0};
+    std::atomic<int> iterations{0};
+    int iterationsAtCompletion = -1;
+    int completionTurn = -1;
+    int dependentTurn = -1;
+};
+}
+
+TEST(JobBatch, HeldUntilKickedThenCompletionAndDependentRunInOrder)
+{
+    std::unique_ptr<JobQueue> queue = MakeTestQueue(2);
+    ASSERT_TRUE(WaitUntilTrue([&] { return queue->GetSleepingWorkerCount() == 2; }));
+    const int32_t pendingBefore = queue->GetPendingJobs();
+    BatchRunLog log;
+    JobBatch batch(0, JobBatch::kUnlimited, queue.get());
+    JobFence each;
+    JobFence dependent;
+    batch.ScheduleJobForEach(
+        each,
+        [](void* data, uint32_t) {
+            auto* log = static_cast<BatchRunLog*>(data);
+            log->next.fetch_add(1);
+            log->iterations.fetch_add(1);
+        },
+        &log, 8,
+        [](void* data) {
+            auto* log = static_cast<BatchRunLog*>(data);
+            log->iterationsAtCompletion = log->iterations.load();
+            log->completionTurn = log->next.fetch_add(1);
+        },
+        nullptr);
+    batch.ScheduleJob(
+        dependent, [](void* data) { static_cast<BatchRunLog*>(data)->dependentTurn = static_cast<BatchRunLog*>(data)->next.fetch_add(1); },
+        &log, &each);
+    EXPECT_EQ(queue->GetPendingJobs(), pendingBefore + 9) << "appended jobs are counted";
+    // A worker that runs a released job looks for more before it sleeps
+    // again: the batch's groups are not among what it finds.
+    std::atomic<int> probe{0};
+    const JobFence probeFence = queue->CreateSingleJobGroup(&Increment, &probe, JobFence(), kJobScheduleReleaseNow);
+    queue->WaitForGroup(probeFence.group, probeFence.tag, kJobWaitNoJobs);
+    ASSERT_EQ(probe.load(), 1);
+    ASSERT_TRUE(WaitUntilTrue([&] { return queue->GetSleepingWorkerCount() == 2; }));
+    EXPECT_EQ(log.next.load(), 0) << "nothing runs before the kick";
+    EXPECT_EQ(TagOf(each.group), each.tag - 2);
+    EXPECT_EQ(TagOf(dependent.group), dependent.tag - 2);
+
+    batch.KickJobs();
+    queue->WaitForGroup(dependent.group, dependent.tag, kJobWaitNoJobs);
+    EXPECT_EQ(log.iterationsAtCompletion, 8);
+    EXPECT_EQ(log.completionTurn, 8);
+    EXPECT_EQ(log.dependentTurn, 9);
+    EXPECT_TRUE(queue->IsFenceDone(each));
+    EXPECT_EQ(queue->GetPendingJobs(), pendingBefore);
+    ASSERT_TRUE(WaitUntilTrue([&] { return each.group->m_Count.load() == 0 && dependent.group->m_Count.load() == 0; }));
+}
+
 TEST(JobBatch, GlobalBatchExists)
 {
     ASSERT_NE(GetGlobalJobBatch(), nullptr);
