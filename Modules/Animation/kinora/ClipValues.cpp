@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/Animation/kinora/ClipMuscle.h"
+#include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
 #include "Runtime/Math/Quaternion.h"
 
 namespace kinora
@@ -319,7 +320,9 @@ void SampleReferencePose(ClipMuscleConstant& target, const ClipMuscleConstant& r
         }
         else if (Fits(tq, 4, n) && Fits(re, 3, outCount))
         {
-            const float4 q = EulerDegreesToQuaternion(Read3(out, re), R.m_EulerOrderMap ? R.m_EulerOrderMap[i] : 0);
+            const float3 e = Read3(out, re);
+            const float3 radians{e.x * kDegreesToRadians, e.y * kDegreesToRadians, e.z * kDegreesToRadians, 0.0f};
+            const float4 q = EulerToQuaternionSIMD(radians, R.m_EulerOrderMap ? R.m_EulerOrderMap[i] : 0);
             std::memcpy(pose + tq, &q, 4 * sizeof(float));
         }
     }
