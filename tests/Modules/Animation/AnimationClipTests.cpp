@@ -478,3 +478,26 @@ TEST_F(AnimationClipTest, LegacyClipsStayWithoutACompiledClipAndEachEnsureTriesA
     legacy->EnsureMuscleClip();
     EXPECT_TRUE(legacy->HasBuiltMuscleClip()) << "nothing was left behind that stops the next build";
 }
+
+TEST_F(AnimationClipTest, ReferencesToItselfOrBackBuildEachClipOnce)
+{
+    // Every build first tells the clip's listeners that its compiled clip goes.
+    AnimationClip* self = ArmClip(1.0f);
+    ReferTo(*self, self, 0.5f);
+    AnimationClip* a = ArmClip(1.0f);
+    AnimationClip* b = ArmClip(2.0f);
+    ReferTo(*a, b, 0.5f);
+    ReferTo(*b, a, 0.5f);
+    ListenerRecord selfRecord, aRecord, bRecord;
+    AnimationListener selfListener, aListener, bListener;
+    selfListener.Set(&self->GetListeners(), &selfRecord, &ListenerRecord::Hear);
+    aListener.Set(&a->GetListeners(), &aRecord, &ListenerRecord::Hear);
+    bListener.Set(&b->GetListeners(), &bRecord, &ListenerRecord::Hear);
+
+    self->BuildMuscleClip();
+    a->BuildMuscleClip();
+    EXPECT_EQ(selfRecord.arguments, std::vector<int>{0}) << "not rebuilt to sample itself";
+    EXPECT_EQ(aRecord.arguments, std::vector<int>{0});
+    EXPECT_EQ(bRecord.arguments, std::vector<int>{0}) << "built once, for a";
+    EXPECT_TRUE(a->HasBuiltMuscleClip() && b->HasBuiltMuscleClip() && self->HasBuiltMuscleClip());
+}
