@@ -4,6 +4,7 @@
 #include "Modules/Animation/kinora/ClipMuscle.h"
 #include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 
 namespace kinora
 {
@@ -313,10 +314,10 @@ void SampleReferencePose(ClipMuscleConstant& target, const ClipMuscleConstant& r
             const int16_t order = T.m_EulerOrderMap ? T.m_EulerOrderMap[i] : 0;
             if (order < 0 || order >= kRotationOrderCount)
                 continue;
-            const Vector3f e = QuaternionToEuler(Quaternionf(out[rq], out[rq + 1], out[rq + 2], out[rq + 3]), RotationOrder(order));
-            pose[te] = e.x / kDegreesToRadians;
-            pose[te + 1] = e.y / kDegreesToRadians;
-            pose[te + 2] = e.z / kDegreesToRadians;
+            float e[4];
+            math4::Store(e, QuaternionToEulerSIMD(math4::Load(out + rq), RotationOrder(order)));
+            for (int c = 0; c < 3; ++c)
+                pose[te + c] = e[c] / kDegreesToRadians;
         }
         else if (Fits(tq, 4, n) && Fits(re, 3, outCount))
         {
