@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/Animation/kinora/ClipMuscle.h"
+#include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 
 namespace kinora
 {
@@ -312,14 +314,16 @@ void SampleReferencePose(ClipMuscleConstant& target, const ClipMuscleConstant& r
             const int16_t order = T.m_EulerOrderMap ? T.m_EulerOrderMap[i] : 0;
             if (order < 0 || order >= kRotationOrderCount)
                 continue;
-            const Vector3f e = QuaternionToEuler(Quaternionf(out[rq], out[rq + 1], out[rq + 2], out[rq + 3]), RotationOrder(order));
-            pose[te] = e.x / kDegreesToRadians;
-            pose[te + 1] = e.y / kDegreesToRadians;
-            pose[te + 2] = e.z / kDegreesToRadians;
+            float e[4];
+            math4::Store(e, QuaternionToEulerSIMD(math4::Load(out + rq), RotationOrder(order)));
+            for (int c = 0; c < 3; ++c)
+                pose[te + c] = e[c] / kDegreesToRadians;
         }
         else if (Fits(tq, 4, n) && Fits(re, 3, outCount))
         {
-            const float4 q = EulerDegreesToQuaternion(Read3(out, re), R.m_EulerOrderMap ? R.m_EulerOrderMap[i] : 0);
+            const float3 e = Read3(out, re);
+            const float3 radians{e.x * kDegreesToRadians, e.y * kDegreesToRadians, e.z * kDegreesToRadians, 0.0f};
+            const float4 q = EulerToQuaternionSIMD(radians, R.m_EulerOrderMap ? R.m_EulerOrderMap[i] : 0);
             std::memcpy(pose + tq, &q, 4 * sizeof(float));
         }
     }

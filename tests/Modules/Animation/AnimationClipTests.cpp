@@ -423,3 +423,81 @@ TEST_F(AnimationClipTest, BuildingTheCompiledClipFillsItsStartAndStopValues)
         EXPECT_NEAR(c->m_ValueArrayDelta[arm + component].m_Stop, 2.0f * (component + 1), 1e-3f) << component;
     }
 }
+
+TEST_F(AnimationClipTest, ClipsWithoutAReadableReferenceKeepAReferencePoseOfNoValues)
+{
+    AnimationClip* gone = NewClip();
+    const PPtr<AnimationClip> goneReference(gone);
+    DestroySingleObject(gone);
+    AnimationClip* empty = NewClip(); // no curves: an empty compiled clip
+    struct Case
+    {
+        const char* name;
+        PPtr<AnimationClip> reference;
+    };
+    const Case cases[] = {
+        {"a reference that no longer resolves", goneReference},
+        {"a reference whose compiled clip is empty", PPtr<AnimationClip>(empty)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip* clip = ArmClip(1.0f);
+        clip->GetAnimationClipSettings().m_HasReferencePose = true;
+        clip->GetAnimationClipSettings().m_ReferencePoseClip = c.reference;
+        clip->BuildMuscleClip();
+        ASSERT_TRUE(clip->HasBuiltMuscleClip());
+        EXPECT_EQ(clip->GetMuscleClip()->m_ValueArrayReferencePoseCount, 0u);
+        EXPECT_TRUE(clip->GetMuscleClip()->m_ValueArrayReferencePose.IsNull());
+    }
+    EXPECT_NE(empty->GetMuscleClip(), nullptr) << "the empty reference was built to be read";
+    EXPECT_EQ(empty->GetMuscleClipSize(), 0u);
+}
+
+TEST_F(AnimationClipTest, ApplyingTheSettingsLeavesStartAtOriginAsTheBuilderMadeIt)
+{
+    AnimationClip* clip = ArmClip(1.0f);
+    clip->BuildMuscleClip();
+    ASSERT_TRUE(clip->HasBuiltMuscleClip());
+    kinora::ClipMuscleConstant& constant = const_cast<kinora::ClipMuscleConstant&>(*clip->GetMuscleClip());
+    for (bool startAtOrigin : {false, true})
+    {
+        constant.m_StartAtOrigin = startAtOrigin;
+        clip->ApplyClipSettings(clip->GetAnimationClipSettings(), false, constant);
+        EXPECT_EQ(constant.m_StartAtOrigin, startAtOrigin);
+    }
+}
+
+TEST_F(AnimationClipTest, LegacyClipsStayWithoutACompiledClipAndEachEnsureTriesAgain)
+{
+    AnimationClip* legacy = NewClip(true);
+    legacy->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(1, 0, 0)}}), "");
+    legacy->EnsureMuscleClip();
+    EXPECT_EQ(legacy->GetMuscleClip(), nullptr);
+    legacy->SetLegacy(false);
+    legacy->EnsureMuscleClip();
+    EXPECT_TRUE(legacy->HasBuiltMuscleClip()) << "nothing was left behind that stops the next build";
+}
+
+TEST_F(AnimationClipTest, ReferencesToItselfOrBackBuildEachClipOnce)
+{
+    // Every build first tells the clip's listeners that its compiled clip goes.
+    AnimationClip* self = ArmClip(1.0f);
+    ReferTo(*self, self, 0.5f);
+    AnimationClip* a = ArmClip(1.0f);
+    AnimationClip* b = ArmClip(2.0f);
+    ReferTo(*a, b, 0.5f);
+    ReferTo(*b, a, 0.5f);
+    ListenerRecord selfRecord, aRecord, bRecord;
+    AnimationListener selfListener, aListener, bListener;
+    selfListener.Set(&self->GetListeners(), &selfRecord, &ListenerRecord::Hear);
+    aListener.Set(&a->GetListeners(), &aRecord, &ListenerRecord::Hear);
+    bListener.Set(&b->GetListeners(), &bRecord, &ListenerRecord::Hear);
+
+    self->BuildMuscleClip();
+    a->BuildMuscleClip();
+    EXPECT_EQ(selfRecord.arguments, std::vector<int>{0}) << "not rebuilt to sample itself";
+    EXPECT_EQ(aRecord.arguments, std::vector<int>{0});
+    EXPECT_EQ(bRecord.arguments, std::vector<int>{0}) << "built once, for a";
+    EXPECT_TRUE(a->HasBuiltMuscleClip() && b->HasBuiltMuscleClip() && self->HasBuiltMuscleClip());
+}

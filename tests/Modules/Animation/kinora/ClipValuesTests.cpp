@@ -2,11 +2,14 @@
 // Euler curves, ints and object references, defaults with the caller's mask
 // value, and the clip's start, stop and reference values.
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <limits>
 #include "Modules/Animation/kinora/ClipValues.h"
 #include "Modules/Animation/kinora/ControllerConstant.h"
+#include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
+#include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "tests/Modules/Animation/kinora/DenseClipFixture.h"
 
 using namespace kinora;
@@ -55,6 +58,20 @@ struct Layout
         DestroyValueArray(values, heap);
         DestroyValueArrayMask(mask, heap);
         DestroyValueArrayConstant(constant, heap);
+    }
+};
+
+// The set of a target and a reference clip, as the builder makes it for them.
+struct ClipPair
+{
+    AnimationSetClip clips[2];
+    AnimationSet set;
+
+    ClipPair(const Layout& target, const Layout& reference) : clips{target.binding, reference.binding}
+    {
+        set.m_ClipCount = 2;
+        set.m_ClipConstant = clips;
+        set.m_DynamicFullValuesConstant = target.constant;
     }
 };
 
@@ -195,13 +212,9 @@ TEST(ClipValuesTest, TheReferencePoseConvertsRotationsBetweenQuaternionAndEulerC
     r.rotation[0] = 0;
     r.euler[1] = 4;
     r.rotation[2] = 0;
-    AnimationSetClip clips[2] = {t.binding, r.binding};
-    AnimationSet set;
-    set.m_ClipCount = 2;
-    set.m_ClipConstant = clips;
-    set.m_DynamicFullValuesConstant = t.constant;
+    const ClipPair pair(t, r);
 
-    SampleReferencePose(*target.constant, *reference.constant, set, target.allocator, 0.5f);
+    SampleReferencePose(*target.constant, *reference.constant, pair.set, target.allocator, 0.5f);
     ASSERT_EQ(target.constant->m_ValueArrayReferencePoseCount, 15u);
     const float* pose = target.constant->m_ValueArrayReferencePose.Get();
     ASSERT_NE(pose, nullptr);
@@ -217,7 +230,127 @@ TEST(ClipValuesTest, TheReferencePoseConvertsRotationsBetweenQuaternionAndEulerC
     EXPECT_EQ(pose[14], 3.0f) << "the named slot";
 
     target.constant->m_ValueArrayDeltaCount = 0;
-    SampleReferencePose(*target.constant, *reference.constant, set, target.allocator, 0.5f);
+    SampleReferencePose(*target.constant, *reference.constant, pair.set, target.allocator, 0.5f);
     EXPECT_EQ(target.constant->m_ValueArrayReferencePoseCount, 0u);
     EXPECT_TRUE(target.constant->m_ValueArrayReferencePose.IsNull()) << "no curves, no array";
+}
+
+namespace
+{
+using Quat = std::array<double, 4>; // x, y, z, w
+
+Quat Multiply(const Quat& a, const Quat& b)
+{
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+
+Quat AxisTurn(char axis, double radians)
+{
+    Quat q{0, 0, 0, std::cos(radians / 2)};
+    q[axis - 'x'] = std::sin(radians / 2);
+    return q;
+}
+
+// The counted allocations go to the heap.
+class CountingAllocator final : public RuntimeBaseAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++allocations;
+        return m_Heap.Allocate(size, alignment);
+    }
+    void Deallocate(void* pointer) override { m_Heap.Deallocate(pointer); }
+    int allocations = 0;
+
+private:
+    RuntimeHeapAllocator m_Heap{kMemAnimation};
+};
+} // namespace
+
+TEST(ClipValuesTest, EulerToQuaternionSIMDTurnsTheAxesInEachOrder)
+{
+    const char* const orders[6] = {"xyz", "xzy", "yzx", "yxz", "zxy", "zyx"};
+    const float3 angles[] = {{0.3f, -1.2f, 2.5f, 0}, {3.1f, 0.0f, -0.7f, 0}, {7.5f, -9.0f, 12.25f, 0}, {-3.14159f, 1.5708f, 0.001f, 0}};
+    for (int32_t order = 0; order < 6; ++order)
+        for (const float3& e : angles)
+        {
+            SCOPED_TRACE(orders[order]);
+            const double radians[3] = {e.x, e.y, e.z};
+            Quat expected{0, 0, 0, 1};
+            for (const char* axis = orders[order]; *axis; ++axis)
+                expected = Multiply(AxisTurn(*axis, radians[*axis - 'x']), expected);
+            const float4 q = EulerToQuaternionSIMD(e, order);
+            EXPECT_NEAR(q.x, expected[0], 1e-5) << e.x << " " << e.y << " " << e.z;
+            EXPECT_NEAR(q.y, expected[1], 1e-5);
+            EXPECT_NEAR(q.z, expected[2], 1e-5);
+            EXPECT_NEAR(q.w, expected[3], 1e-5);
+        }
+    for (int32_t order : {-1, 6, 1000})
+        ExpectQuaternion(EulerToQuaternionSIMD(float3{0.5f, 1, 2, 0}, order), 0, 0, 0, 1, "no such order");
+}
+
+TEST(ClipValuesTest, TheReferencePoseWritesNothingForSlotsItCannotRead)
+{
+    // Reference curves 0-7 hold 10 + their index; the target has 8 curves.
+    struct Case
+    {
+        const char* name;
+        int16_t targetPosition, referencePosition;
+        int16_t referenceRotation, referenceEuler, targetRotation;
+        int32_t targetNamed, referenceNamed;
+    };
+    const Case cases[] = {
+        {"the target's position runs past its pose", 6, 0, -1, -1, -1, -1, -1},
+        {"the reference's position runs past its curves", 0, 6, -1, -1, -1, -1, -1},
+        {"a position index below -1", -5, 0, -1, -1, -1, -1, -1},
+        {"the reference animates a rotation both ways", -1, -1, 0, 4, 0, -1, -1},
+        {"a named slot past the pose", -1, -1, -1, -1, -1, 8, 0},
+        {"a named slot past the reference's curves", -1, -1, -1, -1, -1, 0, 8},
+        {"a negative named slot index", -1, -1, -1, -1, -1, -3, 0},
+    };
+    kinora_test::DenseClipRig reference(8, [](uint32_t curve, float) { return 10.0f + float(curve); });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kinora_test::DenseClipRig target(8, [](uint32_t, float) { return 1.0f; });
+        Layout t, r;
+        t.position[0] = c.targetPosition;
+        r.position[0] = c.referencePosition;
+        t.rotation[0] = c.targetRotation;
+        r.rotation[0] = c.referenceRotation;
+        r.euler[0] = c.referenceEuler;
+        target.constant->m_IndexArray[60] = c.targetNamed;
+        reference.constant->m_IndexArray[60] = c.referenceNamed;
+        const ClipPair pair(t, r);
+
+        SampleReferencePose(*target.constant, *reference.constant, pair.set, target.allocator, 0.5f);
+        ASSERT_EQ(target.constant->m_ValueArrayReferencePoseCount, 8u);
+        const float* pose = target.constant->m_ValueArrayReferencePose.Get();
+        ASSERT_NE(pose, nullptr);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(pose[k], 0.0f) << "curve " << k;
+    }
+}
+
+TEST(ClipValuesTest, AReferencePoseOfNoCurvesAllocatesNothing)
+{
+    kinora_test::DenseClipRig reference(3, [](uint32_t, float) { return 2.0f; });
+    kinora_test::DenseClipRig target(3, [](uint32_t, float) { return 1.0f; });
+    target.constant->m_ValueArrayDeltaCount = 0;
+    Layout t, r;
+    t.position[0] = 0;
+    r.position[0] = 0;
+    const ClipPair pair(t, r);
+    CountingAllocator counting;
+    SampleReferencePose(*target.constant, *reference.constant, pair.set, counting, 0.5f);
+    EXPECT_EQ(counting.allocations, 0);
+    EXPECT_EQ(target.constant->m_ValueArrayReferencePoseCount, 0u);
+    EXPECT_TRUE(target.constant->m_ValueArrayReferencePose.IsNull());
+
+    target.constant->m_ValueArrayDeltaCount = 3;
+    SampleReferencePose(*target.constant, *reference.constant, pair.set, counting, 0.5f);
+    EXPECT_EQ(counting.allocations, 1) << "the pose alone comes from the clip's allocator";
+    counting.Deallocate(target.constant->m_ValueArrayReferencePose.Get());
 }
