@@ -7,6 +7,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkAnimator.h"
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/ObjectRegistry.h"
@@ -368,8 +369,8 @@ void ClientObjectScene::OnPlayerOwner(ReceivedMessage* message)
 
 void ClientObjectScene::InstallClientHandlers(NetworkClientCore* client, bool isLocalClient)
 {
-    auto add = [client](int16_t type, const char* name) {
-        KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<ClientObjectScene>, name, 1);
+    auto add = [client](int16_t type, const char* name, KavexClass* owner = gKavexClassSlot<ClientObjectScene>) {
+        KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(owner, name, 1);
         client->AddHandlerIfFree(type, static_cast<MessageHandler*>(CorlibDelegateCreate(gKavexClassSlot<MessageHandler>, nullptr, method)));
     };
     if (isLocalClient)
@@ -389,10 +390,13 @@ void ClientObjectScene::InstallClientHandlers(NetworkClientCore* client, bool is
         add(8, "OnStateUpdate");
         add(4, "OnPlayerOwner");
         add(9, "OnListUpdate");
+        add(NetworkAnimator::kStateType, "OnClientStateMessage", gKavexClassSlot<NetworkAnimator>);
+        add(NetworkAnimator::kParametersType, "OnClientParametersMessage", gKavexClassSlot<NetworkAnimator>);
     }
     add(15, "OnAuthorityChange");
     add(2, "OnClientCall");
     add(7, "OnEventCall");
+    add(NetworkAnimator::kTriggerType, "OnClientTriggerMessage", gKavexClassSlot<NetworkAnimator>);
 }
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PendingOwner", PendingOwner, System::ValueType)
