@@ -26,18 +26,9 @@ constexpr const char* kSendPrefix = "Sent ";
 constexpr const char* kReceivePrefix = "Received ";
 constexpr const char* kSeparator = ": ";
 
-template <class Body>
-Body* Reused(Body*& slot, ReceivedMessage* message)
+const char* BoolText(bool flag)
 {
-    if (!slot)
-        KavexGCWriteBarrier(&slot, NewBody<Body>());
-    slot->ReadFrom(message->reader);
-    return slot;
-}
-
-std::string FloatText(float value)
-{
-    return std::to_string(value);
+    return flag ? "True" : "False";
 }
 
 std::string SenderText(ReceivedMessage* message)
@@ -104,82 +95,84 @@ void NetworkAnimator::SetTrace(int32_t index, const std::string& text)
 
 // ---- the parameter block
 
-void NetworkAnimator::WriteParameterValues(MessageWriter* writer, bool autoSendOnly)
+template <class Visit>
+void NetworkAnimator::WalkParameters(bool autoSendOnly, const char* tracePrefix, Visit visit)
 {
+    // The list is fetched again for every step, as a script may change it.
     for (int32_t i = 0; i < int32_t(m_TargetAnimator->get_parameters()->Length()); ++i)
     {
         if (autoSendOnly && !IsAutoSend(i))
             continue;
         AnimatorControllerParameter* parameter = (*m_TargetAnimator->get_parameters())[i];
-        const int32_t id = parameter->get_nameHash();
         std::string value;
-        switch (parameter->get_type())
+        if (!visit(parameter->get_type(), parameter->get_nameHash(), value))
+            continue;
+        SetTrace(i, tracePrefix + CorlibStringToUTF8(parameter->get_name()) + kSeparator + value);
+    }
+}
+
+void NetworkAnimator::WriteParameterValues(MessageWriter* writer, bool autoSendOnly)
+{
+    WalkParameters(autoSendOnly, kSendPrefix, [this, writer](int32_t type, int32_t id, std::string& value) {
+        switch (type)
         {
         case kIntParameter:
         {
             const int32_t number = m_TargetAnimator->GetInteger(id);
             writer->WriteVarUInt32(uint32_t(number));
             value = std::to_string(number);
-            break;
+            return true;
         }
         case kFloatParameter:
         {
             const float number = m_TargetAnimator->GetFloat(id);
             writer->WriteFloat(number);
-            value = FloatText(number);
-            break;
+            value = std::to_string(number);
+            return true;
         }
         case kBoolParameter:
         {
             const bool flag = m_TargetAnimator->GetBool(id);
             writer->WriteBool(flag);
-            value = flag ? "True" : "False";
-            break;
+            value = BoolText(flag);
+            return true;
         }
         default:
-            continue;
+            return false;
         }
-        SetTrace(i, kSendPrefix + CorlibStringToUTF8(parameter->get_name()) + kSeparator + value);
-    }
+    });
 }
 
 void NetworkAnimator::ReadParameterValues(MessageReader* reader, bool autoSendOnly)
 {
-    for (int32_t i = 0; i < int32_t(m_TargetAnimator->get_parameters()->Length()); ++i)
-    {
-        if (autoSendOnly && !IsAutoSend(i))
-            continue;
-        AnimatorControllerParameter* parameter = (*m_TargetAnimator->get_parameters())[i];
-        const int32_t id = parameter->get_nameHash();
-        std::string value;
-        switch (parameter->get_type())
+    WalkParameters(autoSendOnly, kReceivePrefix, [this, reader](int32_t type, int32_t id, std::string& value) {
+        switch (type)
         {
         case kIntParameter:
         {
             const auto number = int32_t(reader->ReadVarUInt32());
             m_TargetAnimator->SetInteger(id, number);
             value = std::to_string(number);
-            break;
+            return true;
         }
         case kFloatParameter:
         {
             const float number = reader->ReadFloat();
             m_TargetAnimator->SetFloat(id, number);
-            value = FloatText(number);
-            break;
+            value = std::to_string(number);
+            return true;
         }
         case kBoolParameter:
         {
             const bool flag = reader->ReadBool();
             m_TargetAnimator->SetBool(id, flag);
-            value = flag ? "True" : "False";
-            break;
+            value = BoolText(flag);
+            return true;
         }
         default:
-            continue;
+            return false;
         }
-        SetTrace(i, kReceivePrefix + CorlibStringToUTF8(parameter->get_name()) + kSeparator + value);
-    }
+    });
 }
 
 ByteArray* NetworkAnimator::ParameterBlock(bool autoSendOnly)
@@ -351,7 +344,7 @@ void NetworkAnimator::ApplyTrigger(int32_t hash)
 
 void NetworkAnimator::OnServerStateMessage(ReceivedMessage* message)
 {
-    AnimatorStateBody* state = Reused(s_StateMessage, message);
+    AnimatorStateBody* state = ReadIntoReused(s_StateMessage, message->reader);
     NetworkLogDeveloper("OnAnimationMessage: object " + state->objectId.Text() + " from connection " + SenderText(message));
     GameObject* gameObject = ReplicationServer::FindObject(state->objectId);
     if (!gameObject)
@@ -365,7 +358,7 @@ void NetworkAnimator::OnServerStateMessage(ReceivedMessage* message)
 
 void NetworkAnimator::OnServerParametersMessage(ReceivedMessage* message)
 {
-    AnimatorParametersBody* parameters = Reused(s_ParametersMessage, message);
+    AnimatorParametersBody* parameters = ReadIntoReused(s_ParametersMessage, message->reader);
     NetworkLogDeveloper("OnAnimationParametersMessage: object " + parameters->objectId.Text() + " from connection " + SenderText(message));
     GameObject* gameObject = ReplicationServer::FindObject(parameters->objectId);
     if (!gameObject)
@@ -379,7 +372,7 @@ void NetworkAnimator::OnServerParametersMessage(ReceivedMessage* message)
 
 void NetworkAnimator::OnServerTriggerMessage(ReceivedMessage* message)
 {
-    AnimatorTriggerBody* trigger = Reused(s_TriggerMessage, message);
+    AnimatorTriggerBody* trigger = ReadIntoReused(s_TriggerMessage, message->reader);
     NetworkLogDeveloper("OnAnimationTriggerMessage: object " + trigger->objectId.Text() + " from connection " + SenderText(message));
     GameObject* gameObject = ReplicationServer::FindObject(trigger->objectId);
     if (!gameObject)
@@ -393,21 +386,21 @@ void NetworkAnimator::OnServerTriggerMessage(ReceivedMessage* message)
 
 void NetworkAnimator::OnClientStateMessage(ReceivedMessage* message)
 {
-    AnimatorStateBody* state = Reused(s_StateMessage, message);
+    AnimatorStateBody* state = ReadIntoReused(s_StateMessage, message->reader);
     if (NetworkAnimator* component = AnimatorOn(ClientObjectScene::FindLocalObject(state->objectId)))
         component->ApplyState(state->stateHash, state->normalizedTime, ReaderOver(state->parameters));
 }
 
 void NetworkAnimator::OnClientParametersMessage(ReceivedMessage* message)
 {
-    AnimatorParametersBody* parameters = Reused(s_ParametersMessage, message);
+    AnimatorParametersBody* parameters = ReadIntoReused(s_ParametersMessage, message->reader);
     if (NetworkAnimator* component = AnimatorOn(ClientObjectScene::FindLocalObject(parameters->objectId)))
         component->ApplyParameters(ReaderOver(parameters->parameters));
 }
 
 void NetworkAnimator::OnClientTriggerMessage(ReceivedMessage* message)
 {
-    AnimatorTriggerBody* trigger = Reused(s_TriggerMessage, message);
+    AnimatorTriggerBody* trigger = ReadIntoReused(s_TriggerMessage, message->reader);
     if (NetworkAnimator* component = AnimatorOn(ClientObjectScene::FindLocalObject(trigger->objectId)))
         component->ApplyTrigger(trigger->triggerHash);
 }

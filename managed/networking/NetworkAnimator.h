@@ -88,5 +88,9 @@ private:
     void SendAnimatorMessage(int16_t type, NetworkMessageBase* message);
     ByteArray* ParameterBlock(bool autoSendOnly);
     void SetTrace(int32_t index, const std::string& text);
+    // Runs the visitor (type, name hash, value text out) on each parameter in
+    // order; those it takes get a trace under the prefix.
+    template <class Visit>
+    void WalkParameters(bool autoSendOnly, const char* tracePrefix, Visit visit);
 };
 } // namespace QuarnEngine::Networking
