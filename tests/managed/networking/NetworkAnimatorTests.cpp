@@ -7,6 +7,7 @@
 #include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/NetworkAnimator.h"
+#include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/ReplicationServer.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorController.h"
@@ -86,6 +87,7 @@ protected:
     void TearDown() override
     {
         Scene::Shutdown();
+        Net::NetworkClientCore::StopAllClients();
         ReplicationServerTest::TearDown();
     }
     // A networked object with an Animator driven by its own controller and
@@ -268,7 +270,7 @@ TEST_F(NetworkAnimatorTest, AnOwningClientsTriggerIsAppliedAndRelayedToEveryRead
     EXPECT_EQ(receivers, (std::vector<int32_t>{1, 3}));
 }
 
-TEST_F(NetworkAnimatorTest, ServerHandlersApplyAndRelayStatesAndDropUnknownObjects)
+TEST_F(NetworkAnimatorTest, ServerHandlersApplyAndRelayParametersAndDropUnknownObjectsSilently)
 {
     Net::NetworkAnimator* component = SpawnedOnServer(true);
     component->identity()->SetAuthorityOwner(m_Ready);
@@ -322,5 +324,45 @@ TEST_F(NetworkAnimatorTest, AClientAppliesAStateWithHashZeroAsParametersAndTrigg
     trigger->objectId = Net::NetworkObjectId{13};
     Net::NetworkAnimator::OnClientTriggerMessage(AnimatorMessage(trigger, nullptr));
     EXPECT_EQ(capture.Count(), 0u);
+}
+
+TEST_F(NetworkAnimatorTest, AnOwningClientSendsItsTriggerAndStateToTheServerOnceAClientExists)
+{
+    Net::NetworkAnimator* component = NewAnimated("hero");
+    component->identity()->m_OwnerAuthority = true;
+    component->identity()->m_HasControl = true;
+    Net::PeerConnection* server = ReadyConnection(5);
+    Scene::SetReadyConnection(server);
+    component->FireTrigger(ParamHash("Jump"));
+    EXPECT_TRUE(SentBodies(42).empty());
+
+    Net::NetworkClientCore::New();
+    component->FireTrigger(ParamHash("Jump"));
+    ASSERT_EQ(SentBodies(42).size(), 1u);
+    EXPECT_EQ(SentBodies(42)[0].first, 5);
+    EXPECT_FALSE(TriggerSet(component, "Jump")); // applied when the server relays it
+
+    component->SyncStep();
+    EXPECT_EQ(SentBodies(40).size(), 1u);
+    EXPECT_EQ(SentBodies(41).size(), 1u);
+}
+
+TEST_F(NetworkAnimatorTest, TheInitialStateCarriesTheStateAndEveryParameterAndLaterStatesNothing)
+{
+    Net::NetworkAnimator* sender = NewAnimated("sender");
+    AnimatorOf(sender)->SetInteger(ParamHash("Count"), 5);
+    Net::MessageWriter* writer = Net::MessageWriter::New();
+    EXPECT_FALSE(sender->WriteInitialState(writer, false));
+    EXPECT_TRUE(ArrayBytes(writer->CopyBytes()).empty());
+    ASSERT_TRUE(sender->WriteInitialState(writer, true));
+    Net::ByteArray* bytes = writer->CopyBytes();
+    Net::MessageReader* reader = Net::MessageReader::New(bytes);
+    EXPECT_EQ(reader->ReadI32(), ParamHash("Base.Idle"));
+
+    Net::NetworkAnimator* receiver = NewAnimated("receiver");
+    receiver->ReadInitialState(Net::MessageReader::New(bytes), false);
+    EXPECT_EQ(AnimatorOf(receiver)->GetInteger(ParamHash("Count")), 0);
+    receiver->ReadInitialState(Net::MessageReader::New(bytes), true);
+    EXPECT_EQ(AnimatorOf(receiver)->GetInteger(ParamHash("Count")), 5);
 }
 } // namespace
