@@ -5,14 +5,30 @@
 // handlers (ready, command, the transform and child transform updates,
 // remove player, fragments), the list change handler a host's server shares
 // with its own client, and a migration manager's peer list, peer authority
-// and reconnect handlers, with players parked for old connections 1 to 3;
-// nothing may read past what the transport delivered.
+// and reconnect handlers, with players parked for old connections 1 to 3,
+// and the animator's state, parameter and trigger handlers over spawned
+// object 1, which carries an Animator with a parameter of every kind (all
+// auto-sent) and is owned by a connection of its own; nothing may read past
+// what the transport delivered.
 #include "fuzz/Support/PlayedNetworkTransport.h"
+#include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkAnimator.h"
+#include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkMigrationManager.h"
 #include "managed/networking/ReplicationServer.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorController.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Animation/NamedControllerFixture.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace
 {
@@ -45,12 +61,55 @@ void AddMigrationHandlers()
     host->AddHandlerIfAbsent(9, HandlerOf(gKavexClassSlot<Net::ClientObjectScene>, nullptr, "OnListUpdate"));
 }
 
+KavexObject* AddScript(KavexManager* manager, ::GameObject* gameObject, const char* className)
+{
+    KavexScript* script = NewRegisteredObject<KavexScript>();
+    script->Init(core::string(), core::string(className), core::string("QuarnEngine.Networking"), core::string(kNetworkingImage));
+    script->AwakeFromLoad(0);
+    RegisterScript(manager->GetScriptList(), script);
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    gameObject->AddComponentInternal(behaviour);
+    behaviour->SetScript(script);
+    return static_cast<KavexObject*>(behaviour->GetInstance());
+}
+
+// The spawned object the animator messages name.
+void SpawnAnimatedObject(KavexManager* manager)
+{
+    ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
+    gameObject->AddComponentInternal(NewRegisteredObject<::Transform>());
+    auto* identity = static_cast<Net::NetworkIdentity*>(AddScript(manager, gameObject, "NetworkIdentity"));
+    auto* component = static_cast<Net::NetworkAnimator*>(AddScript(manager, gameObject, "NetworkAnimator"));
+    auto* animator = NewRegisteredObject<::Animator>();
+    gameObject->AddComponentInternal(animator);
+    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+    NamedControllerFixture::Fill(*controller,
+                                 {{"Speed", kAnimatorParameterFloat},
+                                  {"Jump", kAnimatorParameterTrigger},
+                                  {"Count", kAnimatorParameterInt},
+                                  {"Grounded", kAnimatorParameterBool}},
+                                 {"Idle", "Run"}, "Jump");
+    animator->SetController(controller);
+    gameObject->Activate();
+    component->set_targetAnimator(reinterpret_cast<QuarnEngine::Animator*>(Scripting::ScriptingWrapperFor(animator)));
+    component->m_AutoSendMask = 0xFFFFFFFFu;
+    // Owned by a client, so the server applies what it receives.
+    identity->m_OwnerAuthority = true;
+    Net::ReplicationServer::SpawnObject(static_cast<QuarnEngine::GameObject*>(identity->gameObject()));
+    identity->SetAuthorityOwner(Net::PeerConnection::New());
+}
+
 bool Start()
 {
     if (!Played::Start())
         return false;
+    KavexManager* manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
+                                                      {"QuarnEngine.CoreModule.dll", 2},
+                                                      {QuarnEngine::kAnimationModuleImage, 2},
+                                                      {kNetworkingImage, 0}});
     if (!Net::ReplicationServer::Listen(0))
         return false;
+    SpawnAnimatedObject(manager);
     Played::gHost = Net::ReplicationServer::Instance()->m_Host;
     gUpdate = FindKavexMethod(gKavexClassSlot<Net::ReplicationServer>, "Update");
     AddMigrationHandlers();

@@ -7,6 +7,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkAnimator.h"
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/ObjectRegistry.h"
@@ -27,15 +28,6 @@ AuthorityBody* ClientObjectScene::s_AuthorityMessage;
 
 namespace
 {
-template <class Body>
-Body* Reused(Body*& slot, ReceivedMessage* message)
-{
-    if (!slot)
-        KavexGCWriteBarrier(&slot, NewBody<Body>());
-    slot->ReadFrom(message->reader);
-    return slot;
-}
-
 std::string Id(NetworkObjectId id)
 {
     return id.Text();
@@ -143,7 +135,7 @@ PendingOwnerList* ClientObjectScene::pendingOwners()
 
 void ClientObjectScene::OnSpawnObject(ReceivedMessage* message)
 {
-    SpawnAssetBody* spawn = Reused(ClientObjectScene::s_SpawnMessage, message);
+    SpawnAssetBody* spawn = ReadIntoReused(ClientObjectScene::s_SpawnMessage, message->reader);
     if (!spawn->assetId.IsValid())
     {
         NetworkLogError("OnSpawnObject: no asset hash for object " + Id(spawn->objectId));
@@ -197,7 +189,7 @@ void ClientObjectScene::OnSpawnObject(ReceivedMessage* message)
 
 void ClientObjectScene::OnSpawnSceneObject(ReceivedMessage* message)
 {
-    SpawnSceneObjectBody* spawn = Reused(ClientObjectScene::s_SpawnSceneMessage, message);
+    SpawnSceneObjectBody* spawn = ReadIntoReused(ClientObjectScene::s_SpawnSceneMessage, message->reader);
     const uint32_t sceneId = spawn->sceneId.m_Value;
     NetworkLogDebug("OnSpawnSceneObject: object " + Id(spawn->objectId) + " scene id " + std::to_string(sceneId) + " at " +
                     PositionText(spawn->position));
@@ -219,7 +211,7 @@ void ClientObjectScene::OnSpawnSceneObject(ReceivedMessage* message)
 
 void ClientObjectScene::OnSpawnPhase(ReceivedMessage* message)
 {
-    SpawnFinishedBody* phase = Reused(ClientObjectScene::s_SpawnPhaseMessage, message);
+    SpawnFinishedBody* phase = ReadIntoReused(ClientObjectScene::s_SpawnPhaseMessage, message->reader);
     NetworkLogDebug("OnSpawnPhase: state " + std::to_string(phase->state));
     if (phase->state == 0)
     {
@@ -244,7 +236,7 @@ void ClientObjectScene::OnSpawnPhase(ReceivedMessage* message)
 
 void ClientObjectScene::OnDestroyObject(ReceivedMessage* message)
 {
-    const NetworkObjectId id = Reused(ClientObjectScene::s_ObjectIdMessage, message)->objectId;
+    const NetworkObjectId id = ReadIntoReused(ClientObjectScene::s_ObjectIdMessage, message->reader)->objectId;
     NetworkLogDebug("OnDestroyObject: object " + Id(id));
     NetworkIdentity* identity = Found(id);
     if (!identity)
@@ -273,14 +265,14 @@ void ClientObjectScene::OnDestroyObject(ReceivedMessage* message)
 
 void ClientObjectScene::OnLocalDestroyObject(ReceivedMessage* message)
 {
-    const NetworkObjectId id = Reused(ClientObjectScene::s_ObjectIdMessage, message)->objectId;
+    const NetworkObjectId id = ReadIntoReused(ClientObjectScene::s_ObjectIdMessage, message->reader)->objectId;
     NetworkLogDebug("OnLocalDestroyObject: object " + Id(id));
     Objects()->RemoveObject(id);
 }
 
 void ClientObjectScene::OnLocalHideObject(ReceivedMessage* message)
 {
-    const NetworkObjectId id = Reused(ClientObjectScene::s_ObjectIdMessage, message)->objectId;
+    const NetworkObjectId id = ReadIntoReused(ClientObjectScene::s_ObjectIdMessage, message->reader)->objectId;
     NetworkLogDebug("OnLocalHideObject: object " + Id(id));
     if (NetworkIdentity* identity = Found(id))
         identity->ApplyLocalVisibility(false);
@@ -288,13 +280,13 @@ void ClientObjectScene::OnLocalHideObject(ReceivedMessage* message)
 
 void ClientObjectScene::OnLocalSpawnObject(ReceivedMessage* message)
 {
-    if (NetworkIdentity* identity = Found(Reused(ClientObjectScene::s_SpawnMessage, message)->objectId))
+    if (NetworkIdentity* identity = Found(ReadIntoReused(ClientObjectScene::s_SpawnMessage, message->reader)->objectId))
         identity->ApplyLocalVisibility(true);
 }
 
 void ClientObjectScene::OnLocalSpawnSceneObject(ReceivedMessage* message)
 {
-    if (NetworkIdentity* identity = Found(Reused(ClientObjectScene::s_SpawnSceneMessage, message)->objectId))
+    if (NetworkIdentity* identity = Found(ReadIntoReused(ClientObjectScene::s_SpawnSceneMessage, message->reader)->objectId))
         identity->ApplyLocalVisibility(true);
 }
 
@@ -341,7 +333,7 @@ void ClientObjectScene::OnListUpdate(ReceivedMessage* message)
 
 void ClientObjectScene::OnAuthorityChange(ReceivedMessage* message)
 {
-    AuthorityBody* change = Reused(ClientObjectScene::s_AuthorityMessage, message);
+    AuthorityBody* change = ReadIntoReused(ClientObjectScene::s_AuthorityMessage, message->reader);
     NetworkLogDebug("OnAuthorityChange: connection " + std::to_string(message->conn ? message->conn->m_ConnectionId : -1) + " object " +
                     Id(change->objectId));
     if (NetworkIdentity* identity = Found(change->objectId))
@@ -350,7 +342,7 @@ void ClientObjectScene::OnAuthorityChange(ReceivedMessage* message)
 
 void ClientObjectScene::OnPlayerOwner(ReceivedMessage* message)
 {
-    OwnerBody* owner = Reused(ClientObjectScene::s_OwnerMessage, message);
+    OwnerBody* owner = ReadIntoReused(ClientObjectScene::s_OwnerMessage, message->reader);
     const auto playerId = int16_t(owner->playerControllerId);
     NetworkLogDebug("OnPlayerOwner: connection " + std::to_string(message->conn ? message->conn->m_ConnectionId : -1) + " player " +
                     std::to_string(playerId));
@@ -368,8 +360,8 @@ void ClientObjectScene::OnPlayerOwner(ReceivedMessage* message)
 
 void ClientObjectScene::InstallClientHandlers(NetworkClientCore* client, bool isLocalClient)
 {
-    auto add = [client](int16_t type, const char* name) {
-        KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<ClientObjectScene>, name, 1);
+    auto add = [client](int16_t type, const char* name, KavexClass* owner = gKavexClassSlot<ClientObjectScene>) {
+        KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(owner, name, 1);
         client->AddHandlerIfFree(type, static_cast<MessageHandler*>(CorlibDelegateCreate(gKavexClassSlot<MessageHandler>, nullptr, method)));
     };
     if (isLocalClient)
@@ -389,10 +381,13 @@ void ClientObjectScene::InstallClientHandlers(NetworkClientCore* client, bool is
         add(8, "OnStateUpdate");
         add(4, "OnPlayerOwner");
         add(9, "OnListUpdate");
+        add(NetworkAnimator::kStateType, "OnClientStateMessage", gKavexClassSlot<NetworkAnimator>);
+        add(NetworkAnimator::kParametersType, "OnClientParametersMessage", gKavexClassSlot<NetworkAnimator>);
     }
     add(15, "OnAuthorityChange");
     add(2, "OnClientCall");
     add(7, "OnEventCall");
+    add(NetworkAnimator::kTriggerType, "OnClientTriggerMessage", gKavexClassSlot<NetworkAnimator>);
 }
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PendingOwner", PendingOwner, System::ValueType)

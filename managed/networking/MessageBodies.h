@@ -243,4 +243,14 @@ Body* NewBody()
 {
     return static_cast<Body*>(KavexObjectNew(gKavexClassSlot<Body>));
 }
+
+// The handler's reused record, made on first use, read from the reader.
+template <class Body>
+Body* ReadIntoReused(Body*& slot, MessageReader* reader)
+{
+    if (!slot)
+        KavexGCWriteBarrier(&slot, NewBody<Body>());
+    slot->ReadFrom(reader);
+    return slot;
+}
 } // namespace QuarnEngine::Networking

@@ -14,6 +14,7 @@
 #include "managed/networking/InProcessClient.h"
 #include "managed/networking/LocalClientConnection.h"
 #include "managed/networking/MessageBodies.h"
+#include "managed/networking/NetworkAnimator.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkTransform.h"
 #include "managed/networking/NetworkTransformChild.h"
@@ -234,7 +235,9 @@ void ReplicationServer::RegisterSystemHandlers()
     host->AddHandlerIfAbsent(6, HandlerOf(gKavexClassSlot<NetworkTransform>, "ReceiveClientTransform"));
     host->AddHandlerIfAbsent(16, HandlerOf(gKavexClassSlot<NetworkTransformChild>, "ReceiveClientChildTransform"));
     host->AddHandlerIfAbsent(38, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleRemovePlayer"));
-    // The animator's server handlers (40-42) join here once that component exists.
+    host->AddHandlerIfAbsent(NetworkAnimator::kStateType, HandlerOf(gKavexClassSlot<NetworkAnimator>, "OnServerStateMessage"));
+    host->AddHandlerIfAbsent(NetworkAnimator::kParametersType, HandlerOf(gKavexClassSlot<NetworkAnimator>, "OnServerParametersMessage"));
+    host->AddHandlerIfAbsent(NetworkAnimator::kTriggerType, HandlerOf(gKavexClassSlot<NetworkAnimator>, "OnServerTriggerMessage"));
     host->AddHandlerIfAbsent(kFragmentType, HandlerOf(gKavexClassSlot<PeerConnection>, "OnFragment"));
     RecordMaxPacketSize();
 }

@@ -229,11 +229,11 @@ TEST_F(ClientSpawnHandlersTest, InstallingTheHandlersKeepsExistingOnesAndFollows
             found.push_back(entries->get_Item(i)->m_Type);
         return found;
     };
-    EXPECT_EQ(types(remote), (std::vector<int32_t>{8, 3, 10, 12, 1, 13, 4, 9, 15, 2, 7}));
+    EXPECT_EQ(types(remote), (std::vector<int32_t>{8, 3, 10, 12, 1, 13, 4, 9, 40, 41, 15, 2, 7, 42}));
     EXPECT_EQ(remote->m_Handlers->get_Handlers()->get_Item(0)->m_Handler, mine);
 
     Net::NetworkClientCore* local = Net::NetworkClientCore::New();
     Scene::InstallClientHandlers(local, true);
-    EXPECT_EQ(types(local), (std::vector<int32_t>{1, 13, 3, 10, 15, 2, 7}));
+    EXPECT_EQ(types(local), (std::vector<int32_t>{1, 13, 3, 10, 15, 2, 7, 42}));
 }
 } // namespace NetworkingTests

@@ -112,7 +112,11 @@ void NetworkObjectsTest::SetUp()
     ObjectModelTest::SetUp();
     // The test bundle's scripting manager lists the networking package.
     m_Manager = StartKavexManagerForTests(
-        {{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {kNetworkingImage, 0}, {kNetworkingTestsImage, 0}});
+        {{"QuarnEngine.dll", 0},
+         {"QuarnEngine.CoreModule.dll", 2},
+         {QuarnEngine::kAnimationModuleImage, 2},
+         {kNetworkingImage, 0},
+         {kNetworkingTestsImage, 0}});
     Net::LogFilter::set_currentLogLevel(2);
     BehaviourLog().clear();
     RecordingTransport::Install();
