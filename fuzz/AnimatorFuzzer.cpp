@@ -22,7 +22,6 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "fuzz/Support/FuzzAnimatorScene.h"
 #include "fuzz/Support/FuzzObjectModel.h"
@@ -31,14 +30,6 @@
 namespace
 {
 constexpr uint32_t kFrames = 3;
-
-bool Start()
-{
-    if (!StartFuzzObjectModel())
-        return false;
-    RegisterSafeBinaryReadConversions();
-    return true;
-}
 
 // Every parameter the controller declares, written as its own type.
 void WriteParameters(Animator& animator, const AnimatorController& controller, uint32_t frame)
@@ -61,7 +52,7 @@ void WriteParameters(Animator& animator, const AnimatorController& controller, u
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sStarted = Start();
+    static const bool sStarted = StartAnimatorFuzzing();
     if (!sStarted || size < 3)
         return 0;
     const int32_t version = data[0] % Animator::kSerializedVersion + 1;

@@ -21,7 +21,6 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "fuzz/Support/FuzzAnimatorScene.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
@@ -29,14 +28,6 @@
 namespace
 {
 volatile uint64_t gSink = 0;
-
-bool Start()
-{
-    if (!StartFuzzObjectModel())
-        return false;
-    RegisterSafeBinaryReadConversions();
-    return true;
-}
 
 // The first reference met is the base: 0 stays missing, a negative one names
 // the override itself, any other the base controller. Every later one (a
@@ -65,7 +56,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sStarted = Start();
+    static const bool sStarted = StartAnimatorFuzzing();
     if (!sStarted || size < 3)
         return 0;
     const uint8_t selector = data[0];

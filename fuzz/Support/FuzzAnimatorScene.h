@@ -1,7 +1,8 @@
 #pragma once
-// What the animator fuzz targets play against: built clips that move a child
-// "Body", active objects, a controller's clip slots filled with built clips,
-// and one frame of the director's phases.
+// What the animator fuzz targets play against: the object model with the
+// tolerant reader's conversions, built clips that move a child "Body", active
+// objects, a controller's clip slots filled with built clips, and one frame
+// of the director's phases.
 #include <cstdint>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
@@ -9,8 +10,18 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "fuzz/Support/FuzzObjectModel.h"
+
+inline bool StartAnimatorFuzzing()
+{
+    if (!StartFuzzObjectModel())
+        return false;
+    RegisterSafeBinaryReadConversions();
+    return true;
+}
 
 // A clip for the Animator that holds the child "Body" at height y.
 inline AnimationClip* BuiltFuzzClip(float y)
