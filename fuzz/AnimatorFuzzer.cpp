@@ -22,62 +22,14 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Transform/Transform.h"
+#include "fuzz/Support/FuzzAnimatorScene.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
 
 namespace
 {
 constexpr uint32_t kFrames = 3;
-
-bool Start()
-{
-    if (!StartFuzzObjectModel())
-        return false;
-    RegisterSafeBinaryReadConversions();
-    return true;
-}
-
-// A clip for the Animator that holds the child "Body" at height y.
-AnimationClip* BuiltClip(float y)
-{
-    AnimationClip* clip = NewRegisteredObject<AnimationClip>();
-    clip->SetLegacy(false);
-    AnimationCurveVec3 curve;
-    curve.GetKeysForEditing().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, y, 0)));
-    curve.GetKeysForEditing().push_back(KeyframeTpl<Vector3f>(1.0f, Vector3f(0, y + 1.0f, 0)));
-    curve.InvalidateCache();
-    clip->AddPositionCurve(curve, core::string("Body"));
-    clip->BuildMuscleClip();
-    return clip;
-}
-
-GameObject* NewActiveObject(const char* name, Transform* parent)
-{
-    GameObject* gameObject = NewRegisteredObject<GameObject>();
-    gameObject->SetName(name);
-    Transform* transform = NewRegisteredObject<Transform>();
-    gameObject->AddComponentInternal(transform);
-    if (parent)
-        transform->SetParent(parent);
-    gameObject->Activate();
-    return gameObject;
-}
-
-// The controller's clip references resolve to nothing here: the first slots
-// get built clips, the others stay empty.
-constexpr uint64_t kMaxBuiltClips = 8;
-
-void GiveClips(AnimatorController& controller, dynamic_array<AnimationClip*>& built)
-{
-    dynamic_array<PPtr<AnimationClip>>& clips = controller.GetAnimationClipsForEditing();
-    for (uint64_t i = 0; i < clips.size() && i < kMaxBuiltClips; ++i)
-    {
-        built.push_back(BuiltClip(float(i)));
-        clips[i] = PPtr<AnimationClip>(built.back());
-    }
-}
 
 // Every parameter the controller declares, written as its own type.
 void WriteParameters(Animator& animator, const AnimatorController& controller, uint32_t frame)
@@ -96,21 +48,11 @@ void WriteParameters(Animator& animator, const AnimatorController& controller, u
     animator.Play(0, -1, 0.5f);
 }
 
-void RunFrame()
-{
-    DirectorManager& manager = GetDirectorManager();
-    manager.SampleFixedTime(0.02f, 0.02f);
-    manager.RunPhase(0);
-    manager.RunPhase(1);
-    manager.SampleFrameTime(0.05f, 0.05f);
-    for (uint32_t phase = 2; phase < kDirectorPhaseCount; ++phase)
-        manager.RunPhase(phase);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sStarted = Start();
+    static const bool sStarted = StartAnimatorFuzzing();
     if (!sStarted || size < 3)
         return 0;
     const int32_t version = data[0] % Animator::kSerializedVersion + 1;
@@ -124,20 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AnimatorController* controller = NewRegisteredObject<AnimatorController>();
     ReadFuzzedObject(*controller, *sControllerTree, true, 0, controllerData, controllerSize);
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    GiveClips(*controller, clips);
+    GiveBuiltClips(*controller, clips);
     controller->AwakeFromLoad(0);
 
     Animator* animator = NewRegisteredObject<Animator>();
     ReadFuzzedObject(*animator, RunningTypeTreeAsVersion<Animator>(version), true, 0, animatorData, animatorSize);
     animator->SetController(controller);
     SetIsWorldPlaying(true);
-    GameObject* root = NewActiveObject("Valve", nullptr);
-    NewActiveObject("Body", root->GetTransformPtr());
+    GameObject* root = NewActiveFuzzObject("Valve", nullptr);
+    NewActiveFuzzObject("Body", root->GetTransformPtr());
     root->AddComponentInternal(animator);
     animator->AwakeFromLoad(0);
     for (uint32_t frame = 0; frame < kFrames; ++frame)
     {
-        RunFrame();
+        RunDirectorFrame();
         if (writeParameters)
             WriteParameters(*animator, *controller, frame);
     }

@@ -12,6 +12,12 @@ struct AnimationClipOverride
     PPtr<AnimationClip> m_OriginalClip;
     PPtr<AnimationClip> m_OverrideClip;
 
+    static const char* GetTypeString() { return "AnimationClipOverride"; }
+    // Two references of 12 bytes each.
+    static constexpr uint64_t kMinimumSerializedSize = 24;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     int32_t GetOverrideClipID() const;
     // The override when it still resolves, else the original.
     int32_t GetEffectiveClipID() const;

@@ -5,6 +5,7 @@
 // playables that cache controller data.
 #include <cstdint>
 #include "Modules/Animation/AnimationListenerList.h"
+#include "Modules/Animation/AnimationModuleRecords.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -14,7 +15,6 @@
 
 class AnimationClip;
 class KavexBehaviour;
-struct AnimationClipOverrides;
 struct AnimationSetBindings;
 struct StateMachineBehaviourVectorDescription;
 namespace kinora
@@ -52,7 +52,7 @@ public:
     virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const;
     virtual bool HasMultiThreadedStateMachine() const { return true; }
     // Null but for an override controller: its clip pairs.
-    virtual const AnimationClipOverrides* GetAnimationClipOverrides() const { return nullptr; }
+    virtual const dynamic_array<AnimationClipOverride>* GetAnimationClipOverrides() const { return nullptr; }
     // Relinks the controller to exactly the live clips CollectClipIDs names,
     // once per mention.
     virtual void RebuildClipLinks();

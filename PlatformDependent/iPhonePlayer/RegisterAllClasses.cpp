@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/Constraints.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
@@ -124,6 +125,8 @@ constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className,
 #define QUARN_CLASS_NOT_BUILT(module, name, id) MakeNotBuiltRecord(#module, #name, id),
 Type gNotBuiltClassRecords[] = {
 #include "Runtime/Scripting/ClassList.h"
+    // Keeps the array well formed when every row is built; it has no name.
+    Type{},
 };
 #undef QUARN_CLASS_NOT_BUILT
 #undef QUARN_CLASS
@@ -155,7 +158,7 @@ Type* FindNotBuiltClassRecord(const char* className)
         return nullptr;
     for (Type& record : gNotBuiltClassRecords)
     {
-        if (strcmp(record.className, className) == 0)
+        if (record.className && strcmp(record.className, className) == 0)
             return &record;
     }
     return nullptr;

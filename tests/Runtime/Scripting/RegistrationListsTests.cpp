@@ -115,7 +115,8 @@ TEST_F(RegisterAllClassesTest, BuiltRowsRegisterUnderTheirModuleAndOthersStayUnr
         EXPECT_EQ(record->GetRuntimeTypeIndex(), kRuntimeTypeIndexUnassigned);
         EXPECT_EQ(FindTypeByClassIDGlobal(row->persistentTypeID), nullptr) << row->className;
     }
-    EXPECT_NE(FindNotBuiltClassRecord("AnimatorOverrideController"), nullptr);
+    EXPECT_EQ(FindNotBuiltClassRecord("AnimatorOverrideController"), nullptr);
+    EXPECT_EQ(FindNotBuiltClassRecord(""), nullptr) << "the closing record has no name";
     EXPECT_EQ(FindNotBuiltClassRecord("Transform"), nullptr);
     EXPECT_STREQ(FindTypeByNameGlobal("KavexManager")->GetModuleName(), "Core");
 }
