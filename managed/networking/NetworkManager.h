@@ -14,13 +14,46 @@ struct NetworkMigrationManager;
 struct NetworkManager : KavexObject
 {
     int32_t m_Port;
+    bool m_BindToAddress;
+    KavexString* m_BindAddress;
     KavexString* m_HostAddress;
+    bool m_KeepAcrossScenes;
+    bool m_KeepRunningInBackground;
+    bool m_CheckScriptCrc;
+    float m_MaxSendDelay;
+    // -1 leaves the log filter's level alone.
+    int32_t m_LogLevel;
+    // Must carry a NetworkIdentity; validation clears it otherwise.
+    KavexObject* m_PlayerObjectPrefab;
+    bool m_AddPlayerOnConnect;
+    int32_t m_StartPointMode;
+    KavexString* m_OfflineSceneName;
+    KavexString* m_OnlineSceneName;
+    int32_t m_ConnectionLimit;
+    bool m_SimulateNetwork;
+    int32_t m_SimulatedLatencyMs;
+    float m_SimulatedLossPercent;
+    // 512 leaves the transport's per-channel limit alone.
+    int32_t m_MaxPendingPackets;
+    bool m_FragmentLargeMessages;
+    KavexString* m_MatchServiceHost;
+    int32_t m_MatchServicePort;
+    KavexString* roomName;
+    uint32_t roomSize;
     // The client this manager launched; null until then.
     NetworkClientCore* client;
     NetworkMigrationManager* m_MigrationManager;
 
     static constexpr int32_t kDefaultPort = 7777;
     static constexpr const char* kDefaultHostAddress = "localhost";
+    // The default service host is on a reserved domain, so nothing outside
+    // is contacted until a game sets its own.
+    static constexpr const char* kDefaultMatchServiceHost = "match.quarn.invalid";
+    static constexpr int32_t kDefaultMatchServicePort = 443;
+    static constexpr const char* kDefaultRoomName = "default";
+    static constexpr int32_t kPendingPacketsTransportDefault = 512;
+
+    enum StartPointMode : int32_t { kStartPointRandom = 0, kStartPointRoundRobin = 1 };
 
     static NetworkManager* s_Instance;
 
@@ -29,6 +62,12 @@ struct NetworkManager : KavexObject
     static NetworkManager* get_singleton() { return s_Instance; }
     // Makes this the singleton when there is none; answers whether it is.
     bool InitializeSingleton();
+    // Applies the log level, takes the singleton unless another manager that
+    // keeps across scenes holds it, and remembers or restores the address.
+    void EnsureSingleton();
+    // Brings the settings into their ranges, with an error for each repair
+    // that needs one.
+    void OnValidate();
 
     void SetHostMigration(NetworkMigrationManager* manager);
     // The server's message handlers of the manager; none yet.
@@ -43,7 +82,12 @@ struct NetworkManager : KavexObject
 
     // Holds the active transport; the default layer is made on first use.
     static TransportLayer* transport();
+    // The engine's own install, unchecked; null goes back to the default
+    // layer on next use.
     static void set_transport(TransportLayer* layer);
+    // The scripts' setter: refuses a null layer, and any change while the
+    // current one is started.
+    static void SetTransportChecked(TransportLayer* layer);
     static TransportLayer* CreateDefaultTransport();
     // The places players may be spawned at, in the order they were added;
     // made on first use.
@@ -51,7 +95,22 @@ struct NetworkManager : KavexObject
     static System::Collections::Generic::List<KavexObject*>* startPositions();
     static void AddStartPoint(Transform* start);
     static void RemoveStartPoint(Transform* start);
+    static int32_t s_NextStartPoint;
+    // Drops destroyed entries, then a random or the next round-robin entry;
+    // null when none is left or the mode is unknown.
+    Transform* PickStartPoint();
+    // Forgets every start point and restarts the round robin.
+    static void ClearStartPoints();
+    // The address the last manager used; survives the manager.
+    static KavexString* s_LastAddress;
 
+    // The scene the networked game is in, and its load while one runs.
+    static KavexString* s_CurrentSceneName;
+    static KavexObject* s_SceneLoad;
+    static constexpr int16_t kSceneChangeType = 39;
+    // Loads the scene on the server, tells every client to follow (39) with
+    // all of them not ready, and forgets the old scene's start points.
+    void ChangeServerScene(KavexString* sceneName);
     // Scene loads are polled here once that part of the manager exists.
     static void PollSceneLoad() {}
 };
