@@ -302,5 +302,6 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     KX_METHOD(OnValidate)
     KX_METHOD(PickStartPoint)
     KX_METHOD(ChangeServerScene)
+    KX_METHOD(AddPlayerObject)
     KX_METHOD(LaunchClient)
 KX_END()

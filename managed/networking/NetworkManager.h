@@ -10,6 +10,7 @@ namespace QuarnEngine::Networking
 struct TransportLayer;
 struct NetworkClientCore;
 struct NetworkMigrationManager;
+struct PeerConnection;
 
 struct NetworkManager : KavexObject
 {
@@ -76,6 +77,12 @@ struct NetworkManager : KavexObject
     void AttachClient(NetworkClientCore* adopted);
     // Stops this manager's host.
     void ShutdownHost();
+
+    // The player object of the connection for the controller id, made from
+    // m_PlayerObjectPrefab at the next start point (the origin when none);
+    // nothing with an error when the prefab, its identity or the id is
+    // unusable or the id is taken.
+    void AddPlayerObject(PeerConnection* connection, int16_t id);
 
     // A new client connecting to m_HostAddress and m_Port, kept as `client`.
     NetworkClientCore* LaunchClient();
