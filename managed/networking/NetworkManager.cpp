@@ -303,5 +303,6 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     KX_METHOD(PickStartPoint)
     KX_METHOD(ChangeServerScene)
     KX_METHOD(AddPlayerObject)
+    KX_STATIC(get_playerCount)
     KX_METHOD(LaunchClient)
 KX_END()

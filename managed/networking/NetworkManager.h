@@ -83,6 +83,8 @@ struct NetworkManager : KavexObject
     // nothing with an error when the prefab, its identity or the id is
     // unusable or the id is taken.
     void AddPlayerObject(PeerConnection* connection, int16_t id);
+    // The valid player handles over every connection of the server.
+    static int32_t get_playerCount();
 
     // A new client connecting to m_HostAddress and m_Port, kept as `client`.
     NetworkClientCore* LaunchClient();

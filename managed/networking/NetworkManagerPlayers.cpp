@@ -60,3 +60,23 @@ void NetworkManager::AddPlayerObject(PeerConnection* connection, int16_t id)
     }
     ReplicationServer::AttachPlayer(connection, CloneAt(prefab, position, rotation), id);
 }
+
+int32_t NetworkManager::get_playerCount()
+{
+    if (!ReplicationServer::s_Instance)
+        return 0;
+    auto* connections = ReplicationServer::get_Connections();
+    int32_t count = 0;
+    for (int32_t i = 0; connections && i < connections->get_Count(); ++i)
+    {
+        PeerConnection* connection = connections->get_Item(i);
+        if (!connection || !connection->m_PlayerHandles)
+            continue;
+        for (int32_t h = 0; h < connection->m_PlayerHandles->get_Count(); ++h)
+        {
+            PlayerSlot* slot = connection->m_PlayerHandles->get_Item(h);
+            count += slot && slot->IsValid() ? 1 : 0;
+        }
+    }
+    return count;
+}

@@ -91,5 +91,16 @@ TEST_F(NetworkManagerPlayersTest, AMissingPrefabOrIdentityATakenIdOrANegativeIdM
         m_Manager->m_PlayerObjectPrefab = cases[2].prefab;
     }
 }
+TEST_F(NetworkManagerPlayersTest, PlayerCountSumsTheValidHandlesOfEveryConnection)
+{
+    EXPECT_EQ(Net::NetworkManager::get_playerCount(), 0);
+    Net::PeerConnection* second = StoredConnection(2, true);
+    m_Manager->AddPlayerObject(m_Connection, 0);
+    m_Manager->AddPlayerObject(m_Connection, 1);
+    m_Manager->AddPlayerObject(second, 0);
+    EXPECT_EQ(Net::NetworkManager::get_playerCount(), 3);
+    m_Connection->RemovePlayerHandle(1);
+    EXPECT_EQ(Net::NetworkManager::get_playerCount(), 2);
+}
 } // namespace
 } // namespace NetworkingTests
