@@ -11,6 +11,9 @@ struct TransportLayer;
 struct NetworkClientCore;
 struct NetworkMigrationManager;
 struct PeerConnection;
+struct PlayerSlot;
+struct ReceivedMessage;
+struct MessageReader;
 
 struct NetworkManager : KavexObject
 {
@@ -71,8 +74,29 @@ struct NetworkManager : KavexObject
     void OnValidate();
 
     void SetHostMigration(NetworkMigrationManager* manager);
-    // The server's message handlers of the manager; none yet.
-    void RegisterServerHandlers() {}
+    // Sets the manager's server handlers of connect, disconnect, ready, add
+    // and remove player, and error (32, 33, 35, 37, 38, 34).
+    void RegisterServerHandlers();
+    void HandleServerConnect(ReceivedMessage* message);
+    void HandleServerDisconnect(ReceivedMessage* message);
+    void HandleServerReady(ReceivedMessage* message);
+    void HandleServerAddPlayer(ReceivedMessage* message);
+    void HandleServerRemovePlayer(ReceivedMessage* message);
+    void HandleServerError(ReceivedMessage* message);
+
+    // The server hooks with their default bodies.
+    void OnServerPeerConnected(PeerConnection*) {}
+    // Destroys the connection's players; logs a transport error it ended with.
+    void OnServerPeerDisconnected(PeerConnection* connection);
+    void OnServerPeerReady(PeerConnection* connection);
+    // The extra payload is the game's; the default ignores it.
+    void OnServerAddPlayerRequest(PeerConnection* connection, int16_t playerSlotId, MessageReader*)
+    {
+        AddPlayerObject(connection, playerSlotId);
+    }
+    void OnServerAddPlayerRequest(PeerConnection* connection, int16_t playerSlotId) { AddPlayerObject(connection, playerSlotId); }
+    void OnServerRemovePlayerRequest(PeerConnection* connection, PlayerSlot* slot);
+    void OnServerPeerError(PeerConnection*, int32_t) {}
     // Adopts a client made elsewhere (a new host's own client) as `client`.
     void AttachClient(NetworkClientCore* adopted);
     // Stops this manager's host.
@@ -83,6 +107,8 @@ struct NetworkManager : KavexObject
     // nothing with an error when the prefab, its identity or the id is
     // unusable or the id is taken.
     void AddPlayerObject(PeerConnection* connection, int16_t id);
+    // Lets the host-migration manager, when set, send its peer list.
+    void SendMigrationPeers();
     // The valid player handles over every connection of the server.
     static int32_t get_playerCount();
 

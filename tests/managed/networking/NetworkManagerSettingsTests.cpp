@@ -150,6 +150,8 @@ TEST_F(NetworkManagerSettingsTest, TheScriptsTransportSetterRefusesNullAndAnyCha
     RecordingTransport::started = false;
     EXPECT_EQ(RunManaged([&] { Net::NetworkManager::SetTransportChecked(other); }).exception, "");
     EXPECT_EQ(Net::NetworkManager::transport(), other);
+    // The teardown's shutdown must not reach the real transport.
+    RecordingTransport::Install();
 }
 
 TEST_F(NetworkManagerSettingsTest, RoundRobinCyclesAndDropsADestroyedEntry)
