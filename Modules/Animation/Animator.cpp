@@ -68,12 +68,16 @@ void AnimatorAvatarReference::Transfer(TransferFunction& transfer)
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_HasTransformHierarchy(true), m_HasSkeleton(false), m_SkeletonNameHashes(kMemAnimation), m_AvatarName(kMemAnimation)
 {
+    InitHandleRegistry(m_StreamHandles);
 }
 
 Animator::~Animator()
 {
     m_AvatarLink.Clear();
     DestroyEvaluationData();
+    // Nothing left after the clean-up; an Animator deleted without it must
+    // still stop its watched objects from calling back into it.
+    ReleaseHandleRegistry(m_StreamHandles);
 }
 
 const Type* Animator::GetClassType()
@@ -531,6 +535,7 @@ void Animator::OnControllerModified()
 void Animator::CleanupBeforeDelete()
 {
     ClearEvaluation();
+    ReleaseHandleRegistry(m_StreamHandles);
     FreeSavedDefaultValues();
     UnregisterCullingRenderers();
     DestroyControllerPlayable();

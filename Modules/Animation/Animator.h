@@ -11,6 +11,7 @@
 #include <cstdint>
 #include "Modules/Animation/AnimationModuleRecords.h"
 #include "Modules/Animation/AnimatorParameterTypes.h"
+#include "Modules/Animation/Director/AnimationStreamHandles.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DependentList.h"
@@ -30,9 +31,11 @@ struct AnimatorWorkItem;
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 struct AnimatorEvaluationData;
+class Transform;
 namespace kinora
 {
 struct AnimationNodeOutput;
+struct AvatarConstant;
 struct ValueArray;
 }
 
@@ -247,6 +250,15 @@ public:
     const dynamic_array<uint32_t>* GetSkeletonNameHashes() const { return m_HasSkeleton ? &m_SkeletonNameHashes : nullptr; }
     const core::string& GetAvatarName() const { return m_AvatarName; }
     JobFence& GetPendingJobFence() { return m_PendingJobFence; }
+    // The transform the avatar's skeleton hangs from: the one below the
+    // Animator that best matches the avatar's skeleton, else the Animator's
+    // own. Cached until the evaluation is cleared.
+    Transform* GetAvatarRoot();
+
+    // The handles animation jobs address its values through, resolved at
+    // every bind. Handles added take part from the next bind on.
+    AnimationHandleRegistry& GetStreamHandles() { return m_StreamHandles; }
+    const AnimationHandleRegistry& GetStreamHandles() const { return m_StreamHandles; }
 
     // The batched update, the two processors every animation output
     // registers: the prepare pass (root motion, animation events, state
@@ -309,8 +321,13 @@ private:
     void ReleasePoseOutput();
     AnimatorEvaluationData& Evaluation();
     void DestroyEvaluationData();
-    // An empty avatar with an identity root for a transform hierarchy; none otherwise.
+    // The avatar's constant; one built for the hierarchy when a stream handle
+    // names a transform its skeleton lacks; an empty one with an identity
+    // root for a transform hierarchy without either; none otherwise.
     void SetupAvatar();
+    // Owned by the evaluation data; null when nothing could be built.
+    kinora::AvatarConstant* BuildHierarchyAvatarConstant(Avatar* avatar);
+    void ResolveStreamHandles();
     void ReleaseAvatarData();
     void RefreshEvaluationConstants();
     void WriteControllerParameterDefaults(kinora::ValueArray& defaults) const;
@@ -352,6 +369,10 @@ private:
     bool m_HasStateMachineBehaviours = false;
     bool m_HasAnimationEvents = false;
     uint8_t m_ProcessingFlags = 0;
+    // Instance id of the cached avatar root, 0 for none.
+    int32_t m_AvatarRoot = 0;
+    // Its address is handed to the objects it watches: never moved.
+    AnimationHandleRegistry m_StreamHandles;
     // Instance ids: a renderer may go while listed.
     dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};
 };

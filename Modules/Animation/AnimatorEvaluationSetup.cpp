@@ -8,6 +8,7 @@
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
@@ -145,22 +146,58 @@ void Animator::OnAvatarModified()
     ClearEvaluation();
 }
 
+Transform* Animator::GetAvatarRoot()
+{
+    if (Object* cached = Object::IDToPointer(m_AvatarRoot); cached && cached->Is<Transform>())
+        return static_cast<Transform*>(cached);
+    Transform* root = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    const Avatar* avatar = GetAvatar();
+    const kinora::AvatarConstant* constant = avatar ? avatar->GetAvatarConstant() : nullptr;
+    if (root && constant && constant->m_AvatarSkeleton)
+        if (Transform* best = FindBestRoot(*constant->m_AvatarSkeleton, constant->m_AvatarSkeleton->m_ID, *root, true))
+            root = best;
+    m_AvatarRoot = root ? root->GetInstanceID() : 0;
+    return root;
+}
+
+kinora::AvatarConstant* Animator::BuildHierarchyAvatarConstant(Avatar* avatar)
+{
+    Transform* root = GetAvatarRoot();
+    GameObject* rootObject = root ? root->GetGameObjectPtr() : nullptr;
+    if (!rootObject)
+        return nullptr;
+    return AvatarBuilder::BuildAvatar(avatar ? &avatar->GetData() : nullptr, *rootObject, Evaluation().m_Allocator);
+}
+
 void Animator::SetupAvatar()
 {
-    // The avatar's constant is borrowed; without one, an Animator with a
-    // transform hierarchy animates it with an empty avatar whose root is the
-    // identity, and an optimized one has nothing to animate.
+    // The avatar's constant is borrowed. A stream handle on a transform its
+    // skeleton lacks needs a skeleton of this hierarchy, built here and
+    // owned. Without a constant, an Animator with a transform hierarchy
+    // animates it with an empty avatar whose root is the identity, and an
+    // optimized one has nothing to animate.
     Avatar* avatar = GetAvatar();
-    kinora::AvatarConstant* borrowed = avatar ? const_cast<kinora::AvatarConstant*>(avatar->GetAvatarConstant()) : nullptr;
+    kinora::AvatarConstant* constant = avatar ? const_cast<kinora::AvatarConstant*>(avatar->GetAvatarConstant()) : nullptr;
     if (avatar)
         avatar->GetDependents().AddNode(m_AvatarLink);
-    if (!borrowed && !m_HasTransformHierarchy)
+    bool owned = false;
+    if (NeedsBoundPropertiesClip(m_StreamHandles, constant ? constant->m_AvatarSkeleton : nullptr))
+        if (kinora::AvatarConstant* built = BuildHierarchyAvatarConstant(avatar))
+        {
+            constant = built;
+            owned = true;
+        }
+    if (!constant && !m_HasTransformHierarchy)
         return;
     AnimatorEvaluationData& data = Evaluation();
     RuntimeBaseAllocator& allocator = data.m_Allocator;
-    data.m_AvatarConstant =
-        borrowed ? borrowed : kinora::NewAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, kinora::xform(), allocator);
-    data.m_AvatarConstantOwned = !borrowed;
+    if (!constant)
+    {
+        constant = kinora::NewAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, kinora::xform(), allocator);
+        owned = true;
+    }
+    data.m_AvatarConstant = constant;
+    data.m_AvatarConstantOwned = owned && constant;
     if (!data.m_AvatarConstant)
         return;
     data.m_AvatarInput = kinora::CreateAvatarInput(allocator);
@@ -215,11 +252,14 @@ void Animator::ReleaseAvatarData()
 void Animator::BindMotions()
 {
     AnimatorEvaluationData& data = Evaluation();
+    // Before the hidden clip is rebuilt: its change must not clear this bind.
+    m_MotionLinks.Clear();
     data.m_Motions.clear();
     for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
         if (AnimationPlayable* node = BoundNode(bound))
             node->GatherClips(data.m_Motions);
-    m_MotionLinks.Clear();
+    if (AnimationClip* handleClip = GetBoundPropertiesClip(m_StreamHandles))
+        data.m_Motions.push_back(handleClip);
     for (AnimationClip* motion : data.m_Motions)
     {
         motion->LinkUser(m_MotionLinks);
@@ -271,6 +311,28 @@ void Animator::BindMotions()
     AdvanceBindingsVersion();
     RefreshEvaluationConstants();
     m_BindingsReady = data.m_AvatarInitialized && data.m_GenericBindings;
+    if (m_BindingsReady)
+        ResolveStreamHandles();
+}
+
+void Animator::ResolveStreamHandles()
+{
+    const AnimatorEvaluationData& data = *m_Evaluation;
+    const AnimatorGenericBindings& generic = *data.m_GenericBindings;
+    AnimationStreamBindingTables tables;
+    tables.m_Skeleton = data.m_AvatarConstant->m_AvatarSkeleton;
+    tables.m_TransformIndices = generic.m_SkeletonIndices;
+    tables.m_TransformIndexCount = generic.m_SkeletonIndexCount;
+    if (const AnimationSetBindings* set = data.m_MotionSetBindings)
+    {
+        tables.m_FloatBindings = set->floatBindings;
+        tables.m_FloatBindingCount = set->floatBindingCount;
+        tables.m_ObjectBindings = set->pptrBindings;
+        tables.m_ObjectBindingCount = set->pptrBindingCount;
+        tables.m_IntBindings = set->intBindings;
+        tables.m_IntBindingCount = set->intBindingCount;
+    }
+    ResolveHandles(m_StreamHandles, tables);
 }
 
 void Animator::RefreshEvaluationConstants()
@@ -293,6 +355,7 @@ void Animator::RefreshEvaluationConstants()
         constant.m_GravityWeightIndex = constant.m_ClipTable ? constant.m_ClipTable->m_GravityWeightIndex : -1;
         constant.m_IsHuman = data.m_AvatarConstant && data.m_AvatarConstant->m_Human;
         constant.m_Animator = this;
+        constant.m_StreamHandles = &m_StreamHandles;
         const AnimatorGenericBindings& generic = *data.m_GenericBindings;
         constant.m_Root = kinora::TransformIndices{generic.m_RootPositionIndex, generic.m_RootRotationIndex, generic.m_RootScaleIndex};
         constant.m_RootAnimated = constant.m_Root.position != -1 || constant.m_Root.rotation != -1 || constant.m_Root.scale != -1;
@@ -361,6 +424,7 @@ void Animator::ClearEvaluation()
 {
     SyncFence(m_PendingJobFence);
     m_PendingJobFence = JobFence();
+    m_AvatarRoot = 0;
     if (m_Evaluation)
     {
         ReleaseAvatarData();

@@ -19,6 +19,7 @@
 
 class AnimationClip;
 class Animator;
+struct AnimationHandleRegistry;
 struct GenericBinding;
 
 // What the passes read of one Animator binding: the layout every value array
@@ -41,6 +42,7 @@ struct AnimationEvalConstant
     // Humanoid pose buffers get one human pose only.
     bool m_NoSecondPose = false;
     Animator* m_Animator = nullptr;
+    AnimationHandleRegistry* m_StreamHandles = nullptr;
     // The Animator's generic float bindings, one per float value in value
     // order; a controller finds the curves that drive its parameters here.
     const GenericBinding* m_FloatBindings = nullptr;

@@ -161,23 +161,29 @@ void AddHandleCurve(AnimationClip& clip, const AnimationStreamHandle& handle)
     }
 }
 
+AnimationClip* LiveBoundPropertiesClip(const AnimationHandleRegistry& registry)
+{
+    Object* object = Object::IDToPointer(registry.m_BoundPropertiesClipID);
+    return object && object->Is<AnimationClip>() ? static_cast<AnimationClip*>(object) : nullptr;
+}
+
 void BuildBoundPropertiesClip(AnimationHandleRegistry& registry)
 {
-    if (!registry.m_BoundPropertiesClip)
+    AnimationClip* clip = LiveBoundPropertiesClip(registry);
+    if (!clip)
     {
-        AnimationClip* clip = NewRegisteredObject<AnimationClip>(kMemAnimation);
+        clip = NewRegisteredObject<AnimationClip>(kMemAnimation);
         if (!clip)
             return;
         clip->Reset();
         clip->AwakeFromLoad(0);
         clip->SetHideFlags(kBoundPropertiesClipHideFlags);
-        registry.m_BoundPropertiesClip = clip;
+        registry.m_BoundPropertiesClipID = clip->GetInstanceID();
     }
-    AnimationClip& clip = *registry.m_BoundPropertiesClip;
-    clip.ClearAllCurves();
+    clip->ClearAllCurves();
     for (const AnimationStreamHandle& handle : registry.m_StreamHandles)
-        AddHandleCurve(clip, handle);
-    clip.NotifyModified(true);
+        AddHandleCurve(*clip, handle);
+    clip->NotifyModified(true);
 }
 
 void OnTargetEvent(void* userData, Object* sender, int32_t eventKind)
@@ -200,15 +206,15 @@ void InitHandleRegistry(AnimationHandleRegistry& registry)
 {
     registry.m_StreamHandles.clear();
     registry.m_SceneTransforms.clear();
-    registry.m_BoundPropertiesClip = nullptr;
+    registry.m_BoundPropertiesClipID = 0;
     registry.m_ClipDirty = false;
 }
 
 void ReleaseHandleRegistry(AnimationHandleRegistry& registry)
 {
-    if (registry.m_BoundPropertiesClip)
-        DestroySingleObject(registry.m_BoundPropertiesClip);
-    registry.m_BoundPropertiesClip = nullptr;
+    if (AnimationClip* clip = LiveBoundPropertiesClip(registry))
+        DestroySingleObject(clip);
+    registry.m_BoundPropertiesClipID = 0;
     for (AnimationSceneTransformHandle& handle : registry.m_SceneTransforms)
         if (handle.m_Target && handle.m_Target->HasEvent(&OnTargetEvent, &registry))
             handle.m_Target->RemoveEvent(&OnTargetEvent, &registry);
@@ -235,12 +241,14 @@ void AddSceneTransformHandle(AnimationHandleRegistry& registry, Transform& targe
 
 AnimationClip* GetBoundPropertiesClip(AnimationHandleRegistry& registry)
 {
-    if (!registry.m_StreamHandles.empty() && registry.m_ClipDirty)
+    AnimationClip* clip = LiveBoundPropertiesClip(registry);
+    if (!registry.m_StreamHandles.empty() && (registry.m_ClipDirty || (!clip && registry.m_BoundPropertiesClipID != 0)))
     {
         BuildBoundPropertiesClip(registry);
         registry.m_ClipDirty = false;
+        clip = LiveBoundPropertiesClip(registry);
     }
-    return registry.m_BoundPropertiesClip;
+    return clip;
 }
 
 bool NeedsBoundPropertiesClip(const AnimationHandleRegistry& registry, const kinora::Skeleton* skeleton)

@@ -102,8 +102,9 @@ struct AnimationHandleRegistry
 {
     dynamic_array<AnimationStreamHandle> m_StreamHandles{kMemAnimation};
     dynamic_array<AnimationSceneTransformHandle> m_SceneTransforms{kMemAnimation};
-    // Null until first needed.
-    AnimationClip* m_BoundPropertiesClip = nullptr;
+    // The hidden clip's instance id, 0 until first needed. Held by id: a
+    // clean-up that destroys every object may take it first.
+    int32_t m_BoundPropertiesClipID = 0;
     // The stream handles changed since the clip was built.
     bool m_ClipDirty = false;
 };
@@ -116,8 +117,8 @@ void AddStreamHandle(AnimationHandleRegistry& registry, const AnimationStreamHan
 // Watches the target: its destruction clears the handle at once.
 void AddSceneTransformHandle(AnimationHandleRegistry& registry, Transform& target);
 
-// Rebuilds the clip when stream handles changed (making it on first use);
-// null while it was never needed.
+// Rebuilds the clip when stream handles changed (making it on first use,
+// and again once it was destroyed); null while it was never needed.
 AnimationClip* GetBoundPropertiesClip(AnimationHandleRegistry& registry);
 // Some transform handle of the hierarchy names a node the skeleton lacks
 // (without a skeleton only the root counts as found).

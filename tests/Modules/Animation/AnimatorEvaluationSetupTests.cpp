@@ -5,6 +5,8 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
 #include "tests/Modules/Animation/NamedControllerFixture.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -30,6 +33,45 @@ protected:
         return animator;
     }
     static Transform& Body(Animator& animator) { return *animator.GetGameObjectPtr()->GetTransformPtr()->GetChild(0); }
+    // A generic avatar whose skeleton is the hierarchy under the object.
+    Avatar* NewAvatarOf(GameObject& object)
+    {
+        Avatar* avatar = NewRegisteredObject<Avatar>();
+        avatar->SetAvatarConstant(AvatarBuilder::BuildAvatar(nullptr, object, avatar->GetAllocator()));
+        return avatar;
+    }
+    // The position of "Body", which the controller's clips animate.
+    static AnimationStreamHandle BodyPositionHandle()
+    {
+        AnimationStreamHandle handle;
+        handle.m_Path = "Body";
+        handle.m_PathHash = uint32_t(Animator::StringToHash("Body"));
+        handle.m_Attribute = kStreamTransformPosition;
+        handle.m_ClassID = Transform::GetClassType()->GetPersistentTypeID();
+        handle.m_PropertyName = "m_LocalPosition";
+        return handle;
+    }
+    // Bound again with the avatar and a handle on the position of "Body".
+    static bool BindWithBodyHandle(Animator& animator, Avatar* avatar)
+    {
+        animator.SetAvatar(avatar);
+        AddStreamHandle(animator.GetStreamHandles(), BodyPositionHandle());
+        animator.RebuildBindings(false);
+        return animator.IsBindingsReady();
+    }
+    // The handle's skeleton node and value index match what the bind built.
+    static void ExpectResolvedAgainstBindings(const Animator& animator, const AnimationStreamHandle& handle)
+    {
+        const AnimatorEvaluationData& data = *animator.GetEvaluationData();
+        ASSERT_NE(data.m_AvatarConstant->m_AvatarSkeleton, nullptr);
+        const int32_t node = kinora::FindSkeletonNode(*data.m_AvatarConstant->m_AvatarSkeleton, handle.m_PathHash);
+        ASSERT_GE(node, 0) << "the skeleton has the handle's transform";
+        EXPECT_EQ(handle.m_SkeletonIndex, node);
+        ASSERT_LT(uint32_t(node), data.m_GenericBindings->m_SkeletonIndexCount);
+        EXPECT_NE(handle.m_BindingIndex, -1);
+        EXPECT_EQ(handle.m_BindingIndex, data.m_GenericBindings->m_SkeletonIndices[node].position);
+        EXPECT_EQ(data.m_Constant.m_StreamHandles, &animator.GetStreamHandles());
+    }
 };
 
 TEST_F(AnimatorSetupTest, AnAnimatorWithOnlyItsOwnOutputBorrowsTheControllersMotionSet)
@@ -260,5 +302,55 @@ TEST_F(AnimatorSetupTest, WrittenDefaultsOfACurveDrivenParameterAreTheController
     slot = 9.0f;
     animator->WriteDefaultValues();
     EXPECT_FLOAT_EQ(slot, 0.5f);
+}
+
+TEST_F(AnimatorSetupTest, AStreamHandleResolvesThroughTheAnimatorsBindingsWhenItBinds)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    Avatar* avatar = NewAvatarOf(*animator->GetGameObjectPtr());
+    ScopedLogCapture log;
+    ASSERT_TRUE(BindWithBodyHandle(*animator, avatar));
+    const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+    EXPECT_EQ(data.m_AvatarConstant, avatar->GetAvatarConstant()) << "the avatar's skeleton has the transform: borrowed";
+    EXPECT_FALSE(data.m_AvatarConstantOwned);
+    ExpectResolvedAgainstBindings(*animator, animator->GetStreamHandles().m_StreamHandles[0]);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(AnimatorSetupTest, AStreamHandleOnATransformOutsideTheAvatarsSkeletonMakesTheAnimatorBuildItsOwn)
+{
+    for (const bool withAvatar : {false, true})
+    {
+        SCOPED_TRACE(withAvatar ? "an avatar of a rig without the transform" : "no avatar");
+        Animator* animator = NewAnimator(NewController(1));
+        GameObject* rig = MakeGameObject();
+        rig->SetName("Rig");
+        Avatar* avatar = withAvatar ? NewAvatarOf(*rig) : nullptr;
+        ScopedLogCapture log;
+        ASSERT_TRUE(BindWithBodyHandle(*animator, avatar));
+        const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+        EXPECT_TRUE(data.m_AvatarConstantOwned);
+        if (avatar)
+        {
+            EXPECT_NE(data.m_AvatarConstant, avatar->GetAvatarConstant());
+        }
+        EXPECT_EQ(animator->GetAvatarRoot(), animator->GetGameObjectPtr()->GetTransformPtr()) << "nothing below matches the avatar";
+        ExpectResolvedAgainstBindings(*animator, animator->GetStreamHandles().m_StreamHandles[0]);
+        EXPECT_EQ(log.Count(), 0u) << "no unresolved handle";
+
+        // Without the handle the Animator goes back to what it had.
+        animator->GetStreamHandles().m_StreamHandles.clear();
+        animator->RebuildBindings(false);
+        const AnimatorEvaluationData& after = *animator->GetEvaluationData();
+        if (avatar)
+        {
+            EXPECT_EQ(after.m_AvatarConstant, avatar->GetAvatarConstant());
+        }
+        else
+        {
+            EXPECT_EQ(after.m_AvatarConstant->m_AvatarSkeleton, nullptr) << "the empty avatar";
+        }
+        EXPECT_EQ(after.m_AvatarConstantOwned, !avatar) << "only the empty avatar is owned";
+    }
 }
 } // namespace

@@ -203,6 +203,23 @@ TEST_F(AnimationStreamHandlesTest, TheClipIsBuiltOnlyWhenTheStreamHandlesChanged
     EXPECT_EQ(clip->GetScaleCurves().size(), 1u);
 }
 
+TEST_F(AnimationStreamHandlesTest, AClipDestroyedElsewhereIsBuiltAgainAndNotDestroyedTwice)
+{
+    AddStreamHandle(m_Registry, TransformHandle("Arm", 11, kStreamTransformPosition));
+    AnimationClip* clip = GetBoundPropertiesClip(m_Registry);
+    ASSERT_NE(clip, nullptr);
+    const int32_t firstID = clip->GetInstanceID();
+    // What a clean-up that destroys every object does before the owner goes.
+    DestroySingleObject(clip);
+    AnimationClip* rebuilt = GetBoundPropertiesClip(m_Registry);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt->GetInstanceID(), firstID);
+    EXPECT_EQ(rebuilt->GetPositionCurves().size(), 1u);
+    DestroySingleObject(rebuilt);
+    ReleaseHandleRegistry(m_Registry);
+    EXPECT_EQ(GetBoundPropertiesClip(m_Registry), nullptr);
+}
+
 TEST_F(AnimationStreamHandlesTest, DestroyingASceneTargetClearsItsHandlesAtOnce)
 {
     GameObject* kept = NewActiveGameObject(nullptr);
