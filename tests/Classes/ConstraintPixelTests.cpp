@@ -17,17 +17,7 @@ namespace
 // along y = 1.5 from x = -2 to x = 2, the blue one along x = 2 from y = -2.5
 // to y = -0.5, both over 4 seconds; the green cube starts at the origin and
 // has no clip of its own.
-const char* const kConstraintPixelLevel = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
-    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
-        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
-                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
-        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
+const char* const kConstraintPixelLevel = R"(
     {"id": 11, "class": "Material", "fields": {"m_Name": "Orange", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
         "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}]}}},
     {"id": 21, "class": "Material", "fields": {"m_Name": "Blue", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
@@ -58,8 +48,7 @@ const char* const kConstraintPixelLevel = R"([
     {"id": 34, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 32}, "m_Mesh": {"ref": 10}}},
     {"id": 35, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 32}, "m_Materials": [{"ref": 31}]}},
     {"id": 36, "class": "PositionConstraint", "fields": {"m_GameObject": {"ref": 32}, "m_Enabled": 1,
-        "m_Sources": [{"sourceTransform": {"ref": 13}, "weight": 0.6}, {"sourceTransform": {"ref": 23}, "weight": 0.2}]}}
-])";
+        "m_Sources": [{"sourceTransform": {"ref": 13}, "weight": 0.6}, {"sourceTransform": {"ref": 23}, "weight": 0.2}]}})";
 
 struct ScenePoint
 {
@@ -97,7 +86,7 @@ const char* const kFollowerGreen = "64,255,128";
 
 TEST_F(ContentScenePixelTest, APositionConstraintPutsItsCubeAtTheWeightedMeanOfTwoMovingSources)
 {
-    const std::string data = BuildScene(UnlitLevelSources(kConstraintPixelLevel));
+    const std::string data = BuildScene(UnlitCubeLevelSources(kConstraintPixelLevel));
     const float clipTimes[] = {0.52f, 2.02f};
     std::vector<PNGPicture> pictures;
     ASSERT_NO_FATAL_FAILURE(ScreenshotFrames(data, "0.1", {5, 20}, pictures));

@@ -29,10 +29,29 @@ inline std::string UnlitColorShaderSource(const std::string& name)
 })";
 }
 
+// A camera at z = -5 looking along +z and clearing to (0.2, 0.4, 0.6)
+// (objects 1 to 3), as the start of a level's object list.
+inline const char* const kFrontCameraObjects = R"(
+    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
+    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+)";
+
 // The content sources of a one-level scene whose materials draw with the
-// unlit colour shader, id 20 of "globalgamemanagers.assets"; no splash screen.
-inline std::vector<std::pair<std::string, std::string>> UnlitLevelSources(const std::string& level)
+// unlit colour shader, id 20 of "globalgamemanagers.assets"; no splash
+// screen. The level holds the front camera (objects 1 to 3), a half-unit cube
+// mesh (object 10), then the given objects.
+inline std::vector<std::pair<std::string, std::string>> UnlitCubeLevelSources(const std::string& objects)
 {
+    const std::string level = std::string("[") + kFrontCameraObjects + R"(
+    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
+        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
+                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
+)" + objects + "\n]";
     static const char* const kManifest = R"({
     "files": [
         {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
@@ -153,12 +172,7 @@ inline std::vector<std::pair<std::string, std::string>> OverlayCanvasSceneSource
          "shaders": [{"id": 90, "source": "shaders/UI-Default.shader.json"}]}
     ]
 })";
-    const std::string level = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+    const std::string level = std::string("[") + kFrontCameraObjects + R"(
     {"id": 10, "class": "GameObject", "fields": {"m_Name": "Canvas", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}]}},
     {"id": 11, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 10}, "m_Children": [)" +

@@ -16,17 +16,7 @@ namespace
 {
 // A half-unit cube 5 units in front of the camera; its transform starts at
 // y = 1, which the clip's position curve overrides.
-const char* const kAnimationPixelLevel = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
-    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
-        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
-                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
-        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
+const char* const kAnimationPixelLevel = R"(
     {"id": 11, "class": "Material", "fields": {"m_Name": "Orange", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
         "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}]}}},
     {"id": 20, "class": "AnimationClip", "fields": {"m_Name": "Slide"}, "clip": {"wrapMode": "repeat",
@@ -37,8 +27,7 @@ const char* const kAnimationPixelLevel = R"([
     {"id": 14, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 12}, "m_Mesh": {"ref": 10}}},
     {"id": 15, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 12}, "m_Materials": [{"ref": 11}]}},
     {"id": 16, "class": "Animation", "fields": {"m_GameObject": {"ref": 12}, "m_Enabled": 1, "m_Animation": {"ref": 20},
-        "m_Animations": [{"ref": 20}], "m_PlayAutomatically": true, "m_CullingType": 0}}
-])";
+        "m_Animations": [{"ref": 20}], "m_PlayAutomatically": true, "m_CullingType": 0}})";
 
 // The horizontal pixel span of the cube at x = cubeX on a 1334 x 750 view
 // (60 degree vertical field, camera at z = -5 looking along +z).
@@ -61,7 +50,7 @@ std::pair<float, float> ProjectedSpan(float cubeX)
 
 TEST_F(ContentScenePixelTest, ALegacyClipMovesTheCubeToItsComputedPositions)
 {
-    const std::string data = BuildScene(UnlitLevelSources(kAnimationPixelLevel));
+    const std::string data = BuildScene(UnlitCubeLevelSources(kAnimationPixelLevel));
     const float clipTimes[] = {0.52f, 2.02f};
     std::vector<PNGPicture> pictures;
     ASSERT_NO_FATAL_FAILURE(ScreenshotFrames(data, "0.1", {5, 20}, pictures));
