@@ -4,6 +4,7 @@
 // player, and played headless on Mesa's software rasteriser for a screenshot.
 // Tests skip where the player is not named or no GL ES context exists.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,47 @@ inline std::string UnlitColorShaderSource(const std::string& name)
     "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [{"name": "UNLIT", "state": {"zTest": 4, "zWrite": 1, "cull": 0},
         "program": "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nvoid main()\n{\n    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y +\n        hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4quarn_ObjectToWorld[3];\n    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y +\n        hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n}\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nuniform mediump vec4 _Color;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n    SV_Target0 = _Color;\n}\n#endif\n"}]}]
 })";
+}
+
+// A camera at z = -5 looking along +z and clearing to (0.2, 0.4, 0.6)
+// (objects 1 to 3), as the start of a level's object list.
+inline const char* const kFrontCameraObjects = R"(
+    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
+    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+)";
+
+// The content sources of a one-level scene whose materials draw with the
+// unlit colour shader, id 20 of "globalgamemanagers.assets"; no splash
+// screen. The level holds the front camera (objects 1 to 3), a half-unit cube
+// mesh (object 10), then the given objects.
+inline std::vector<std::pair<std::string, std::string>> UnlitCubeLevelSources(const std::string& objects)
+{
+    const std::string level = std::string("[") + kFrontCameraObjects + R"(
+    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
+        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
+                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
+)" + objects + "\n]";
+    static const char* const kManifest = R"({
+    "files": [
+        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]},
+        {"name": "level0", "source": "level0.json"}
+    ]
+})";
+    static const char* const kManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
+])";
+    return {{"manifest.json", kManifest},
+            {"globalgamemanagers.json", kManagers},
+            {"globalgamemanagers.assets.json", R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])"},
+            {"level0.json", level},
+            {"shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor")}};
 }
 
 // The text of one of the game's shader sources (game/content/shaders/).
@@ -96,6 +138,23 @@ inline std::string PixelRGBFromBottom(const PNGPicture& picture, int x, int y)
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
 
+// The first and last pixel of the colour ("r,g,b") on the row (horizontal)
+// or column through (x, y), counted from the bottom left; -1 for none.
+inline std::pair<int, int> ColourSpan(const PNGPicture& picture, const std::string& rgb, int x, int y, bool horizontal)
+{
+    int first = -1, last = -1;
+    const int count = int(horizontal ? picture.width : picture.height);
+    for (int i = 0; i < count; ++i)
+    {
+        if (PixelRGBFromBottom(picture, horizontal ? i : x, horizontal ? y : i) != rgb)
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    return {first, last};
+}
+
 // The content sources of a one-level scene for the UI: a camera at z = -5
 // clearing to (0.2, 0.4, 0.6), a root overlay canvas (objects 10 to 12) of
 // 1334 x 750 whose rect transform (11) has the given children, then the
@@ -113,12 +172,7 @@ inline std::vector<std::pair<std::string, std::string>> OverlayCanvasSceneSource
          "shaders": [{"id": 90, "source": "shaders/UI-Default.shader.json"}]}
     ]
 })";
-    const std::string level = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+    const std::string level = std::string("[") + kFrontCameraObjects + R"(
     {"id": 10, "class": "GameObject", "fields": {"m_Name": "Canvas", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}]}},
     {"id": 11, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 10}, "m_Children": [)" +
@@ -214,6 +268,28 @@ protected:
         std::string error;
         ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error;
         ASSERT_TRUE(picture.rgba8);
+    }
+
+    // The player's frames of the data on the software rasteriser, the
+    // virtual clock stepping fixedDt seconds a frame: one picture a frame.
+    void ScreenshotFrames(const std::string& data, const std::string& fixedDt, const std::vector<int>& frames,
+                          std::vector<PNGPicture>& pictures)
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        int last = 0;
+        std::vector<std::string> arguments = {"--fixed-dt", fixedDt};
+        for (int frame : frames)
+        {
+            arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(frame), m_Root + "/frame" + std::to_string(frame) + ".png"});
+            last = std::max(last, frame);
+        }
+        arguments.insert(arguments.end(), {"--frames", std::to_string(last + 1), data});
+        const PlayerChildRun run = SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", m_Root + "/stderr");
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        pictures.assign(frames.size(), PNGPicture());
+        for (size_t i = 0; i < frames.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(ReadShot(m_Root + "/frame" + std::to_string(frames[i]) + ".png", pictures[i]));
     }
 
     std::string m_Player;

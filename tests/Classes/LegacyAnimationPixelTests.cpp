@@ -9,36 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 #include "tests/Classes/ContentScenePixelSupport.h"
 
 namespace
 {
-const char* const kAnimationPixelManifest = R"({
-    "files": [
-        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]},
-        {"name": "level0", "source": "level0.json"}
-    ]
-})";
-
-const char* const kAnimationPixelManagers = R"([
-    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
-    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
-])";
-
 // A half-unit cube 5 units in front of the camera; its transform starts at
 // y = 1, which the clip's position curve overrides.
-const char* const kAnimationPixelLevel = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
-    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
-        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
-                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
-        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
+const char* const kAnimationPixelLevel = R"(
     {"id": 11, "class": "Material", "fields": {"m_Name": "Orange", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
         "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}]}}},
     {"id": 20, "class": "AnimationClip", "fields": {"m_Name": "Slide"}, "clip": {"wrapMode": "repeat",
@@ -49,8 +27,7 @@ const char* const kAnimationPixelLevel = R"([
     {"id": 14, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 12}, "m_Mesh": {"ref": 10}}},
     {"id": 15, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 12}, "m_Materials": [{"ref": 11}]}},
     {"id": 16, "class": "Animation", "fields": {"m_GameObject": {"ref": 12}, "m_Enabled": 1, "m_Animation": {"ref": 20},
-        "m_Animations": [{"ref": 20}], "m_PlayAutomatically": true, "m_CullingType": 0}}
-])";
+        "m_Animations": [{"ref": 20}], "m_PlayAutomatically": true, "m_CullingType": 0}})";
 
 // The horizontal pixel span of the cube at x = cubeX on a 1334 x 750 view
 // (60 degree vertical field, camera at z = -5 looking along +z).
@@ -69,50 +46,21 @@ std::pair<float, float> ProjectedSpan(float cubeX)
     }
     return {left, right};
 }
-
-// The first and last orange pixel of the middle row.
-std::pair<int, int> OrangeSpan(const PNGPicture& picture)
-{
-    int first = -1, last = -1;
-    for (int x = 0; x < int(picture.width); ++x)
-    {
-        if (PixelRGBFromBottom(picture, x, int(picture.height) / 2) != "255,128,64")
-            continue;
-        if (first < 0)
-            first = x;
-        last = x;
-    }
-    return {first, last};
-}
 } // namespace
 
 TEST_F(ContentScenePixelTest, ALegacyClipMovesTheCubeToItsComputedPositions)
 {
-    const std::string data = BuildScene({{"manifest.json", kAnimationPixelManifest},
-                                         {"globalgamemanagers.json", kAnimationPixelManagers},
-                                         {"globalgamemanagers.assets.json", R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])"},
-                                         {"level0.json", kAnimationPixelLevel},
-                                         {"shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor")}});
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    const std::string early = m_Root + "/frame5.png";
-    const std::string later = m_Root + "/frame20.png";
-    const PlayerChildRun run = SpawnPlayerChild(
-        m_Player, {"--frames", "21", "--fixed-dt", "0.1", "--screenshot-at", "5", early, "--screenshot-at", "20", later, data},
-        m_Root + "/stdout", m_Root + "/stderr");
-    ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    struct Shot
+    const std::string data = BuildScene(UnlitCubeLevelSources(kAnimationPixelLevel));
+    const float clipTimes[] = {0.52f, 2.02f};
+    std::vector<PNGPicture> pictures;
+    ASSERT_NO_FATAL_FAILURE(ScreenshotFrames(data, "0.1", {5, 20}, pictures));
+    for (size_t shot = 0; shot < pictures.size(); ++shot)
     {
-        const std::string& path;
-        float clipTime;
-    };
-    for (const Shot& shot : {Shot{early, 0.52f}, Shot{later, 2.02f}})
-    {
-        SCOPED_TRACE(shot.clipTime);
-        PNGPicture picture;
-        ASSERT_NO_FATAL_FAILURE(ReadShot(shot.path, picture));
-        const auto [left, right] = ProjectedSpan(-2.0f + shot.clipTime);
-        const auto [first, last] = OrangeSpan(picture);
+        const float clipTime = clipTimes[shot];
+        SCOPED_TRACE(clipTime);
+        const PNGPicture& picture = pictures[shot];
+        const auto [left, right] = ProjectedSpan(-2.0f + clipTime);
+        const auto [first, last] = ColourSpan(picture, "255,128,64", 0, int(picture.height) / 2, true);
         EXPECT_NEAR(float(first), left, 2.0f);
         EXPECT_NEAR(float(last), right, 2.0f);
     }
