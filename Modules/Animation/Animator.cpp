@@ -166,8 +166,6 @@ void Animator::RegisterClass(const char* moduleName)
     desc.initializeClass = &InitializeAnimatorClass;
     desc.cleanupClass = &CleanupAnimatorClass;
     RegisterRuntimeType(desc);
-    // The class list has no row for the asset it animates with.
-    Avatar::RegisterClass(moduleName);
 }
 
 int32_t Animator::StringToHash(const char* text, uint64_t length)

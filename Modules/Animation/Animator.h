@@ -6,8 +6,8 @@
 // first) and of the controller playables below them. Scripts set and read
 // the parameters of those controller playables through it.
 //
-// Until avatars are built it takes an optimized avatar's skeleton as a table
-// of bone name hashes.
+// An optimized hierarchy's skeleton is also kept as a table of bone name
+// hashes, which skinned meshes match their bones against.
 #include <cstdint>
 #include "Modules/Animation/AnimationModuleRecords.h"
 #include "Modules/Animation/AnimatorParameterTypes.h"

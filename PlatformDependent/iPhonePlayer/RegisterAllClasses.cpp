@@ -7,6 +7,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorOverrideController.h"
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/Constraints.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
@@ -108,7 +109,7 @@ constexpr ClassListRow kClassList[] = {
 #undef QUARN_CLASS
 
 constexpr int32_t kClassListCount = static_cast<int32_t>(sizeof(kClassList) / sizeof(kClassList[0]));
-static_assert(kClassListCount == 100);
+static_assert(kClassListCount == 101);
 
 constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className, int32_t persistentTypeID)
 {

@@ -65,13 +65,13 @@ TEST(InternalCallListTest, NoRowIsLeftAStub)
 
 TEST(ClassListTest, RowsPerModuleFirstAndLast)
 {
-    ASSERT_EQ(GetClassListCount(), 100);
-    EXPECT_EQ(GetClassListRow(100), nullptr);
+    ASSERT_EQ(GetClassListCount(), 101);
+    EXPECT_EQ(GetClassListRow(101), nullptr);
     const ClassListRow* first = GetClassListRow(0);
     EXPECT_STREQ(first->moduleName, "Core");
     EXPECT_STREQ(first->className, "Camera");
     EXPECT_EQ(first->persistentTypeID, 20);
-    const ClassListRow* last = GetClassListRow(99);
+    const ClassListRow* last = GetClassListRow(100);
     EXPECT_STREQ(last->className, "LightProbes");
     EXPECT_EQ(last->persistentTypeID, 258);
 
@@ -82,11 +82,11 @@ TEST(ClassListTest, RowsPerModuleFirstAndLast)
         ++perModule[GetClassListRow(i)->moduleName];
         ids.insert(GetClassListRow(i)->persistentTypeID);
     }
-    const std::map<std::string, int> expected = {{"Core", 58},   {"Animation", 14},    {"Audio", 9},
+    const std::map<std::string, int> expected = {{"Core", 58},   {"Animation", 15},    {"Audio", 9},
                                                  {"ParticleSystem", 2}, {"Physics", 8}, {"Physics2D", 3},
                                                  {"TextRendering", 2},  {"UI", 3},      {"QuarnConnect", 1}};
     EXPECT_EQ(perModule, expected);
-    EXPECT_EQ(ids.size(), 100u);
+    EXPECT_EQ(ids.size(), 101u);
 }
 
 class RegisterAllClassesTest : public ObjectModelTest
