@@ -229,8 +229,8 @@ void NetworkTransform::Update()
 void NetworkTransform::EnsureBodyComponent()
 {
     const auto missing = [&](const char* type) {
-        QuarnEngine::CoreRaise("InvalidOperationException",
-                               ("NetworkTransform: sync target " + std::to_string(int32_t(m_TransformSyncMode)) + " needs a " + type).c_str());
+        CorlibRaise("InvalidOperationException",
+                    ("NetworkTransform: sync target " + std::to_string(int32_t(m_TransformSyncMode)) + " needs a " + type).c_str());
     };
     if (m_TransformSyncMode == SyncTarget::Body3D && !NetworkObjectAlive(m_RigidBody3D))
     {

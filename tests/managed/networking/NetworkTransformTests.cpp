@@ -119,6 +119,17 @@ TEST_F(NetworkTransformTest, TwoAxesWriteTheirAnglesInOrderAndReadTheThirdAsZero
     EXPECT_EQ(reader->Remaining(), 0);
 }
 
+// The exception is the system's own, not a missing engine class (which
+// would reach the script as a null reference).
+TEST_F(NetworkTransformTest, ABodyTargetWithoutItsBodyRaisesAnInvalidOperationNamingTheBody)
+{
+    Net::NetworkTransform* component = NewSynced("bodiless");
+    component->m_TransformSyncMode = SyncTarget::Body3D;
+    const Raised raised = RunManaged([&] { Written([&](Net::MessageWriter* w) { component->SerializeState(w, true); }); });
+    EXPECT_EQ(raised.exception, "InvalidOperationException");
+    EXPECT_NE(raised.message.find("needs a Rigidbody"), std::string::npos) << raised.message;
+}
+
 TEST_F(NetworkTransformTest, WithoutATargetOnlyTheDirtyByteIsWrittenAndNoOwnStateIsSent)
 {
     Net::NetworkTransform* component = NewSynced("idle");
