@@ -85,7 +85,7 @@ const void* const kInternalCallFunctions[] = {
 #undef QUARN_INTERNAL_CALL_STUB
 
 constexpr size_t kInternalCallCount = sizeof(kInternalCallNames) / sizeof(kInternalCallNames[0]);
-static_assert(kInternalCallCount == 844);
+static_assert(kInternalCallCount == 845);
 static_assert(sizeof(kInternalCallFunctions) / sizeof(kInternalCallFunctions[0]) == kInternalCallCount);
 
 // The runtime calls a stub through the signature of the managed method it

@@ -736,6 +736,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.RectTransform", set_anchorMin_Injected, RectTra
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransform", set_anchoredPosition_Injected, RectTransformScriptBindings::set_anchoredPosition_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransform", set_pivot_Injected, RectTransformScriptBindings::set_pivot_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransform", set_sizeDelta_Injected, RectTransformScriptBindings::set_sizeDelta_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.RectTransform", PlaceInLayoutAlongAxis, RectTransformScriptBindings::PlaceInLayoutAlongAxis)
 
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransformUtility", PointInRectangle_Injected, UIBindings::RectTransformUtility_PointInRectangle_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransformUtility", PixelAdjustPoint_Injected, UIBindings::RectTransformUtility_PixelAdjustPoint_Injected)

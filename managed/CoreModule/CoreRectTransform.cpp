@@ -126,6 +126,13 @@ QUARN_RECT_TRANSFORM_VECTOR2(sizeDelta)
 QUARN_RECT_TRANSFORM_VECTOR2(pivot)
 #undef QUARN_RECT_TRANSFORM_VECTOR2
 
+void RectTransformApi::PlaceInLayoutAlongAxis(int32_t axis, float pos, float size, float scale)
+{
+    static const KavexInternalCallSite<void(RectTransform*, int32_t, float, float, float)> site(
+        &gKavexClassSlot<RectTransform>, "PlaceInLayoutAlongAxis", 4);
+    site(this, axis, pos, size, scale);
+}
+
 void RectTransformApi::set_offsetMin(Vector2 value)
 {
     const Vector2 anchored = get_anchoredPosition();
@@ -211,6 +218,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectTransform", RectTransform, Transf
     kx.InternalCall<void(Vector2&)>("set_sizeDelta_Injected");
     kx.InternalCall<void(Vector2&)>("get_pivot_Injected");
     kx.InternalCall<void(Vector2&)>("set_pivot_Injected");
+    kx.InternalCall<void(int32_t, float, float, float)>("PlaceInLayoutAlongAxis", 0);
     kx.Method<&Api::get_rect>("get_rect");
     kx.Method<&Api::get_anchorMin>("get_anchorMin");
     kx.Method<&Api::set_anchorMin>("set_anchorMin");

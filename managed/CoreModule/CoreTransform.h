@@ -86,6 +86,11 @@ struct RectTransformApi : RectTransform
     // Axis 0 is the width, 1 the height; any other raises IndexOutOfRangeException.
     void SetSizeWithCurrentAnchors(int32_t axis, float size);
     Vector2 GetParentSize();
+    // The layout groups' placing of a child on axis 0 or 1 in one engine
+    // call: anchors at the parent's top-left corner, the axis's share of the
+    // size delta, then the anchored position on the axis from the pivot and
+    // scale, each step as the setters and getters make it.
+    void PlaceInLayoutAlongAxis(int32_t axis, float pos, float size, float scale);
 };
 
 inline RectTransformApi* Api(RectTransform* transform)

@@ -1,4 +1,5 @@
 #include "Runtime/Export/Transform/RectTransformScriptBindings.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Transform/RectTransform.h"
 
@@ -7,6 +8,11 @@ namespace
 RectTransform& RectTransformOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<RectTransform>(self).GetReference();
+}
+
+float& AxisOf(Vector2f& value, int32_t axis)
+{
+    return axis == 0 ? value.x : value.y;
 }
 } // namespace
 
@@ -63,4 +69,23 @@ void RectTransformScriptBindings::get_pivot_Injected(ScriptingObjectPtr self, Ve
 void RectTransformScriptBindings::set_pivot_Injected(ScriptingObjectPtr self, const Vector2f& value)
 {
     RectTransformOf(self).SetPivot(value);
+}
+
+void RectTransformScriptBindings::PlaceInLayoutAlongAxis(ScriptingObjectPtr self, int32_t axis, float pos, float size, float scale)
+{
+    if (axis != 0 && axis != 1)
+        Scripting::RaiseArgumentException("%s", "The layout axis must be 0 or 1.");
+    // Each step looks the object up again: a message sent by one step may
+    // destroy it, and the next step then raises as its own call would.
+    const Vector2f topLeft(0.0f, 1.0f);
+    RectTransformOf(self).SetAnchorMin(topLeft);
+    RectTransformOf(self).SetAnchorMax(topLeft);
+    Vector2f sizeDelta = RectTransformOf(self).GetSizeDelta();
+    AxisOf(sizeDelta, axis) = size;
+    RectTransformOf(self).SetSizeDelta(sizeDelta);
+    Vector2f anchoredPosition = RectTransformOf(self).GetAnchoredPosition();
+    Vector2f pivots = RectTransformOf(self).GetPivot();
+    const float pivot = AxisOf(pivots, axis);
+    AxisOf(anchoredPosition, axis) = axis == 0 ? pos + size * pivot * scale : -pos - size * (1.0f - pivot) * scale;
+    RectTransformOf(self).SetAnchoredPosition(anchoredPosition);
 }

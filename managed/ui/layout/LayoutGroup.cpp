@@ -184,6 +184,12 @@ void LayoutGroup::SetChildAlongAxisWithScale(RectTransform* rect, int32_t axis, 
     if (!rect)
         return;
     RectTransformApi* child = Api(rect);
+    if (axis == 0 || axis == 1)
+    {
+        child->PlaceInLayoutAlongAxis(axis, pos, size, scaleFactor);
+        return;
+    }
+    // Any other axis raises where the vector's indexer does, after the anchors.
     child->set_anchorMin(kTopLeftAnchor);
     child->set_anchorMax(kTopLeftAnchor);
     Vector2 sizeDelta = child->get_sizeDelta();

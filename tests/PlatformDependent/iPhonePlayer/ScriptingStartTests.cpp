@@ -99,9 +99,9 @@ TEST_F(ScriptingStartTest, CorruptMetadataFailsTheStartAndTheEntryExitsWithOne)
     EXPECT_EQ(KavexDomainGet(), nullptr);
 
     // The list ran first, before the runtime was asked to start.
-    EXPECT_EQ(gRegisteredNames.size(), 844u);
-    EXPECT_EQ(gRegisteredFunctions.size(), 844u);
-    EXPECT_EQ(KavexInternalCallCount(), 844);
+    EXPECT_EQ(gRegisteredNames.size(), 845u);
+    EXPECT_EQ(gRegisteredFunctions.size(), 845u);
+    EXPECT_EQ(KavexInternalCallCount(), 845);
     EXPECT_NE(KavexLookupInternalCall("QuarnEngine.Transform::GetParent"), nullptr);
 }
 

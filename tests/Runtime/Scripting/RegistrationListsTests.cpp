@@ -20,7 +20,7 @@ namespace
 TEST(InternalCallListTest, HoldsTheBuildsCallsOnceEachWithDistinctFunctions)
 {
     const int32_t count = GetInternalCallListCount();
-    ASSERT_EQ(count, 844);
+    ASSERT_EQ(count, 845);
     EXPECT_STREQ(GetInternalCallListName(0), "Quarn.Collections.LowLevel.Unsafe.UnsafeUtility::Free");
     EXPECT_STREQ(GetInternalCallListName(1), "Quarn.Jobs.JobHandle::ScheduleBatchedJobs");
     EXPECT_STREQ(GetInternalCallListName(count - 1), "QuarnEngineInternal.Input.NativeInputSystem::set_hasDeviceDiscoveredCallback");
@@ -44,8 +44,8 @@ TEST(InternalCallListTest, HoldsTheBuildsCallsOnceEachWithDistinctFunctions)
         if (name.size() > 9 && name.compare(name.size() - 9, 9, "_Injected") == 0)
             ++injected;
     }
-    EXPECT_EQ(names.size(), 844u);
-    EXPECT_EQ(functions.size(), 844u);
+    EXPECT_EQ(names.size(), 845u);
+    EXPECT_EQ(functions.size(), 845u);
     EXPECT_EQ(callsPerClass.size(), 127u);
     EXPECT_EQ(injected, 141);
     EXPECT_EQ(callsPerClass["QuarnEngine.AndroidJNI"], 84);

@@ -1,5 +1,7 @@
 // The layout group base: the children that take part, the start of a block,
 // the placing of one child, the root test and the dirty rule.
+#include <cstddef>
+#include <cstring>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
@@ -102,6 +104,123 @@ TEST_F(LayoutGroupTest, AChildIsAnchoredTopLeftAndPlacedRightwardsAndDownwards)
     EXPECT_EQ(rect.GetSizeDelta(), Vector2f(40.0f, 20.0f));
     // Centre pivot: x = pos + size × 0.5 × scale, y = −pos − size × 0.5.
     EXPECT_EQ(rect.GetAnchoredPosition(), Vector2f(10.0f + 40.0f * 0.5f * 0.5f, -6.0f - 20.0f * 0.5f));
+}
+
+// The placing of a child as the separate setter and getter calls make it,
+// step by step: the reference for the layout's own placing.
+void PlaceStepByStep(QuarnEngine::RectTransform* rect, int32_t axis, float pos, float size, float scale)
+{
+    QuarnEngine::RectTransformApi* child = QuarnEngine::Api(rect);
+    child->set_anchorMin(QuarnEngine::Vector2(0.0f, 1.0f));
+    child->set_anchorMax(QuarnEngine::Vector2(0.0f, 1.0f));
+    QuarnEngine::Vector2 sizeDelta = child->get_sizeDelta();
+    sizeDelta[axis] = size;
+    child->set_sizeDelta(sizeDelta);
+    QuarnEngine::Vector2 anchoredPosition = child->get_anchoredPosition();
+    const float pivot = child->get_pivot()[axis];
+    anchoredPosition[axis] = axis == 0 ? pos + size * pivot * scale : -pos - size * (1.0f - pivot) * scale;
+    child->set_anchoredPosition(anchoredPosition);
+}
+
+// What one placing leaves on a rect: its values, its local position and the
+// change bits of every transform-change system on its slot.
+struct PlacedState
+{
+    Vector2f anchorMin, anchorMax, sizeDelta, anchoredPosition, pivot;
+    Rectf rect;
+    Vector3f localPosition;
+    uint64_t changeBits;
+};
+
+PlacedState StateOf(::RectTransform& rect)
+{
+    const TransformAccess access = rect.GetTransformAccess();
+    const uint64_t bits = access.hierarchy->systemChanged[access.index];
+    return {rect.GetAnchorMin(), rect.GetAnchorMax(), rect.GetSizeDelta(), rect.GetAnchoredPosition(), rect.GetPivot(),
+            rect.GetRect(), rect.GetLocalPosition(), bits};
+}
+
+void ExpectSameState(const PlacedState& reference, const PlacedState& placed, const std::string& where)
+{
+    // Bit for bit: the same calls in the same order give the same floats.
+    EXPECT_EQ(std::memcmp(&reference.anchorMin, &placed.anchorMin, offsetof(PlacedState, changeBits)), 0) << where;
+    EXPECT_EQ(reference.anchoredPosition, placed.anchoredPosition) << where;
+    EXPECT_EQ(reference.changeBits, placed.changeBits) << where;
+}
+
+std::vector<std::string> WithoutPrefix(const std::vector<std::string>& log, const std::string& prefix)
+{
+    std::vector<std::string> stripped;
+    for (const std::string& entry : log)
+    {
+        std::string copy = entry;
+        if (const size_t at = copy.find(prefix); at != std::string::npos)
+            copy.erase(at, prefix.size());
+        stripped.push_back(copy);
+    }
+    return stripped;
+}
+
+TEST_F(LayoutGroupTest, PlacingAChildGivesTheRectsMessagesAndChangeBitsOfTheSettersCalledInTurn)
+{
+    const struct
+    {
+        const char* name;
+        int32_t axis;
+        float pos, size, scale;
+        Vector2f pivot;
+        Vector2f anchorMin, anchorMax;
+        bool pendingLocalWrite;
+        bool pivotTakenOnResize;
+        bool withSize;
+    } cases[] = {
+        {"x, centre pivot", 0, 10.0f, 40.0f, 1.0f, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, false, false, true},
+        {"y, odd pivot and scale", 1, 7.25f, 33.3f, 0.75f, {0.1f, 0.9f}, {0.5f, 0.5f}, {0.5f, 0.5f}, false, false, true},
+        {"stretched anchors first", 1, 3.0f, 12.0f, 1.0f, {0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}, false, false, true},
+        {"already placed", 0, 0.0f, 30.0f, 1.0f, {0.5f, 0.5f}, {0.0f, 1.0f}, {0.0f, 1.0f}, false, false, true},
+        {"a local write pending", 0, 5.0f, 50.0f, 2.0f, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, true, false, true},
+        {"a handler moves the pivot mid-way", 1, 4.0f, 26.0f, 1.0f, {0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}, false, true, true},
+        {"without a size", 1, 9.0f, 0.0f, 0.5f, {0.3f, 0.6f}, {0.5f, 0.5f}, {0.5f, 0.5f}, true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        PlacedState states[2][2];
+        std::vector<std::string> logs[2];
+        for (int32_t way = 0; way < 2; ++way)
+        {
+            const std::string prefix = way == 0 ? "Stepwise" : "Placed";
+            ::GameObject* child = NewRect((prefix + "Child").c_str(), m_Object, 30.0f, 20.0f);
+            // A stretched grandchild follows the child's size and hears of it.
+            ::GameObject* grandchild = NewRect((prefix + "Grandchild").c_str(), child, 0.0f, 0.0f);
+            NativeRect(*grandchild).SetAnchorMin(Vector2f(0.0f, 0.0f));
+            NativeRect(*grandchild).SetAnchorMax(Vector2f(1.0f, 1.0f));
+            ::RectTransform& rect = NativeRect(*child);
+            rect.SetPivot(c.pivot);
+            rect.SetAnchorMin(c.anchorMin);
+            rect.SetAnchorMax(c.anchorMax);
+            DimensionsChangeRecorder* recorder = AddDimensionsChangeRecorder(*child, (prefix + "Child").c_str());
+            AddDimensionsChangeRecorder(*grandchild, (prefix + "Grandchild").c_str());
+            recorder->m_TakesPivot = KavexBoolean::From(c.pivotTakenOnResize);
+            recorder->m_PivotToTake = QuarnEngine::Vector2(0.8f, 0.2f);
+            if (c.pendingLocalWrite)
+                QuarnEngine::Api(static_cast<QuarnEngine::Transform*>(RectOf(*child)))->set_localPosition(QuarnEngine::Vector3(3.5f, -4.0f, 1.0f));
+            UIEventLog().clear();
+            const float size = c.withSize ? c.size : QuarnEngine::Api(RectOf(*child))->get_sizeDelta()[c.axis];
+            if (way == 0)
+                PlaceStepByStep(RectOf(*child), c.axis, c.pos, size, c.scale);
+            else if (c.withSize)
+                m_Group->SetChildAlongAxisWithScale(RectOf(*child), c.axis, c.pos, c.size, c.scale);
+            else
+                m_Group->SetChildAlongAxisWithScale(RectOf(*child), c.axis, c.pos, c.scale);
+            logs[way] = WithoutPrefix(TakeUIEventLog(), prefix);
+            states[way][0] = StateOf(rect);
+            states[way][1] = StateOf(NativeRect(*grandchild));
+        }
+        ExpectSameState(states[0][0], states[1][0], std::string(c.name) + ": the child");
+        ExpectSameState(states[0][1], states[1][1], std::string(c.name) + ": the grandchild");
+        EXPECT_EQ(logs[0], logs[1]) << c.name;
+        EXPECT_FALSE(logs[0].empty() && c.pivotTakenOnResize) << c.name << ": the case resizes the child";
+    }
 }
 
 TEST_F(LayoutGroupTest, OnlyAChangedSettingMarksAndOnlyARootGroupReactsToItsOwnResize)

@@ -1,4 +1,6 @@
 // The layout tests' own components and the fixture's queries of the queue and pool.
+#include "managed/CoreModule/CoreTransform.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/ScriptingMarshalling.h"
 #include "tests/managed/ui/layout/LayoutTestSupport.h"
@@ -25,6 +27,16 @@ void LoggingLayoutGroup::SetLayoutVertical() { LogLayoutStep("set-v", m_Tag); }
 void LoggingSelfController::SetLayoutHorizontal() { LogLayoutStep("set-h", m_Tag); }
 void LoggingSelfController::SetLayoutVertical() { LogLayoutStep("set-v", m_Tag); }
 
+void DimensionsChangeRecorder::OnRectTransformDimensionsChange()
+{
+    LogLayoutStep("dims", m_Tag);
+    if (!m_TakesPivot)
+        return;
+    m_TakesPivot = KavexBoolean::From(false);
+    auto* rect = static_cast<QuarnEngine::RectTransform*>(UI::TransformOfGameObject(UI::GameObjectOfComponent(this)));
+    QuarnEngine::Api(rect)->set_pivot(m_PivotToTake);
+}
+
 FixedLayoutElement* LayoutTest::AddFixed(::GameObject& gameObject, QuarnEngine::Vector2 min, QuarnEngine::Vector2 preferred,
                                          QuarnEngine::Vector2 flexible, int32_t priority, const char* tag)
 {
@@ -50,6 +62,13 @@ LoggingSelfController* LayoutTest::AddLoggingSelfController(::GameObject& gameOb
     auto* controller = AddTest<LoggingSelfController>(gameObject, "LoggingSelfController");
     KavexGCWriteBarrier(&controller->m_Tag, KavexStringNew(tag));
     return controller;
+}
+
+DimensionsChangeRecorder* LayoutTest::AddDimensionsChangeRecorder(::GameObject& gameObject, const char* tag)
+{
+    auto* recorder = AddTest<DimensionsChangeRecorder>(gameObject, "DimensionsChangeRecorder");
+    KavexGCWriteBarrier(&recorder->m_Tag, KavexStringNew(tag));
+    return recorder;
 }
 
 std::vector<std::string> LayoutTest::QueuedRoots()
@@ -135,4 +154,12 @@ KX_CLASS(kUITestsImage, "UITests", "TestLayoutIgnorer", TestLayoutIgnorer, Quarn
     kx.Implements<QuarnEngine::UI::ILayoutIgnorer>();
     KX_FIELD(m_Ignore)
     kx.Method<&Self::get_ignoreLayout>("get_ignoreLayout", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "DimensionsChangeRecorder", DimensionsChangeRecorder, QuarnEngine::UI::UIBehaviour)
+    kx.Flags(kKavexClassPublic);
+    KX_FIELD(m_Tag)
+    KX_FIELD(m_PivotToTake)
+    KX_FIELD(m_TakesPivot)
+    kx.Method<&Self::OnRectTransformDimensionsChange>("OnRectTransformDimensionsChange", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

@@ -79,6 +79,18 @@ struct TestLayoutIgnorer : QuarnEngine::UI::UIBehaviour
     bool get_ignoreLayout() { return m_Ignore; }
 };
 
+// Logs "dims T" on each "OnRectTransformDimensionsChange"; with a pivot to
+// take, its first message sets its rect's pivot, as a script reacting to
+// its resize might.
+struct DimensionsChangeRecorder : QuarnEngine::UI::UIBehaviour
+{
+    KavexString* m_Tag;
+    QuarnEngine::Vector2 m_PivotToTake;
+    KavexBoolean m_TakesPivot;
+
+    void OnRectTransformDimensionsChange();
+};
+
 class LayoutTest : public GraphicTest
 {
 protected:
@@ -105,6 +117,7 @@ protected:
                                  QuarnEngine::Vector2 flexible = {-1.0f, -1.0f}, int32_t priority = 0, const char* tag = nullptr);
     LoggingLayoutGroup* AddLoggingGroup(::GameObject& gameObject, const char* tag);
     LoggingSelfController* AddLoggingSelfController(::GameObject& gameObject, const char* tag);
+    DimensionsChangeRecorder* AddDimensionsChangeRecorder(::GameObject& gameObject, const char* tag);
 
     static QuarnEngine::RectTransform* RectOf(::GameObject& gameObject)
     {
