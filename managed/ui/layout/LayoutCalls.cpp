@@ -1,6 +1,7 @@
 // Calls of the layout interfaces' operations through each class's bodies: an
 // invoke in general, a plain call for the bodies of the UI's own components.
 #include "managed/ui/layout/LayoutCalls.h"
+#include <climits>
 #include <deque>
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -275,26 +276,44 @@ float LayoutElementProperty(KavexObject* element, LayoutProperty property)
     return CallOperationFor<float>(element, LayoutOperation(property));
 }
 
-bool ReadLayoutSizes(KavexObject* element, int32_t axis, const int32_t bestPriority[3], int32_t& priority, float sizes[3])
+void ChooseLayoutSizes(const ComponentRun& components, int32_t axis, float best[3])
 {
-    ClassLayoutBodies& bodies = BodiesOf(element);
-    if (bodies.isBehaviour && !BehaviourActiveAndEnabled(element))
-        return false;
-    if (!bodies.sizesResolved) [[unlikely]]
-        ResolveSizesReader(bodies, element);
-    if (bodies.sizesReader)
+    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    best[0] = best[1] = best[2] = 0.0f;
+    for (int32_t i = 0; i < components.count; ++i)
     {
-        // Plain field reads: reading the sizes a lower priority leaves out changes nothing.
-        bodies.sizesReader(element, axis, priority, sizes);
-        for (int32_t i = 0; i < 3; ++i)
-            sizes[i] = priority < bestPriority[i] ? -1.0f : sizes[i];
-        return true;
+        if (!(components.KindsAt(i) & kLayoutElementKind))
+            continue;
+        KavexObject* element = components.At(i);
+        ClassLayoutBodies& bodies = BodiesOf(element);
+        if (bodies.isBehaviour && !BehaviourActiveAndEnabled(element))
+            continue;
+        if (!bodies.sizesResolved) [[unlikely]]
+            ResolveSizesReader(bodies, element);
+        int32_t priority;
+        float sizes[3];
+        if (bodies.sizesReader == &ReadSizesDirect<LayoutElement>)
+            ReadSizesDirect<LayoutElement>(element, axis, priority, sizes);
+        else if (bodies.sizesReader)
+            bodies.sizesReader(element, axis, priority, sizes);
+        else
+        {
+            priority = CallOperationFor<int32_t>(element, kOperationPriority);
+            const LayoutProperty properties[3] = {MinSizeProperty(axis), PreferredSizeProperty(axis), FlexibleSizeProperty(axis)};
+            for (int32_t p = 0; p < 3; ++p)
+                sizes[p] = priority < bestPriority[p] ? -1.0f : CallOperationFor<float>(element, LayoutOperation(properties[p]));
+        }
+        // Plain field reads above read every size; a size whose best priority
+        // is higher is left out here, as it is never asked of an invoke.
+        for (int32_t p = 0; p < 3; ++p)
+        {
+            if (priority >= bestPriority[p] && sizes[p] >= 0.0f && (priority > bestPriority[p] || sizes[p] > best[p]))
+            {
+                best[p] = sizes[p];
+                bestPriority[p] = priority;
+            }
+        }
     }
-    priority = CallOperationFor<int32_t>(element, kOperationPriority);
-    const LayoutProperty properties[3] = {MinSizeProperty(axis), PreferredSizeProperty(axis), FlexibleSizeProperty(axis)};
-    for (int32_t i = 0; i < 3; ++i)
-        sizes[i] = priority < bestPriority[i] ? -1.0f : CallOperationFor<float>(element, LayoutOperation(properties[i]));
-    return true;
 }
 
 int32_t LayoutElementPriority(KavexObject* element)

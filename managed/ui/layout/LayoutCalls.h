@@ -3,6 +3,7 @@
 // implement them, whatever their class. Each class's bodies are looked up
 // once; the UI's own layout components are answered without an invoke.
 // What a body throws is raised in the caller. Main thread only.
+#include "managed/ui/core/ComponentRunCache.h"
 #include "managed/ui/layout/LayoutInterfaces.h"
 
 namespace QuarnEngine
@@ -40,10 +41,12 @@ enum LayoutKind : uint32_t
 uint32_t LayoutKindsOf(KavexObject* component);
 
 float LayoutElementProperty(KavexObject* element, LayoutProperty property);
-// For an element that is not a disabled behaviour: its priority, then each
-// of the axis's min, preferred and flexible sizes whose best priority so far
-// is not above it (the others stay -1); false for a disabled behaviour.
-bool ReadLayoutSizes(KavexObject* element, int32_t axis, const int32_t bestPriority[3], int32_t& priority, float sizes[3]);
+// The axis's min, preferred and flexible sizes chosen among the run's layout
+// elements that are not disabled behaviours, each by the layout utility's
+// rule (highest priority, then largest value; negative values are none; 0
+// when none reports one). Each element is asked for its priority once, and
+// for a size only when its priority does not fall below that size's best.
+void ChooseLayoutSizes(const ComponentRun& components, int32_t axis, float best[3]);
 int32_t LayoutElementPriority(KavexObject* element);
 // CalculateLayoutInputHorizontal (axis 0) or CalculateLayoutInputVertical.
 void CalculateLayoutInput(KavexObject* element, int32_t axis);

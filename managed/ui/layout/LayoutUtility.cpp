@@ -96,24 +96,8 @@ LayoutSizes LayoutUtility::GetLayoutSizes(RectTransform* rect, int32_t axis)
     if (!IsPresentObject(rect))
         return LayoutSizes{0.0f, 0.0f, 0.0f};
     const LayoutComponentScope scope;
-    const LayoutComponents components = LayoutComponentsOf(rect);
-    float best[3] = {0.0f, 0.0f, 0.0f};
-    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
-    for (int32_t i = 0; i < components.count; ++i)
-    {
-        int32_t priority;
-        float sizes[3];
-        if (!(components.KindsAt(i) & kLayoutElementKind) || !ReadLayoutSizes(components.At(i), axis, bestPriority, priority, sizes))
-            continue;
-        for (int32_t p = 0; p < 3; ++p)
-        {
-            if (priority >= bestPriority[p] && sizes[p] >= 0.0f && (priority > bestPriority[p] || sizes[p] > best[p]))
-            {
-                best[p] = sizes[p];
-                bestPriority[p] = priority;
-            }
-        }
-    }
+    float best[3];
+    ChooseLayoutSizes(LayoutComponentsOf(rect), axis, best);
     return LayoutSizes{best[0], best[1] > best[0] ? best[1] : best[0], best[2]};
 }
 } // namespace QuarnEngine::UI
