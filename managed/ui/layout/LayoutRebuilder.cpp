@@ -119,7 +119,9 @@ class ChosenComponents
 {
 public:
     // The run's components of the kind that are not disabled behaviours.
-    ChosenComponents(const LayoutComponents& components, uint32_t kind) : m_Components(components), m_Begin(gChosen.size())
+    // Made at every rect of every walk: inlined there.
+    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind)
+        : m_Components(components), m_Begin(gChosen.size())
     {
         for (int32_t i = 0; i < components.count; ++i)
         {

@@ -166,9 +166,10 @@ void BM_RectTransformSettersSameValues(benchmark::State& state)
 }
 BENCHMARK(BM_RectTransformSettersSameValues);
 
-// Beside the baseline, for the record: the setter and getter calls the
-// layout itself makes to place the same children, one axis after the other
-// (anchors, size delta, then the position from the pivot).
+// Beside the baseline, for the record: the same children placed one axis
+// after the other (anchors, size delta, then the position from the pivot)
+// through separate setter and getter calls, as the layout placed them before
+// it made one call per child and axis (the next benchmark).
 void BM_RectTransformCallsOfTheLayoutsPlacing(benchmark::State& state)
 {
     RunAlternating(state, [](LayoutWorld& world, int layout) {
@@ -192,6 +193,27 @@ void BM_RectTransformCallsOfTheLayoutsPlacing(benchmark::State& state)
     });
 }
 BENCHMARK(BM_RectTransformCallsOfTheLayoutsPlacing);
+
+// The same placing through the one engine call per child and axis the layout makes.
+void BM_RectTransformPlacingInOneCallPerAxis(benchmark::State& state)
+{
+    RunAlternating(state, [](LayoutWorld& world, int layout) {
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            for (int i = 0; i < kChildCount; ++i)
+            {
+                const PlacedChild& placed = world.placed[layout][size_t(i)];
+                QuarnEngine::RectTransformApi* rect = ChildRect(world, i);
+                const float pivot = rect->get_pivot()[axis];
+                const float size = placed.sizeDelta[axis];
+                // Back from the anchored position to the layout's position along the axis.
+                const float pos = axis == 0 ? placed.anchoredPosition.x - size * pivot : -placed.anchoredPosition.y - size * (1.0f - pivot);
+                rect->PlaceInLayoutAlongAxis(axis, pos, size, 1.0f);
+            }
+        }
+    });
+}
+BENCHMARK(BM_RectTransformPlacingInOneCallPerAxis);
 
 void BM_LayoutRebuildOfVerticalGroup(benchmark::State& state)
 {
