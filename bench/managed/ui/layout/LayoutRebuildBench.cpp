@@ -46,6 +46,8 @@ struct PlacedChild
     QuarnEngine::Vector2 anchorMax;
     QuarnEngine::Vector2 sizeDelta;
     QuarnEngine::Vector2 anchoredPosition;
+    // The position along each axis the layout gave the child, before the pivot.
+    QuarnEngine::Vector2 layoutPosition;
 };
 
 struct LayoutWorld
@@ -109,8 +111,11 @@ LayoutWorld* MakeWorld()
         for (int i = 0; i < kChildCount; ++i)
         {
             QuarnEngine::RectTransformApi* rect = ChildRect(world, i);
-            world.placed[layout].push_back(
-                {rect->get_anchorMin(), rect->get_anchorMax(), rect->get_sizeDelta(), rect->get_anchoredPosition()});
+            const QuarnEngine::Vector2 size = rect->get_sizeDelta();
+            const QuarnEngine::Vector2 anchored = rect->get_anchoredPosition();
+            const QuarnEngine::Vector2 pivot = rect->get_pivot();
+            const QuarnEngine::Vector2 layoutPosition(anchored.x - size.x * pivot.x, -anchored.y - size.y * (1.0f - pivot.y));
+            world.placed[layout].push_back({rect->get_anchorMin(), rect->get_anchorMax(), size, anchored, layoutPosition});
         }
     }
     return &world;
@@ -166,6 +171,17 @@ void BM_RectTransformSettersSameValues(benchmark::State& state)
 }
 BENCHMARK(BM_RectTransformSettersSameValues);
 
+// Runs the placing of every child on one axis, then on the other, as a layout does.
+template <class Place>
+void PlaceEachChildPerAxis(LayoutWorld& world, int layout, Place place)
+{
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        for (int i = 0; i < kChildCount; ++i)
+            place(ChildRect(world, i), world.placed[layout][size_t(i)], axis);
+    }
+}
+
 // Beside the baseline, for the record: the same children placed one axis
 // after the other (anchors, size delta, then the position from the pivot)
 // through separate setter and getter calls, as the layout placed them before
@@ -173,23 +189,17 @@ BENCHMARK(BM_RectTransformSettersSameValues);
 void BM_RectTransformCallsOfTheLayoutsPlacing(benchmark::State& state)
 {
     RunAlternating(state, [](LayoutWorld& world, int layout) {
-        for (int axis = 0; axis < 2; ++axis)
-        {
-            for (int i = 0; i < kChildCount; ++i)
-            {
-                const PlacedChild& placed = world.placed[layout][size_t(i)];
-                QuarnEngine::RectTransformApi* rect = ChildRect(world, i);
-                rect->set_anchorMin(placed.anchorMin);
-                rect->set_anchorMax(placed.anchorMax);
-                QuarnEngine::Vector2 sizeDelta = rect->get_sizeDelta();
-                sizeDelta[axis] = placed.sizeDelta[axis];
-                rect->set_sizeDelta(sizeDelta);
-                QuarnEngine::Vector2 position = rect->get_anchoredPosition();
-                benchmark::DoNotOptimize(rect->get_pivot());
-                position[axis] = placed.anchoredPosition[axis];
-                rect->set_anchoredPosition(position);
-            }
-        }
+        PlaceEachChildPerAxis(world, layout, [](QuarnEngine::RectTransformApi* rect, const PlacedChild& placed, int axis) {
+            rect->set_anchorMin(placed.anchorMin);
+            rect->set_anchorMax(placed.anchorMax);
+            QuarnEngine::Vector2 sizeDelta = rect->get_sizeDelta();
+            sizeDelta[axis] = placed.sizeDelta[axis];
+            rect->set_sizeDelta(sizeDelta);
+            QuarnEngine::Vector2 position = rect->get_anchoredPosition();
+            benchmark::DoNotOptimize(rect->get_pivot());
+            position[axis] = placed.anchoredPosition[axis];
+            rect->set_anchoredPosition(position);
+        });
     });
 }
 BENCHMARK(BM_RectTransformCallsOfTheLayoutsPlacing);
@@ -198,19 +208,9 @@ BENCHMARK(BM_RectTransformCallsOfTheLayoutsPlacing);
 void BM_RectTransformPlacingInOneCallPerAxis(benchmark::State& state)
 {
     RunAlternating(state, [](LayoutWorld& world, int layout) {
-        for (int axis = 0; axis < 2; ++axis)
-        {
-            for (int i = 0; i < kChildCount; ++i)
-            {
-                const PlacedChild& placed = world.placed[layout][size_t(i)];
-                QuarnEngine::RectTransformApi* rect = ChildRect(world, i);
-                const float pivot = rect->get_pivot()[axis];
-                const float size = placed.sizeDelta[axis];
-                // Back from the anchored position to the layout's position along the axis.
-                const float pos = axis == 0 ? placed.anchoredPosition.x - size * pivot : -placed.anchoredPosition.y - size * (1.0f - pivot);
-                rect->PlaceInLayoutAlongAxis(axis, pos, size, 1.0f);
-            }
-        }
+        PlaceEachChildPerAxis(world, layout, [](QuarnEngine::RectTransformApi* rect, const PlacedChild& placed, int axis) {
+            rect->PlaceInLayoutAlongAxis(axis, placed.layoutPosition[axis], placed.sizeDelta[axis], 1.0f);
+        });
     });
 }
 BENCHMARK(BM_RectTransformPlacingInOneCallPerAxis);
