@@ -142,7 +142,6 @@ void ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr t
 void ComponentGetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr resultList)
 {
     // GetComponents(type, list) of the component's own game object: not recursive, inactive included.
-    ScriptingGetComponentsOfTypeOrRaise(
-        GetComponentsInternalArgs(GameObjectOfComponent(self), type, false, false, true, false, resultList));
+    ScriptingFillComponentListOfObject(GameObjectOfComponent(self), type, resultList);
 }
 } // namespace ComponentQueryInternalCalls

@@ -286,6 +286,38 @@ __attribute__((noinline)) ScriptingObjectPtr FastPathMiss(GameObject& gameObject
 }
 } // namespace
 
+void ScriptingFillComponentListOfObject(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list)
+{
+    const Type* engineType = FindCachedEngineType(type);
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    if (!engineType || !core || !core->Component)
+    {
+        // The general search, which also gives every failure; an engine type
+        // found on the way is remembered for the next query.
+        ScriptingClassPtr klass = type ? Scripting::ClassFromSystemType(type) : nullptr;
+        if (const Type* found = klass ? static_cast<const Type*>(Scripting::GetClassUserData(klass)) : nullptr)
+            CacheEngineType(type, found);
+        ScriptingGetComponentsArgs args = MakeSingleObjectQuery(gameObject, type);
+        args.single = false;
+        args.resultList = list;
+        ScriptingGetComponentsOfTypeOrRaise(args);
+        return;
+    }
+    // The walk and the filter of the general search for an engine type, and
+    // its element class for a list of Component (the search type not asked).
+    Component* fewMatches[16];
+    dynamic_array<Component*> matches(fewMatches, 0, 16, kMemTempAlloc);
+    const int32_t count = gameObject.GetComponentCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ComponentPair& pair = gameObject.GetComponentPairAtIndex(i);
+        if (pair.component && Type::IsDerivedFromRuntimeIndex(pair.typeIndex, engineType))
+            matches.push_back(pair.component);
+    }
+    Scripting::WithExceptionSlot(
+        [&](ScriptingExceptionPtr* exception) { ScriptingFillComponentList(list, core->Component, matches, exception); });
+}
+
 ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
 {
     // Scripts call this in their inner loops: the engine type of the System.Type

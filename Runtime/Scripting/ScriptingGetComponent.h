@@ -65,6 +65,10 @@ ScriptingObjectPtr ScriptingGetComponentsOfTypeOrRaise(const ScriptingGetCompone
 // Engine types: the first component of the type by one scan, with its cached
 // (or a new) wrapper. Other kinds: the general single search on the object.
 ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type);
+// GetComponents(type, list) of the game object alone, inactive ones
+// included: the general search's list, with an engine type from the fast
+// path's cache answered by one scan. Failures are raised.
+void ScriptingFillComponentListOfObject(GameObject& gameObject, ScriptingObjectPtr type, ScriptingObjectPtr list);
 // Empties the fast path's cache of engine types by System.Type.
 void ResetScriptingGetComponentCacheForTests();
 

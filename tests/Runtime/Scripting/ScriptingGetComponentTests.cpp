@@ -449,6 +449,55 @@ TEST_F(ComponentQueryTest, InternalCallsRaiseIntoTheCallingScript)
     EXPECT_EQ(ClassNameOf(exception), "ArgumentException");
 }
 
+TEST_F(ComponentQueryTest, TheComponentsListFormGivesTheSearchsListForEngineTypesOnceTheirTypeIsKnown)
+{
+    GameObject* gameObject = MakeObject("a");
+    AddProbe(*gameObject);
+    KavexBehaviour* seeker = AddScript(*gameObject, "Seeker");
+    AddScript(*gameObject, "SubSeeker");
+    ScriptingClassPtr caller = ScriptClass("Caller");
+    auto fillFromComponent = [&](ScriptingObjectPtr type, ScriptingObjectPtr list) {
+        ScriptingExceptionPtr exception = nullptr;
+        void* arguments[] = {seeker->GetInstance(), type, list};
+        Scripting::InvokeMethod(Scripting::GetMethod(caller, "GetComponentsOfComponent"), nullptr, arguments, 3, &exception, 0);
+        return exception;
+    };
+    ScriptingObjectPtr junk = Scripting::ScriptingWrapperFor(gameObject);
+    auto listWithJunk = [&] {
+        ObjectList* list = NewList(6);
+        for (uint32_t i = 0; i < 6; ++i)
+            (*list->m_Items)[i] = junk;
+        list->m_Size = 6;
+        list->m_Version = 5;
+        return list;
+    };
+    auto contents = [](ObjectList* list) {
+        return std::vector<ScriptingObjectPtr>(&(*list->m_Items)[0], &(*list->m_Items)[0] + list->m_Items->Length());
+    };
+    // Engine types (answered by one scan once the first query has met them) and a script class (always searched).
+    for (const char* typeName : {"Component", "Behaviour", "Transform", "Camera", "Seeker"})
+    {
+        ScriptingClassPtr klass = std::string(typeName) == "Seeker" ? ScriptClass(typeName) : CoreClass(typeName);
+        ASSERT_NE(klass, nullptr) << typeName;
+        ScriptingObjectPtr type = TypeOf(klass);
+        ObjectList* searched = listWithJunk();
+        ScriptingExceptionPtr exception = nullptr;
+        GameObjectBindings::GetComponentsInternal(*gameObject, type, false, false, true, false, reinterpret_cast<ScriptingObjectPtr>(searched),
+                                                  &exception);
+        ASSERT_EQ(exception, nullptr) << typeName << ": " << MessageOf(exception);
+        for (int32_t round = 0; round < 2; ++round)
+        {
+            ObjectList* filled = listWithJunk();
+            ASSERT_EQ(fillFromComponent(type, reinterpret_cast<ScriptingObjectPtr>(filled)), nullptr) << typeName << " round " << round;
+            EXPECT_EQ(filled->m_Size, searched->m_Size) << typeName << " round " << round;
+            EXPECT_EQ(filled->m_Version, 6) << typeName << " round " << round;
+            EXPECT_EQ(contents(filled), contents(searched)) << typeName << " round " << round;
+        }
+        EXPECT_EQ(ClassNameOf(fillFromComponent(type, Scripting::NewObject(gKavexClassSlot<IntList>))), "ArgumentException") << typeName;
+    }
+    EXPECT_EQ(MessageOf(fillFromComponent(nullptr, reinterpret_cast<ScriptingObjectPtr>(NewList(0)))), "Type cannot be null.");
+}
+
 TEST(ComponentQueryInternalCallRowsTest, TheQueryRowsHaveTheirNativeFunctions)
 {
     using namespace ComponentQueryInternalCalls;
