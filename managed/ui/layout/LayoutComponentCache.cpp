@@ -6,25 +6,7 @@
 
 namespace QuarnEngine::UI
 {
-namespace
-{
 // Only scripts can implement the layout interfaces, and every script is a
 // behaviour: the engine is asked for behaviours only.
 ComponentRunCache gLayoutComponents(&LayoutKindsOf, &gKavexClassSlot<Behaviour>);
-} // namespace
-
-LayoutComponentScope::LayoutComponentScope()
-{
-    gLayoutComponents.OpenScope();
-}
-
-LayoutComponentScope::~LayoutComponentScope()
-{
-    gLayoutComponents.CloseScope();
-}
-
-LayoutComponents LayoutComponentsOf(Transform* transform)
-{
-    return gLayoutComponents.RunOf(transform);
-}
 } // namespace QuarnEngine::UI

@@ -12,12 +12,20 @@ namespace QuarnEngine::UI
 // LayoutKind bits.
 using LayoutComponents = ComponentRun;
 
+// The one cache of the layout's components; the scopes and queries below
+// are inline, as a rebuild makes them at every rect.
+extern ComponentRunCache gLayoutComponents;
+inline ComponentRunCache& LayoutComponentCache()
+{
+    return gLayoutComponents;
+}
+
 // Keeps what is asked for its lifetime; nested scopes share the outermost one.
 class LayoutComponentScope
 {
 public:
-    LayoutComponentScope();
-    ~LayoutComponentScope();
+    LayoutComponentScope() { LayoutComponentCache().OpenScope(); }
+    ~LayoutComponentScope() { LayoutComponentCache().CloseScope(); }
     LayoutComponentScope(const LayoutComponentScope&) = delete;
     LayoutComponentScope& operator=(const LayoutComponentScope&) = delete;
 };
@@ -25,5 +33,8 @@ public:
 // The components of the transform's game object that implement a layout
 // interface; they hold until the scope closes. Outside a scope the answer is
 // asked anew and holds only until the next call.
-LayoutComponents LayoutComponentsOf(Transform* transform);
+inline LayoutComponents LayoutComponentsOf(Transform* transform)
+{
+    return LayoutComponentCache().RunOf(transform);
+}
 } // namespace QuarnEngine::UI
