@@ -112,8 +112,26 @@ RectTransform* RectChild(RectTransform* rect, int32_t index)
 }
 
 // The indices of the components each level of a walk acts on, chosen before
-// its subtree runs: one stack for the whole walk, each level above its caller's.
-std::vector<int32_t> gChosen;
+// its subtree runs: one stack for the whole walk, each level above its
+// caller's. Pushed and popped at every rect, so its storage only grows.
+class ChosenStack
+{
+public:
+    size_t Size() const { return m_Size; }
+    int32_t operator[](size_t index) const { return m_Items[index]; }
+    void Push(int32_t index)
+    {
+        if (m_Size == m_Items.size()) [[unlikely]]
+            m_Items.resize(m_Items.empty() ? 64 : m_Items.size() * 2);
+        m_Items[m_Size++] = index;
+    }
+    void PopTo(size_t size) { m_Size = size; }
+
+private:
+    std::vector<int32_t> m_Items;
+    size_t m_Size = 0;
+};
+ChosenStack gChosen;
 
 class ChosenComponents
 {
@@ -121,17 +139,16 @@ public:
     // The run's components of the kind that are not disabled behaviours.
     // Made at every rect of every walk: inlined there.
     [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind)
-        : m_Components(components), m_Begin(gChosen.size())
+        : m_Components(components), m_Begin(gChosen.Size())
     {
         for (int32_t i = 0; i < components.count; ++i)
         {
-            KavexObject* component = components.At(i);
-            if ((components.KindsAt(i) & kind) && !IsDisabledBehaviour(component))
-                gChosen.push_back(i);
+            if ((components.KindsAt(i) & kind) && !IsDisabledBehaviour(components.At(i)))
+                gChosen.Push(i);
         }
-        m_End = gChosen.size();
+        m_End = gChosen.Size();
     }
-    ~ChosenComponents() { gChosen.resize(m_Begin); }
+    ~ChosenComponents() { gChosen.PopTo(m_Begin); }
     ChosenComponents(const ChosenComponents&) = delete;
     ChosenComponents& operator=(const ChosenComponents&) = delete;
 
