@@ -348,7 +348,7 @@ bool IsActiveBehaviour(KavexObject* component)
 
 RectTransform* AsRectTransform(Transform* transform)
 {
-    if (!IsPresentObject(transform) || KavexObjectGetClass(transform) != gKavexClassSlot<RectTransform>)
+    if (!IsPresentObject(transform) || transform->m_Class != gKavexClassSlot<RectTransform>)
         return nullptr;
     return static_cast<RectTransform*>(transform);
 }
