@@ -17,14 +17,14 @@
 namespace
 {
 // Bind poses: bone 0's world-to-local matrix moves up by 1, bone 1's is the
-// identity. The bone name hashes are the CRC-32 of the bones' paths below
-// the Animator ("Bone0", "Bone0/Bone1").
+// identity. The bone name hashes are the CRC-32 of the bones' names, which
+// the Animator's skeleton matches them by.
 std::string SkinnedQuadObjects(bool throughSkeletonPose)
 {
     const std::string animatorRig = throughSkeletonPose ? R"(, "m_Avatar": {"ref": 34}, "m_HasTransformHierarchy": false)" : "";
     const std::string bones = throughSkeletonPose ? "[]" : R"([{"ref": 51}, {"ref": 61}])";
     return R"(
-    {"id": 30, "class": "Mesh", "fields": {"m_Name": "Strip", "m_BoneNameHashes": [4216214021, 3709287913]}, "mesh": {
+    {"id": 30, "class": "Mesh", "fields": {"m_Name": "Strip", "m_BoneNameHashes": [4216214021, 2353619603]}, "mesh": {
         "positions": [[-0.25, -1, 0], [0.25, -1, 0], [-0.25, 0, 0], [0.25, 0, 0], [-0.25, 0, 0], [0.25, 0, 0], [-0.25, 1, 0], [0.25, 1, 0]],
         "boneWeights": [
             {"weights": [1, 0, 0, 0], "bones": [0, 0, 0, 0]}, {"weights": [1, 0, 0, 0], "bones": [0, 0, 0, 0]},
@@ -81,7 +81,7 @@ const char* const kClearColour = "51,102,153";
 
 TEST_F(ContentScenePixelTest, AnAnimatorsClipBendsATwoBoneSkinnedQuadAboutItsSecondBone)
 {
-    for (const bool throughSkeletonPose : {false})
+    for (const bool throughSkeletonPose : {false, true})
     {
         SCOPED_TRACE(throughSkeletonPose ? "matrices from the Animator's skeleton pose" : "through the bone transforms");
         const std::string data = BuildScene(UnlitCubeLevelSources(SkinnedQuadObjects(throughSkeletonPose)));
