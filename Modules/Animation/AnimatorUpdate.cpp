@@ -120,12 +120,18 @@ void StoreOptimizedSkeletonPose(AnimatorEvaluationData& data)
     const kinora::AvatarConstant* constant = data.m_AvatarConstant;
     kinora::AvatarOutput* output = data.m_AvatarOutput;
     const AnimatorGenericBindings& generic = *data.m_GenericBindings;
-    if (!constant || constant->m_Human || !constant->m_AvatarSkeleton || !constant->m_DefaultPose || !output || !output->m_SkeletonPose ||
-        !generic.m_SkeletonIndices || generic.m_SkeletonIndexCount < constant->m_AvatarSkeleton->m_Count || output->m_SkeletonPose->m_Count == 0)
+    if (!constant || !constant->m_AvatarSkeleton || !output || !output->m_SkeletonPose || !data.m_AvatarMemory)
         return;
-    kinora::ValuesToSkeletonPose(*constant->m_AvatarSkeleton, *constant->m_DefaultPose, *data.m_PoseOutput->m_Values, generic.m_SkeletonIndices,
-                                 *output->m_SkeletonPose, nullptr, 1);
-    output->m_SkeletonPose->m_X[0] = data.m_AvatarMemory ? data.m_AvatarMemory->m_AvatarX : kinora::xform();
+    if (!kinora::AvatarIsHuman(*constant))
+    {
+        if (!constant->m_DefaultPose || !generic.m_SkeletonIndices || generic.m_SkeletonIndexCount < constant->m_AvatarSkeleton->m_Count ||
+            output->m_SkeletonPose->m_Count == 0)
+            return;
+        kinora::ValuesToSkeletonPose(*constant->m_AvatarSkeleton, *constant->m_DefaultPose, *data.m_PoseOutput->m_Values,
+                                     generic.m_SkeletonIndices, *output->m_SkeletonPose, nullptr, 1);
+        output->m_SkeletonPose->m_X[0] = data.m_AvatarMemory->m_AvatarX;
+    }
+    data.m_AvatarMemory->m_TransformsWritten = true;
 }
 
 void QueueHierarchyChange(const TransformAccess& access)
@@ -271,6 +277,8 @@ void Animator::BeginPrepareStep(AnimatorWorkItem& item, float deltaTime, float u
     data.m_AvatarInput->m_DeltaTime = AnimatorStepDeltaTime(m_UpdateMode, IsWorldPlayingThisFrame(), deltaTime, unscaledDeltaTime);
     SyncFence(m_PendingJobFence);
     m_PendingJobFence = JobFence();
+    if (data.m_AvatarMemory)
+        data.m_AvatarMemory->m_TransformsWritten = false;
     BindPoseTarget(item);
 }
 

@@ -277,9 +277,17 @@ TEST_P(AnimatorUpdateTest, AnOptimizedAnimatorKeepsTheControllersPoseInItsSkelet
     input.skeletonIndices = &bone;
     input.boneCount = 1;
     input.outMatrices = &matrix;
+    input.animatorTransform = animator->GetGameObjectPtr()->GetTransformPtr();
     ASSERT_TRUE(Animator::SkinningHook(input));
     EXPECT_NEAR(matrix.GetPosition().x, 5.0f, 1e-5f) << "where the Animator stands";
     EXPECT_NEAR(matrix.GetPosition().y, 1.0f, 1e-5f) << "state A plays the clip at height 1";
+
+    // A prepare pass without the evaluate pass (culled): the scene pose at the Animator.
+    animator->GetGameObjectPtr()->GetTransformPtr()->SetPosition(Vector3f(3, 0, 0));
+    Update(*animator, true, false);
+    ASSERT_TRUE(Animator::SkinningHook(input));
+    EXPECT_NEAR(matrix.GetPosition().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(matrix.GetPosition().y, 0.0f, 1e-5f) << "the body rests at the Animator's height";
 
     animator->SetAvatar(nullptr);
     EXPECT_EQ(animator->GetSkeletonNameHashes(), nullptr) << "the names go with the skeleton";
