@@ -34,8 +34,8 @@ struct SkinPoseJobInput
     Matrix4x4f* outMatrices = nullptr;
 };
 
-// What the animation module lends skinning when it is in the program (this
-// build has none; tests install fakes).
+// What the animation module lends skinning: installed at its start-up
+// (tests install fakes).
 class ISkinnedMeshAnimation
 {
 public:
