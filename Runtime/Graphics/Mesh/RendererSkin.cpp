@@ -196,8 +196,8 @@ void RendererSkin::EnsureAnimatorBinding()
 {
     if (HasBoneTransforms() || m_CachedAnimator || m_AnimatorBindingTried)
         return;
-    m_AnimatorBindingTried = true;
     CreateCachedAnimatorBinding();
+    m_AnimatorBindingTried = true;
 }
 
 void RendererSkin::ClearCachedAnimatorBinding()

@@ -194,6 +194,14 @@ TEST_F(SkinnedMeshRendererTest, WithoutBoneTransformsItBindsToItsAnimatorWhenFir
     SetKinoraAnimation(&kinora);
     SetSkinnedMeshAnimation(&animation);
     SetSkinPoseHook(&PoseAlongX);
+    m_Renderer->GetSkin().SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+    {
+        // A mesh without a bone name per bind pose is told once, not each frame.
+        ScopedLogCapture log;
+        EXPECT_FALSE(m_Renderer->Deform());
+        EXPECT_FALSE(m_Renderer->Deform());
+        EXPECT_EQ(log.CountContaining("Bones do not match bindpose."), 1u);
+    }
     m_Mesh->GetBoneNameHashes().push_back(1);
     m_Mesh->GetBoneNameHashes().push_back(2);
     m_Renderer->GetSkin().SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
