@@ -386,6 +386,7 @@ void Animator::SetVisible(bool visible)
         bool& firstEvaluation = m_Evaluation->m_AvatarMemory->m_FirstFrame;
         const bool prepare = m_CullingMode == kAnimatorCullCompletely || firstEvaluation;
         firstEvaluation = true;
+        m_Evaluation->m_AvatarMemory->m_TransformsWritten = false;
         dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
         for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
             if (PlayableOutput* output = bound.m_Output.GetTarget())

@@ -50,6 +50,10 @@ struct AnimatorAvatarReference
     void Transfer(TransferFunction& transfer);
 };
 
+// Invoked on the Animator when its skeleton's name table changes: skinned
+// meshes bound to the skeleton bind again.
+constexpr int32_t kAnimatorEventSkeletonChanged = 3;
+
 enum AnimatorCullingMode : int32_t
 {
     kAnimatorAlwaysAnimate = 0,
@@ -328,6 +332,8 @@ private:
     // Owned by the evaluation data; null when nothing could be built.
     kinora::AvatarConstant* BuildHierarchyAvatarConstant(Avatar* avatar);
     void ResolveStreamHandles();
+    // The set-up skeleton's name table, for skinned meshes to match bones.
+    void PublishSkeletonNames(const Avatar* avatar);
     void ReleaseAvatarData();
     void RefreshEvaluationConstants();
     void WriteControllerParameterDefaults(kinora::ValueArray& defaults) const;
@@ -338,6 +344,8 @@ private:
 
     bool m_HasTransformHierarchy;
     bool m_HasSkeleton;
+    // The name table was published from the set-up skeleton.
+    bool m_SkeletonNamesPublished = false;
     dynamic_array<uint32_t> m_SkeletonNameHashes;
     core::string m_AvatarName;
     JobFence m_PendingJobFence;

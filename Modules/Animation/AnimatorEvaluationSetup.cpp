@@ -181,7 +181,10 @@ void Animator::SetupAvatar()
     if (avatar)
         avatar->GetDependents().AddNode(m_AvatarLink);
     bool owned = false;
-    if (NeedsBoundPropertiesClip(m_StreamHandles, constant ? constant->m_AvatarSkeleton : nullptr))
+    // An optimized Animator animates nothing but its skeleton: an avatar
+    // that carries no constant gets one built from the hierarchy too.
+    const bool needsHierarchySkeleton = avatar && !constant && !m_HasTransformHierarchy;
+    if (needsHierarchySkeleton || NeedsBoundPropertiesClip(m_StreamHandles, constant ? constant->m_AvatarSkeleton : nullptr))
         if (kinora::AvatarConstant* built = BuildHierarchyAvatarConstant(avatar))
         {
             constant = built;
@@ -214,6 +217,7 @@ void Animator::SetupAvatar()
         return;
     }
     data.m_AvatarInitialized = true;
+    PublishSkeletonNames(avatar);
     const Vector3f position = root->GetPosition();
     const Quaternionf rotation = root->GetRotation();
     const Vector3f scale = root->GetWorldScaleLossy();
@@ -222,8 +226,24 @@ void Animator::SetupAvatar()
     data.m_AvatarMemory->m_AvatarX.s = kinora::float3{scale.x, scale.y, scale.z, 1.0f};
 }
 
+void Animator::PublishSkeletonNames(const Avatar* avatar)
+{
+    const kinora::AvatarConstant* constant = m_Evaluation ? m_Evaluation->m_AvatarConstant : nullptr;
+    if (!constant || !constant->m_AvatarSkeleton || constant->m_SkeletonNameIDCount == 0 || !constant->m_SkeletonNameIDArray)
+        return;
+    SetAvatarSkeleton(avatar ? core::string(avatar->GetName()) : core::string(), constant->m_SkeletonNameIDArray, constant->m_SkeletonNameIDCount);
+    m_SkeletonNamesPublished = true;
+    InvokeEvent(kAnimatorEventSkeletonChanged);
+}
+
 void Animator::ReleaseAvatarData()
 {
+    if (m_SkeletonNamesPublished)
+    {
+        m_SkeletonNamesPublished = false;
+        ClearAvatarSkeleton();
+        InvokeEvent(kAnimatorEventSkeletonChanged);
+    }
     if (!m_Evaluation)
         return;
     AnimatorEvaluationData& data = *m_Evaluation;

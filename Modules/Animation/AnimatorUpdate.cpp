@@ -15,6 +15,7 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Modules/Animation/kinora/AvatarSteps.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -111,6 +112,28 @@ void PoseStep(AnimatorWorkItem& item)
         EvaluateAnimationPass(item.m_Job);
 }
 
+// Without bone transforms the skeleton pose is what skinned meshes read:
+// each node from the evaluated values over the avatar's scene pose, node 0
+// where the avatar stands. A humanoid's pose comes from its human steps.
+void StoreOptimizedSkeletonPose(AnimatorEvaluationData& data)
+{
+    const kinora::AvatarConstant* constant = data.m_AvatarConstant;
+    kinora::AvatarOutput* output = data.m_AvatarOutput;
+    const AnimatorGenericBindings& generic = *data.m_GenericBindings;
+    if (!constant || !constant->m_AvatarSkeleton || !output || !output->m_SkeletonPose || !data.m_AvatarMemory)
+        return;
+    if (!kinora::AvatarIsHuman(*constant))
+    {
+        if (!constant->m_DefaultPose || !generic.m_SkeletonIndices || generic.m_SkeletonIndexCount < constant->m_AvatarSkeleton->m_Count ||
+            output->m_SkeletonPose->m_Count == 0)
+            return;
+        kinora::ValuesToSkeletonPose(*constant->m_AvatarSkeleton, *constant->m_DefaultPose, *data.m_PoseOutput->m_Values,
+                                     generic.m_SkeletonIndices, *output->m_SkeletonPose, nullptr, 1);
+        output->m_SkeletonPose->m_X[0] = data.m_AvatarMemory->m_AvatarX;
+    }
+    data.m_AvatarMemory->m_TransformsWritten = true;
+}
+
 void QueueHierarchyChange(const TransformAccess& access)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
@@ -125,10 +148,14 @@ void WriteAnimatorTransforms(AnimatorWorkItem& item)
         return;
     item.m_NeedsWrite = false;
     // An IK callback may have destroyed or rebound the Animator since the pose.
-    const AnimatorEvaluationData* data = EvaluationOf(item);
-    if (!data || !data->m_PoseOutput || data->m_PoseOutputVersion != item.m_Animator->GetBindingsVersion() || !data->m_GenericBindings ||
-        !item.m_Animator->HasTransformHierarchy())
+    AnimatorEvaluationData* data = EvaluationOf(item);
+    if (!data || !data->m_PoseOutput || data->m_PoseOutputVersion != item.m_Animator->GetBindingsVersion() || !data->m_GenericBindings)
         return;
+    if (!item.m_Animator->HasTransformHierarchy())
+    {
+        StoreOptimizedSkeletonPose(*data);
+        return;
+    }
     const kinora::AvatarConstant* constant = data->m_AvatarConstant;
     const bool human = constant && constant->m_Human && constant->m_Human->m_Skeleton && constant->m_Human->m_Skeleton->m_Count > 0;
     // Node 0 is the Animator's own transform, which the root writes move.
@@ -250,6 +277,8 @@ void Animator::BeginPrepareStep(AnimatorWorkItem& item, float deltaTime, float u
     data.m_AvatarInput->m_DeltaTime = AnimatorStepDeltaTime(m_UpdateMode, IsWorldPlayingThisFrame(), deltaTime, unscaledDeltaTime);
     SyncFence(m_PendingJobFence);
     m_PendingJobFence = JobFence();
+    if (data.m_AvatarMemory)
+        data.m_AvatarMemory->m_TransformsWritten = false;
     BindPoseTarget(item);
 }
 

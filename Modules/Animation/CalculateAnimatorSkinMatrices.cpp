@@ -89,9 +89,7 @@ AnimatorSkinPose GetAnimatorSkinPose(const Animator& animator)
     pose.skeleton = data->m_AvatarConstant->m_AvatarSkeleton;
     pose.defaultPose = data->m_AvatarConstant->m_DefaultPose;
     pose.localPose = data->m_AvatarOutput ? data->m_AvatarOutput->m_SkeletonPose : nullptr;
-    // The batched update does not yet say when culling skipped the write:
-    // an evaluated pose counts as written.
-    pose.transformsWritten = pose.localPose != nullptr;
+    pose.transformsWritten = pose.localPose && data->m_AvatarMemory && data->m_AvatarMemory->m_TransformsWritten;
     return pose;
 }
 

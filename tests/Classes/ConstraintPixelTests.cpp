@@ -65,19 +65,16 @@ ScenePoint FollowerAt(float t)
     return {0.75f * a.x + 0.25f * b.x, 0.75f * a.y + 0.25f * b.y};
 }
 
-// On a 1334 x 750 view with a 60 degree vertical field, the camera at z = -5
-// looking along +z: the pixel, from the bottom left, of a point at depth 5
-// from the camera, and the span a half-unit cube centred there covers along
-// one screen axis (the corners of its near and far faces bound it).
-float ViewFocalLength() { return 375.0f / std::tan(30.0f * 3.14159265f / 180.0f); }
-int PixelX(float x) { return int(std::lround(667.0f + x / 5.0f * ViewFocalLength())); }
-int PixelY(float y) { return int(std::lround(375.0f + y / 5.0f * ViewFocalLength())); }
+// The span, along one screen axis, that a half-unit cube centred on the
+// front camera's z = 0 plane covers (the corners of its near and far faces
+// bound it).
 std::pair<float, float> CubeSpan(float centre, float screenCentre)
 {
-    const float a = screenCentre + (centre - 0.25f) / 4.75f * ViewFocalLength();
-    const float b = screenCentre + (centre + 0.25f) / 4.75f * ViewFocalLength();
-    const float c = screenCentre + (centre - 0.25f) / 5.25f * ViewFocalLength();
-    const float d = screenCentre + (centre + 0.25f) / 5.25f * ViewFocalLength();
+    const float f = FrontCameraFocalLength();
+    const float a = screenCentre + (centre - 0.25f) / 4.75f * f;
+    const float b = screenCentre + (centre + 0.25f) / 4.75f * f;
+    const float c = screenCentre + (centre - 0.25f) / 5.25f * f;
+    const float d = screenCentre + (centre + 0.25f) / 5.25f * f;
     return {std::min({a, b, c, d}), std::max({a, b, c, d})};
 }
 
@@ -96,11 +93,11 @@ TEST_F(ContentScenePixelTest, APositionConstraintPutsItsCubeAtTheWeightedMeanOfT
         SCOPED_TRACE(clipTime);
         const PNGPicture& picture = pictures[shot];
         const ScenePoint orange = OrangeAt(clipTime), blue = BlueAt(clipTime);
-        EXPECT_EQ(PixelRGBFromBottom(picture, PixelX(orange.x), PixelY(orange.y)), "255,128,64");
-        EXPECT_EQ(PixelRGBFromBottom(picture, PixelX(blue.x), PixelY(blue.y)), "64,128,255");
+        EXPECT_EQ(PixelRGBFromBottom(picture, FrontCameraPixelX(orange.x), FrontCameraPixelY(orange.y)), "255,128,64");
+        EXPECT_EQ(PixelRGBFromBottom(picture, FrontCameraPixelX(blue.x), FrontCameraPixelY(blue.y)), "64,128,255");
 
         const ScenePoint follower = FollowerAt(clipTime);
-        const int x = PixelX(follower.x), y = PixelY(follower.y);
+        const int x = FrontCameraPixelX(follower.x), y = FrontCameraPixelY(follower.y);
         EXPECT_EQ(PixelRGBFromBottom(picture, x, y), kFollowerGreen);
         const auto [left, right] = CubeSpan(follower.x, 667.0f);
         const auto [first, last] = ColourSpan(picture, kFollowerGreen, x, y, true);

@@ -5,6 +5,7 @@
 // Tests skip where the player is not named or no GL ES context exists.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,22 @@ inline const char* const kFrontCameraObjects = R"(
     {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
         "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
 )";
+
+// On the player's 1334 x 750 view the front camera's vertical field is 60
+// degrees: its focal length in pixels, and the pixel (from the bottom left)
+// of a point on the plane z = 0, five units in front of it.
+inline float FrontCameraFocalLength()
+{
+    return 375.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+}
+inline int FrontCameraPixelX(float x)
+{
+    return int(std::lround(667.0f + x / 5.0f * FrontCameraFocalLength()));
+}
+inline int FrontCameraPixelY(float y)
+{
+    return int(std::lround(375.0f + y / 5.0f * FrontCameraFocalLength()));
+}
 
 // The content sources of a one-level scene whose materials draw with the
 // unlit colour shader, id 20 of "globalgamemanagers.assets"; no splash

@@ -42,7 +42,9 @@ struct AvatarMemory
     float m_PivotWeight = 0.5f;
     // Set until an update with a non-zero delta time.
     bool m_FirstFrame = true;
-    bool m_Reserved = false;
+    // Without a transform hierarchy: the skeleton pose was stored since the
+    // last prepare pass.
+    bool m_TransformsWritten = false;
 };
 
 struct AvatarWorkspace

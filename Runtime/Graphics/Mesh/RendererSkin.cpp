@@ -89,6 +89,7 @@ void RendererSkin::SetMesh(Mesh* mesh)
 {
     m_Mesh = PPtr<Mesh>(mesh);
     m_CachedMesh = mesh;
+    m_AnimatorBindingTried = false;
 }
 
 Mesh* RendererSkin::GetMesh() const
@@ -178,18 +179,30 @@ void RendererSkin::CreateCachedAnimatorBinding()
             rootHash = Crc32Finish(Crc32UpdateWithTable(Crc32Init(), path.c_str(), path.size()));
         }
         if (rootHash == 0 || !animation->GetSkeletonIndex(*animator, rootHash, rootIndex))
-            return;
+            rootIndex = -1;
     }
-    m_SkeletonIndices.resize_filled(bindPoses, 0);
-    if (!animation->BindBoneHashes(*animator, hashes.data(), int32_t(bindPoses), m_SkeletonIndices.data()))
-        m_SkeletonIndices.clear_dealloc();
-    m_RootSkeletonIndex = rootIndex;
+    if (rootIndex >= 0)
+    {
+        m_SkeletonIndices.resize_filled(bindPoses, 0);
+        if (!animation->BindBoneHashes(*animator, hashes.data(), int32_t(bindPoses), m_SkeletonIndices.data()))
+            m_SkeletonIndices.clear_dealloc();
+    }
+    m_RootSkeletonIndex = std::max(rootIndex, 0);
     m_CachedAnimator = animator;
     animator->AddEvent(&RendererSkin::OnAnimatorEvent, this);
 }
 
+void RendererSkin::EnsureAnimatorBinding()
+{
+    if (HasBoneTransforms() || m_CachedAnimator || m_AnimatorBindingTried)
+        return;
+    CreateCachedAnimatorBinding();
+    m_AnimatorBindingTried = true;
+}
+
 void RendererSkin::ClearCachedAnimatorBinding()
 {
+    m_AnimatorBindingTried = false;
     if (!m_CachedAnimator)
         return;
     m_CachedAnimator->RemoveEvent(&RendererSkin::OnAnimatorEvent, this);
@@ -226,7 +239,12 @@ MeshSkinningData* RendererSkin::PrepareSkin(const Matrix4x4f& rootMatrix)
         data->boneWeights = shared.GetBoneWeights(data->bonesPerVertex);
         // The weights may point into the payload: it lives as long as the block.
         data->sharedMeshData = mesh->AcquireSharedMeshData();
-        SkinnedMeshRendererManager::CalculateSkinMatrices(*this, rootMatrix, shared.GetBindPoses().data(), data->cachedPose, boneCount);
+        // Skinned by matrices that were never written the mesh would collapse.
+        if (!SkinnedMeshRendererManager::CalculateSkinMatrices(*this, rootMatrix, shared.GetBindPoses().data(), data->cachedPose, boneCount))
+        {
+            MeshSkinning::ReleaseSkinData(data);
+            return nullptr;
+        }
     }
     if (blendShapeCount > 0)
     {

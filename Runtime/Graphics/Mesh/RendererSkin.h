@@ -34,8 +34,8 @@ struct SkinPoseJobInput
     Matrix4x4f* outMatrices = nullptr;
 };
 
-// What the animation module lends skinning when it is in the program (this
-// build has none; tests install fakes).
+// What the animation module lends skinning: installed at its start-up
+// (tests install fakes).
 class ISkinnedMeshAnimation
 {
 public:
@@ -75,7 +75,11 @@ public:
     // The reference resolved; null when it is gone.
     Mesh* GetMesh() const;
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
-    void SetBones(const dynamic_array<PPtr<Transform>>& bones) { m_Bones = bones; }
+    void SetBones(const dynamic_array<PPtr<Transform>>& bones)
+    {
+        m_Bones = bones;
+        m_AnimatorBindingTried = false;
+    }
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
     // No bones: they come from the animator.
     bool HasBoneTransforms() const { return !m_Bones.empty(); }
@@ -94,8 +98,13 @@ public:
     // negative, else up to the last one above 0.0001.
     int32_t GetValidBlendShapeWeightCount() const;
 
-    // The mesh's bones mapped to the animator skeleton.
+    // The mesh's bones mapped to the animator skeleton. An animator found
+    // without the bones' skeleton yet is kept and binds when it tells of a
+    // new skeleton.
     void CreateCachedAnimatorBinding();
+    // Without bone transforms: the binding made on first need, tried again
+    // only after the bones, the mesh or the animator's skeleton change.
+    void EnsureAnimatorBinding();
     void ClearCachedAnimatorBinding();
     bool HasAnimatorBinding() const { return m_CachedAnimator != nullptr; }
     Component* GetCachedAnimator() const { return m_CachedAnimator; }
@@ -103,7 +112,8 @@ public:
     int32_t GetRootSkeletonIndex() const { return m_RootSkeletonIndex; }
 
     // A skinning block for the current pose under the root matrix, or null
-    // without a mesh (or when no block could be made). Released with
+    // without a mesh, without a pose for its bones (or when no block could
+    // be made). Released with
     // MeshSkinning::ReleaseSkinData.
     MeshSkinningData* PrepareSkin(const Matrix4x4f& rootMatrix);
 
@@ -127,4 +137,5 @@ private:
     dynamic_array<float> m_BlendShapeWeights;
     int32_t m_Quality = 0;
     int32_t m_ManagerIndex = -1;
+    bool m_AnimatorBindingTried = false;
 };

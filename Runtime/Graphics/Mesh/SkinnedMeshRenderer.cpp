@@ -167,6 +167,7 @@ bool SkinnedMeshRenderer::Deform()
         return false;
     // Without a pose for every bind pose (too few bones, or no bones and no
     // animation to pose them) the mesh is drawn at rest rather than collapsed.
+    m_Skin.EnsureAnimatorBinding();
     const bool posed = m_Skin.HasBoneTransforms() ? int32_t(m_Skin.GetBones().size()) >= boneCount : GetSkinPoseHook() != nullptr;
     if (!posed)
         return false;

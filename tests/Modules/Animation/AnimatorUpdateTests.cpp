@@ -1,7 +1,10 @@
 // The Animators' batched update: work items from the bound outputs, the
 // prepare and evaluate passes, and script callbacks that destroy the
 // Animator on the way.
+#include <algorithm>
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
+#include "Runtime/Graphics/Mesh/RendererSkin.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Modules/Animation/AnimatorUpdateFixture.h"
 
@@ -242,5 +245,55 @@ TEST_P(AnimatorUpdateTest, MovingTheAnimatorByScriptOrRootMotionLeavesTheRootsAn
 }
 
 // Each case with no worker and with one.
+// Without bone transforms the pose lives in the skeleton, which skinned
+// meshes read through the skinning hook and match bones against by name.
+TEST_P(AnimatorUpdateTest, AnOptimizedAnimatorKeepsTheControllersPoseInItsSkeletonForSkinning)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    animator->GetGameObjectPtr()->GetTransformPtr()->SetPosition(Vector3f(5, 0, 0));
+    animator->SetHasTransformHierarchy(false);
+    int32_t skeletonChanges = 0;
+    const Object::EventCallback count = [](void* changes, Object*, int32_t kind) { *static_cast<int32_t*>(changes) += kind == kAnimatorEventSkeletonChanged; };
+    animator->AddEvent(count, &skeletonChanges);
+    Avatar* avatar = NewRegisteredObject<Avatar>();
+    avatar->SetName("Rig");
+    animator->SetAvatar(avatar);
+    ASSERT_EQ(avatar->GetAvatarConstant(), nullptr) << "an avatar that carries no constant";
+    Update(*animator, true, false);
+    Update(*animator, false, true);
+
+    const dynamic_array<uint32_t>* names = animator->GetSkeletonNameHashes();
+    ASSERT_NE(names, nullptr) << "the skeleton is built from the hierarchy";
+    EXPECT_EQ(animator->GetAvatarName(), "Rig");
+    const uint32_t body = uint32_t(Animator::StringToHash("Body"));
+    const auto found = std::find(names->begin(), names->end(), body);
+    ASSERT_NE(found, names->end());
+    EXPECT_EQ(skeletonChanges, 1);
+
+    const int32_t bone = int32_t(found - names->begin());
+    alignas(16) Matrix4x4f matrix;
+    SkinPoseJobInput input;
+    input.animator = animator;
+    input.skeletonIndices = &bone;
+    input.boneCount = 1;
+    input.outMatrices = &matrix;
+    input.animatorTransform = animator->GetGameObjectPtr()->GetTransformPtr();
+    ASSERT_TRUE(Animator::SkinningHook(input));
+    EXPECT_NEAR(matrix.GetPosition().x, 5.0f, 1e-5f) << "where the Animator stands";
+    EXPECT_NEAR(matrix.GetPosition().y, 1.0f, 1e-5f) << "state A plays the clip at height 1";
+
+    // A prepare pass without the evaluate pass (culled): the scene pose at the Animator.
+    animator->GetGameObjectPtr()->GetTransformPtr()->SetPosition(Vector3f(3, 0, 0));
+    Update(*animator, true, false);
+    ASSERT_TRUE(Animator::SkinningHook(input));
+    EXPECT_NEAR(matrix.GetPosition().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(matrix.GetPosition().y, 0.0f, 1e-5f) << "the body rests at the Animator's height";
+
+    animator->SetAvatar(nullptr);
+    EXPECT_EQ(animator->GetSkeletonNameHashes(), nullptr) << "the names go with the skeleton";
+    EXPECT_EQ(skeletonChanges, 2);
+    animator->RemoveEvent(count, &skeletonChanges);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, AnimatorUpdateTest, ::testing::Values(0, 1));
 } // namespace

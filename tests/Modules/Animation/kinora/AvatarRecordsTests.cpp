@@ -161,14 +161,14 @@ TEST(AvatarRecordsTest, PerAnimatorRecordsStartAtTheirDefaultsAndACopiedMemoryRe
     AvatarMemory* memory = CreateAvatarMemory(allocator);
     EXPECT_EQ(memory->m_PivotWeight, 0.5f);
     EXPECT_TRUE(memory->m_FirstFrame);
-    EXPECT_FALSE(memory->m_Reserved);
+    EXPECT_FALSE(memory->m_TransformsWritten);
     memory->m_AvatarX.t = float3{1, 2, 3, 0};
     memory->m_LeftFootX.q = float4{0, 1, 0, 0};
     memory->m_RightFootX.s = float3{2, 2, 2, 0};
     memory->m_Pivot = float3{0.5f, 0, -1, 0};
     memory->m_PivotWeight = 0.25f;
     memory->m_FirstFrame = false;
-    memory->m_Reserved = true;
+    memory->m_TransformsWritten = true;
     AvatarMemory* copy = CloneAvatarMemory(*memory, allocator);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::memcmp(copy, memory, sizeof(AvatarMemory)), 0);

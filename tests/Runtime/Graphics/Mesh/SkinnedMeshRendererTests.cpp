@@ -7,7 +7,9 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
@@ -140,5 +142,87 @@ TEST_F(SkinnedMeshRendererTest, WithoutBindPosesBonesForThemOrIndicesInsideThemT
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "Bone index is not within the number of bones.");
     EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
+}
+class FakeKinora final : public IKinoraAnimation
+{
+public:
+    void RegisterCustomBinding(const Type*, int32_t, IAnimationBinding*) override {}
+};
+
+// The renderer's own object plays the animator; its skeleton knows the
+// bones (at indices 10 and 11) once ready.
+class CountingSkinAnimation final : public ISkinnedMeshAnimation
+{
+public:
+    Component* FindAnimator(GameObject&) override
+    {
+        ++finds;
+        return animator;
+    }
+    bool GetSkeletonIndex(Component&, uint32_t, int32_t& index) override
+    {
+        index = 0;
+        return ready;
+    }
+    bool BindBoneHashes(Component&, const uint32_t*, int32_t count, int32_t* indices) override
+    {
+        for (int32_t k = 0; k < count; ++k)
+            indices[k] = 10 + k;
+        return ready;
+    }
+
+    Component* animator = nullptr;
+    bool ready = false;
+    int32_t finds = 0;
+};
+
+// Skeleton node n stands at (n, 0, 0).
+bool PoseAlongX(const SkinPoseJobInput& input)
+{
+    for (int32_t k = 0; k < input.boneCount; ++k)
+    {
+        input.outMatrices[k].SetTranslate(Vector3f(float(input.skeletonIndices[k]), 0, 0));
+    }
+    return true;
+}
+
+TEST_F(SkinnedMeshRendererTest, WithoutBoneTransformsItBindsToItsAnimatorWhenFirstDeformedAndStaysAtRestUntilItCan)
+{
+    FakeKinora kinora;
+    CountingSkinAnimation animation;
+    animation.animator = m_Body;
+    SetKinoraAnimation(&kinora);
+    SetSkinnedMeshAnimation(&animation);
+    SetSkinPoseHook(&PoseAlongX);
+    m_Renderer->GetSkin().SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+    {
+        // A mesh without a bone name per bind pose is told once, not each frame.
+        ScopedLogCapture log;
+        EXPECT_FALSE(m_Renderer->Deform());
+        EXPECT_FALSE(m_Renderer->Deform());
+        EXPECT_EQ(log.CountContaining("Bones do not match bindpose."), 1u);
+    }
+    m_Mesh->GetBoneNameHashes().push_back(1);
+    m_Mesh->GetBoneNameHashes().push_back(2);
+    m_Renderer->GetSkin().SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+
+    // The animator's skeleton lacks the bones: at rest, not collapsed, and
+    // asked once until it tells of a new skeleton.
+    EXPECT_FALSE(m_Renderer->Deform());
+    EXPECT_FALSE(m_Renderer->Deform());
+    EXPECT_EQ(animation.finds, 1);
+    EXPECT_TRUE(m_Renderer->GetSkin().HasAnimatorBinding()) << "kept to hear of its skeleton";
+    EXPECT_EQ(DeformedPositions(), (std::vector<std::string>{"0 0 0", "10 0 0", "0 10 0"}));
+
+    animation.ready = true;
+    m_Body->InvokeEvent(3);
+    EXPECT_TRUE(m_Renderer->Deform());
+    EXPECT_EQ(animation.finds, 2);
+    // Bones at x 10 and 11, seen from the body at x 10.
+    EXPECT_EQ(DeformedPositions(), (std::vector<std::string>{"0 0 0", "15 0 0", "10 10 0"}));
+
+    SetSkinPoseHook(nullptr);
+    SetSkinnedMeshAnimation(nullptr);
+    SetKinoraAnimation(nullptr);
 }
 } // namespace SkinnedMeshRendererTests
