@@ -389,13 +389,28 @@ void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& wri
 }
 
 // The colour conversions of one write: 8-bit source values to unit floats (linearised first in
-// linear space), and to bytes for items whose colour and alpha are both white.
+// linear space), and to bytes for items whose colour and alpha are both white. Built when the
+// first item with vertex colours needs them: plain-coloured items never read them.
 struct CanvasColorTables
 {
+    bool built = false;
     float byteToUnit[256];
     uint8_t whiteColor[256];
     uint8_t whiteAlpha[256];
 };
+
+// Out of line, so that the tables are the same whichever item loop asks for them.
+__attribute__((noinline)) void BuildCanvasColorTables(CanvasColorTables& tables, uint8_t linear)
+{
+    for (int32_t b = 0; b < 256; ++b)
+    {
+        tables.byteToUnit[b] = linear ? GammaToLinearSpace(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+        // The general path's expressions with a colour and alpha of 1.
+        tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
+        tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
+    }
+    tables.built = true;
+}
 
 bool IsWhiteItem(const BatchDrawItem& item)
 {
@@ -649,6 +664,149 @@ void WriteItemIndices(const CanvasRunIndices& run, uint32_t vertexCursor, uint16
         out[j] = static_cast<uint16_t>(relative[j] + start);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// A run of plain-coloured items of the usual layout that share a mesh range, base vertex and
+// colour (one sprite drawn many times): their source positions and uvs are the same, so the
+// position lanes are spread once for the run and each item only applies its own transform,
+// summed as WritePlainItemVerticesAvx2 sums it.
+constexpr uint32_t kMaxPlainRunVertices = 16;
+
+struct CanvasPlainRunLanes
+{
+    __m256 x[kMaxPlainRunVertices / 2];
+    __m256 y[kMaxPlainRunVertices / 2];
+    __m256 z[kMaxPlainRunVertices / 2];
+    uint64_t uvs[kMaxPlainRunVertices];
+};
+
+// What items of one run hold alike: the mesh and its ranges, the base vertex, the colour bits.
+struct CanvasRunKey
+{
+    __m128i head;   // mesh, first vertex, vertex count
+    __m128i tail;   // first index byte, index count
+    __m128i colour; // colour and alpha
+    uint32_t baseVertex;
+};
+static_assert(offsetof(BatchDrawItem, alpha) + sizeof(float) == offsetof(BatchDrawItem, color) + 16, "colour and alpha in 16 bytes");
+
+__attribute__((target("avx2"))) inline CanvasRunKey RunKeyOf(const BatchDrawItem& item)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&item);
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 16)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offsetof(BatchDrawItem, color))), item.baseVertex};
+}
+
+// Whether the item would read what the run's items read and write it in the same colour.
+__attribute__((target("avx2"))) inline bool ContinuesPlainRun(const CanvasRunKey& key, const BatchDrawItem& item)
+{
+    const CanvasRunKey other = RunKeyOf(item);
+    const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(key.head, other.head), _mm_xor_si128(key.tail, other.tail)),
+                                        _mm_xor_si128(key.colour, other.colour));
+    return _mm_testz_si128(differ, differ) && key.baseVertex == other.baseVertex;
+}
+
+// The run's indices for an item whose vertices start at start; six (a quad's) in two stores.
+__attribute__((target("avx2"))) inline void WriteRunIndices(const CanvasRunIndices& run, __m128i sixRelative, uint32_t start, uint16_t* out)
+{
+    if (run.indexCount != 6)
+        return WriteItemIndices(run, start, out);
+    const __m128i moved = _mm_add_epi16(sixRelative, _mm_set1_epi16(static_cast<short>(start)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), moved);
+    const int32_t last = _mm_extract_epi32(moved, 2);
+    std::memcpy(out + 4, &last, 4);
+}
+
+// One item's vertices from the run's lanes; kVertices 0 reads the count from the item.
+template <uint32_t kVertices>
+__attribute__((target("avx2"))) inline void WritePlainRunItem(const BatchDrawItem& item, const CanvasPlainRunLanes& lanes, __m256 plain,
+                                                              uint8_t* cursor)
+{
+    const uint32_t vertexCount = kVertices ? kVertices : item.vertexCount;
+    const float* columns = item.transform.m_Data;
+    const __m256 c0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns));
+    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns + 4));
+    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns + 8));
+    const __m256 c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns + 12));
+    for (uint32_t v = 0; v < vertexCount; v += 2, cursor += 48)
+    {
+        const uint32_t p = v / 2;
+        const __m256 moved = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c0, lanes.x[p]), _mm256_mul_ps(c1, lanes.y[p])), _mm256_mul_ps(c2, lanes.z[p])), c3);
+        const __m256 written = _mm256_blend_ps(moved, plain, 0x88);
+        _mm_storeu_ps(reinterpret_cast<float*>(cursor), _mm256_castps256_ps128(written));
+        std::memcpy(cursor + 16, &lanes.uvs[v], 8);
+        if (v + 1 == vertexCount)
+            break;
+        _mm_storeu_ps(reinterpret_cast<float*>(cursor + 24), _mm256_extractf128_ps(written, 1));
+        std::memcpy(cursor + 40, &lanes.uvs[v + 1], 8);
+    }
+}
+
+// Writes items[0], which the caller checked, and the items after it while they continue its run
+// and fit the buffers; items that are not valid or have no mesh are passed over as the item loop
+// passes them. Answers how many items it went through.
+template <uint32_t kVertices>
+__attribute__((target("avx2"))) uint32_t WritePlainRunAvx2(const BatchDrawItem* items, uint32_t count, const CanvasItemSources& sources,
+                                                           const CanvasRunIndices& run, const uint8_t plainColor[4],
+                                                           const CanvasGeometryWrite& write, uint32_t& vertexCursor, uint32_t& indexCursor)
+{
+    const BatchDrawItem& first = items[0];
+    const uint32_t vertexCount = first.vertexCount;
+    const uint32_t indexCount = first.indexCount;
+    CanvasPlainRunLanes lanes;
+    const uint8_t* position = sources.position.pointer;
+    const uint32_t positionStride = sources.position.stride;
+    for (uint32_t v = 0; v < vertexCount; v += 2)
+    {
+        // An odd last vertex fills both halves; only the lower one is written.
+        const float* a = reinterpret_cast<const float*>(position + static_cast<size_t>(v) * positionStride);
+        const float* b = v + 1 < vertexCount ? reinterpret_cast<const float*>(position + static_cast<size_t>(v + 1) * positionStride) : a;
+        lanes.x[v / 2] = _mm256_set_m128(_mm_broadcast_ss(b), _mm_broadcast_ss(a));
+        lanes.y[v / 2] = _mm256_set_m128(_mm_broadcast_ss(b + 1), _mm_broadcast_ss(a + 1));
+        lanes.z[v / 2] = _mm256_set_m128(_mm_broadcast_ss(b + 2), _mm_broadcast_ss(a + 2));
+    }
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        std::memcpy(&lanes.uvs[v], sources.uvs[0].pointer + static_cast<size_t>(v) * sources.uvs[0].stride, 8);
+    float plainBits;
+    std::memcpy(&plainBits, plainColor, 4);
+    const __m256 plain = _mm256_set1_ps(plainBits);
+    __m128i sixRelative = _mm_setzero_si128();
+    if (run.indexCount == 6)
+    {
+        int32_t last;
+        std::memcpy(&last, run.relative + 4, 4);
+        sixRelative = _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(run.relative)), last, 2);
+    }
+    const CanvasRunKey key = RunKeyOf(first);
+    // The item loop's bounds: an item past them is left to it.
+    const uint32_t vertexCapacity = write.vertexBytes / write.stride;
+    const uint32_t indexCapacity = write.indexBytes / kCanvasIndexSize;
+    uint8_t* const vertices = static_cast<uint8_t*>(write.vertices);
+    uint16_t* const indices = static_cast<uint16_t*>(write.indices);
+    uint32_t vertexAt = vertexCursor;
+    uint32_t indexAt = indexCursor;
+    uint32_t done = 0;
+    for (; done < count; ++done)
+    {
+        const BatchDrawItem& item = items[done];
+        if (done > 0)
+        {
+            if (!item.valid || !item.meshData)
+                continue;
+            if (!ContinuesPlainRun(key, item) || vertexAt + vertexCount > vertexCapacity || indexAt + indexCount > indexCapacity)
+                break;
+        }
+        WritePlainRunItem<kVertices>(item, lanes, plain, vertices + static_cast<uint64_t>(vertexAt) * 24);
+        WriteRunIndices(run, sixRelative, vertexAt, indices + indexAt);
+        vertexAt += vertexCount;
+        indexAt += indexCount;
+    }
+    vertexCursor = vertexAt;
+    indexCursor = indexAt;
+    return done;
+}
+#endif
+
 // A dynamic buffer of at least one byte, its contents set to zero bytes so the device owns it.
 GfxBuffer* CreateCanvasGeometryBuffer(GfxDevice& device, uint64_t bytes, uint32_t stride, uint32_t target)
 {
@@ -864,7 +1022,7 @@ namespace
 // The item loop, for the baseline and (kWide) for processors with AVX2, where the usual
 // layout's plain-coloured items write two vertices a step.
 template <bool kWide>
-inline void WriteCanvasItems(const CanvasGeometryWrite& write, const CanvasColorTables& tables)
+inline void WriteCanvasItems(const CanvasGeometryWrite& write, CanvasColorTables& tables)
 {
     const uint32_t vertexCapacity = write.vertexBytes / write.stride;
     const uint32_t indexCapacity = write.indexBytes / kCanvasIndexSize;
@@ -897,6 +1055,8 @@ inline void WriteCanvasItems(const CanvasGeometryWrite& write, const CanvasColor
         {
             ResolveItemSources(item, write, sources);
             ResolveRunIndices(item, runIndices);
+            if (sources.color.channel.pointer && !tables.built)
+                BuildCanvasColorTables(tables, write.linear);
         }
         // Neighbouring items mostly share a colour; it is converted again only when its bits change.
         static_assert(offsetof(BatchDrawItem, alpha) == offsetof(BatchDrawItem, color) + sizeof(item.color), "colour then alpha");
@@ -914,6 +1074,15 @@ inline void WriteCanvasItems(const CanvasGeometryWrite& write, const CanvasColor
 #if defined(__x86_64__) && defined(__GNUC__)
             if constexpr (kWide)
             {
+                if (!sources.color.channel.pointer && item.vertexCount <= kMaxPlainRunVertices && i + 1 < itemCount &&
+                    ContinuesPlainRun(RunKeyOf(item), items[i + 1]))
+                {
+                    const BatchDrawItem* run = items + i;
+                    i += (item.vertexCount == 4 ? WritePlainRunAvx2<4>(run, itemCount - i, sources, runIndices, plainColor, write, vertexCursor, indexCursor)
+                                                : WritePlainRunAvx2<0>(run, itemCount - i, sources, runIndices, plainColor, write, vertexCursor, indexCursor)) -
+                         1;
+                    continue;
+                }
                 if (!sources.color.channel.pointer)
                     WritePlainItemVerticesAvx2(item, sources, lanes, plainColor, target);
                 else
@@ -931,14 +1100,14 @@ inline void WriteCanvasItems(const CanvasGeometryWrite& write, const CanvasColor
     }
 }
 
-void WriteCanvasItemsBaseline(const CanvasGeometryWrite& write, const CanvasColorTables& tables)
+void WriteCanvasItemsBaseline(const CanvasGeometryWrite& write, CanvasColorTables& tables)
 {
     WriteCanvasItems<false>(write, tables);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Flattened, so the item loop and its AVX2 vertex writer become one function of that target.
-__attribute__((target("avx2"), flatten)) void WriteCanvasItemsAvx2(const CanvasGeometryWrite& write, const CanvasColorTables& tables)
+__attribute__((target("avx2"), flatten)) void WriteCanvasItemsAvx2(const CanvasGeometryWrite& write, CanvasColorTables& tables)
 {
     WriteCanvasItems<true>(write, tables);
 }
@@ -956,13 +1125,6 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     if (!write.vertices || !write.indices || write.stride == 0)
         return;
     CanvasColorTables tables;
-    for (int32_t b = 0; b < 256; ++b)
-    {
-        tables.byteToUnit[b] = write.linear ? GammaToLinearSpace(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
-        // The general path's expressions with a colour and alpha of 1.
-        tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
-        tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
-    }
 #if defined(__x86_64__) && defined(__GNUC__)
     if (CanvasHasAvx2())
         return WriteCanvasItemsAvx2(write, tables);

@@ -382,6 +382,82 @@ TEST_F(CanvasJobsTest, ThePlainVerticesOfEveryLayoutAreTheTransformsPointsBitFor
     }
 }
 
+// Consecutive items of one mesh range and colour are written as a run: every byte must be what
+// writing each item alone gives, across quads and an odd five-vertex fan, passed-over items,
+// colour changes and buffers that end inside a run.
+TEST_F(CanvasJobsTest, ItemsWrittenAsARunGetTheBytesEachItemGetsAlone)
+{
+    Mesh* quad = NewQuadMesh(1);
+    const float quadUVs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    quad->SetUVs(0, quadUVs, 2, 4);
+    Mesh* fan = NewRegisteredObject<Mesh>();
+    const Vector3f fanPositions[5] = {{0, 0, 0}, {1, 0, 0.5f}, {1.3f, 1, 0}, {0.2f, 1.7f, -0.25f}, {-0.9f, 0.6f, 0}};
+    const float fanUVs[10] = {0.5f, 0.5f, 1, 0.5f, 1, 1, 0.5f, 1, 0, 0.75f};
+    const int32_t fanTriangles[9] = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+    fan->SetVertices(fanPositions, 5);
+    fan->SetUVs(0, fanUVs, 2, 5);
+    fan->SetIndices(fanTriangles, 9, 0, kMeshTopologyTriangles, true, 0);
+    std::vector<UI::BatchDrawItem> items;
+    for (int32_t i = 0; i < 24; ++i)
+    {
+        SharedMeshData& data = *(i < 14 ? quad : fan)->GetSharedMeshData();
+        UI::BatchDrawItem item{};
+        item.meshData = &data;
+        item.vertexCount = data.GetSubMeshes()[0].vertexCount;
+        item.indexCount = data.GetSubMeshes()[0].indexCount;
+        item.transform.SetTRS(Vector3f(3.7f * float(i), -1.3f * float(i % 5), 0.1f), Quaternionf(0.0f, 0.0f, 0.0998f * float(i % 3), 0.995f),
+                              Vector3f(1.0f + 0.25f * float(i % 4), 0.75f, 1.0f));
+        item.color[0] = i >= 9 && i < 12 ? 0.5f : 1.0f;
+        item.color[1] = item.color[2] = 1.0f;
+        item.alpha = 0.75f;
+        item.valid = i == 5 || i == 17 ? 0 : 1;
+        items.push_back(item);
+    }
+    items[7].meshData = nullptr;
+    const uint32_t vertexTotal = 14 * 4 + 10 * 5;
+    const uint32_t indexTotal = 14 * 6 + 10 * 9;
+    // Each item alone, into the place the item loop gives it, until one does not fit.
+    const auto writeAlone = [&](uint32_t vertexRoom, uint32_t indexRoom, std::vector<PlainCanvasVertex>& vertices, std::vector<uint16_t>& indices) {
+        uint32_t vertexAt = 0;
+        uint32_t indexAt = 0;
+        for (const UI::BatchDrawItem& item : items)
+        {
+            if (!item.valid || !item.meshData)
+                continue;
+            if (vertexAt + item.vertexCount > vertexRoom || indexAt + item.indexCount > indexRoom)
+                break;
+            std::vector<PlainCanvasVertex> one(item.vertexCount);
+            std::vector<uint16_t> oneIndices(item.indexCount);
+            UI::CanvasGeometryWrite write{&item, 1, 0, 0, 24, one.data(), item.vertexCount * 24, oneIndices.data(), item.indexCount * 2};
+            UI::WriteCanvasGeometry(write);
+            std::memcpy(&vertices[vertexAt], one.data(), one.size() * 24);
+            for (uint32_t j = 0; j < item.indexCount; ++j)
+                indices[indexAt + j] = static_cast<uint16_t>(oneIndices[j] + vertexAt);
+            vertexAt += item.vertexCount;
+            indexAt += item.indexCount;
+        }
+    };
+    const struct
+    {
+        uint32_t vertexRoom, indexRoom;
+    } rooms[] = {{vertexTotal, indexTotal}, {26, indexTotal}, {vertexTotal, 40}, {74, indexTotal}};
+    for (const auto& room : rooms)
+    {
+        SCOPED_TRACE(testing::Message() << room.vertexRoom << " vertices, " << room.indexRoom << " indices");
+        std::vector<PlainCanvasVertex> together(vertexTotal);
+        std::vector<uint16_t> togetherIndices(indexTotal, 0xBEEF);
+        std::memset(static_cast<void*>(together.data()), 0xCD, together.size() * 24);
+        std::vector<PlainCanvasVertex> alone(together);
+        std::vector<uint16_t> aloneIndices(togetherIndices);
+        UI::CanvasGeometryWrite write{items.data(), static_cast<uint32_t>(items.size()), 0, 0, 24, together.data(), room.vertexRoom * 24,
+                                      togetherIndices.data(), room.indexRoom * 2};
+        UI::WriteCanvasGeometry(write);
+        writeAlone(room.vertexRoom, room.indexRoom, alone, aloneIndices);
+        EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * 24), 0);
+        EXPECT_EQ(togetherIndices, aloneIndices);
+    }
+}
+
 TEST_F(CanvasJobsTest, ThousandsOfElementsArePreparedInBlocksAndKeepTheirOrder)
 {
     Mesh* mesh = NewQuadMesh(1);
