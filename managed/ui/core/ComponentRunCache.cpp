@@ -35,6 +35,7 @@ void ComponentRunCache::Forget()
             run.generation = 0;
         for (ClassKinds& known : m_ClassKinds)
             known = ClassKinds{};
+        m_QueriedTypeGeneration = 0;
         m_Generation = 1;
     }
     m_RunCount = 0;
@@ -88,8 +89,14 @@ ComponentRunCache::CachedRun ComponentRunCache::Query(Transform* transform)
         &gKavexClassSlot<Component>, "GetComponentsForListInternal", 2);
     ObjectList* components = ManagedList(&m_Components);
     ObjectList* queried = ManagedList(&m_Queried);
-    KavexClass* const queriedClass = m_QueriedClass ? *m_QueriedClass : gKavexClassSlot<Component>;
-    site(transform, static_cast<KavexTypeObject*>(KavexClassGetSystemType(queriedClass)), queried);
+    // The queried class's type object, looked up once a scope.
+    if (m_QueriedTypeGeneration != m_Generation)
+    {
+        KavexClass* const queriedClass = m_QueriedClass ? *m_QueriedClass : gKavexClassSlot<Component>;
+        m_QueriedType = static_cast<KavexTypeObject*>(KavexClassGetSystemType(queriedClass));
+        m_QueriedTypeGeneration = m_Generation;
+    }
+    site(transform, m_QueriedType, queried);
     CachedRun run{transform, m_Generation, components->m_Size, 0};
     for (int32_t i = 0; i < queried->m_Size; ++i)
     {

@@ -105,6 +105,8 @@ private:
     // caches live in static storage, which the collector scans.
     ObjectList* m_Components = nullptr;
     ObjectList* m_Queried = nullptr;
+    KavexTypeObject* m_QueriedType = nullptr;
+    uint32_t m_QueriedTypeGeneration = 0;
     // The kind bits of each kept component, by its index in m_Components.
     std::vector<uint32_t> m_Kinds;
     // The kind bits of the classes met in this scope: the objects of a walk

@@ -1,6 +1,7 @@
 // QuarnEngine.UI.Graphic: dirtiness, the graphic pass's rebuild, the default
 // quad, the hit test against raycast filters and the colour cross-fade.
 #include <cstring>
+#include <iterator>
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -448,33 +449,6 @@ Rect Graphic::GetPixelAdjustedRect()
 
 namespace
 {
-// What a graphic's raycast asks of the components on its way up.
-enum RaycastComponentKind : uint32_t
-{
-    kRaycastCanvas = 1,
-    kRaycastFilter = 2,
-    kRaycastCanvasGroup = 4,
-};
-
-uint32_t RaycastKindsOf(KavexObject* component)
-{
-    KavexClass* klass = KavexObjectGetClass(component);
-    uint32_t kinds = 0;
-    if (KavexClassIsSubclassOf(klass, gKavexClassSlot<Canvas>, false))
-        kinds |= kRaycastCanvas;
-    if (KavexClassIsSubclassOf(klass, gKavexClassSlot<ICanvasRaycastFilter>, true))
-    {
-        kinds |= kRaycastFilter;
-        if (KavexClassIsSubclassOf(klass, gKavexClassSlot<CanvasGroup>, false))
-            kinds |= kRaycastCanvasGroup;
-    }
-    return kinds;
-}
-
-// Canvases, canvas groups and the filters (scripts or canvas groups) are
-// all behaviours: the engine leaves out the transforms and renderers.
-ComponentRunCache gRaycastComponents(&RaycastKindsOf, &gKavexClassSlot<Behaviour>);
-
 template <class T, auto Body>
 bool AskDirect(KavexObject* filter, Vector2 sp, Camera* eventCamera)
 {
@@ -494,19 +468,61 @@ const struct
      &AskDirect<RectMask2D, &RectMask2D::IsRaycastLocationValid>},
 };
 
-// Whether the filter lets the point through; what its body throws is raised in the caller.
-bool FilterLetsThrough(KavexObject* filter, Vector2 sp, Camera* eventCamera)
+// What a graphic's raycast asks of the components on its way up. A filter's
+// kinds also say which of the direct bodies its class's override is, as one
+// more than its index from kRaycastDirectShift (0: its answer is invoked).
+enum RaycastComponentKind : uint32_t
+{
+    kRaycastCanvas = 1,
+    kRaycastFilter = 2,
+    kRaycastCanvasGroup = 4,
+};
+constexpr uint32_t kRaycastDirectShift = 8;
+
+KavexMethod* FilterBodyOf(KavexObject* filter)
 {
     static KavexMethod* const isValid = CoreFindDeclaredMethod(gKavexClassSlot<ICanvasRaycastFilter>, "IsRaycastLocationValid", 2);
-    KavexMethod* body = KavexObjectGetVirtualMethod(filter, isValid);
+    return KavexObjectGetVirtualMethod(filter, isValid);
+}
+
+uint32_t DirectFilterKinds(KavexObject* filter)
+{
+    KavexMethod* body = FilterBodyOf(filter);
     const KavexInvoker binding = body ? KavexMethodGetInvoker(body) : nullptr;
-    for (const auto& direct : kDirectFilters)
+    for (uint32_t i = 0; i < std::size(kDirectFilters); ++i)
     {
-        if (binding == direct.binding)
-            return direct.ask(filter, sp, eventCamera);
+        if (binding == kDirectFilters[i].binding)
+            return (i + 1) << kRaycastDirectShift;
     }
+    return 0;
+}
+
+uint32_t RaycastKindsOf(KavexObject* component)
+{
+    KavexClass* klass = KavexObjectGetClass(component);
+    uint32_t kinds = 0;
+    if (KavexClassIsSubclassOf(klass, gKavexClassSlot<Canvas>, false))
+        kinds |= kRaycastCanvas;
+    if (KavexClassIsSubclassOf(klass, gKavexClassSlot<ICanvasRaycastFilter>, true))
+    {
+        kinds |= kRaycastFilter | DirectFilterKinds(component);
+        if (KavexClassIsSubclassOf(klass, gKavexClassSlot<CanvasGroup>, false))
+            kinds |= kRaycastCanvasGroup;
+    }
+    return kinds;
+}
+
+// Canvases, canvas groups and the filters (scripts or canvas groups) are
+// all behaviours: the engine leaves out the transforms and renderers.
+ComponentRunCache gRaycastComponents(&RaycastKindsOf, &gKavexClassSlot<Behaviour>);
+
+// Whether the filter lets the point through; what its body throws is raised in the caller.
+bool FilterLetsThrough(KavexObject* filter, uint32_t kinds, Vector2 sp, Camera* eventCamera)
+{
+    if (const uint32_t direct = kinds >> kRaycastDirectShift)
+        return kDirectFilters[direct - 1].ask(filter, sp, eventCamera);
     void* arguments[] = {&sp, eventCamera};
-    return *static_cast<const bool*>(KavexObjectUnbox(CoreInvokeOrRaise(body, filter, arguments)));
+    return *static_cast<const bool*>(KavexObjectUnbox(CoreInvokeOrRaise(FilterBodyOf(filter), filter, arguments)));
 }
 } // namespace
 
@@ -545,7 +561,7 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
             const bool isGroup = (kinds & kRaycastCanvasGroup) != 0;
             if (isGroup && ignoreParentGroups)
                 continue;
-            if (!FilterLetsThrough(component, sp, eventCamera))
+            if (!FilterLetsThrough(component, kinds, sp, eventCamera))
                 refused = true;
             else if (isGroup && reinterpret_cast<CanvasGroup*>(component)->get_ignoreParentGroups())
                 ignoreParentGroups = true;
