@@ -216,18 +216,21 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
             continue;
         if (distance >= hitDistance)
             continue;
-        RaycastResult result = {};
+        // Appended empty and filled where it lies: a result built aside would be copied in just
+        // after its fields were written, and that copy waits for them.
+        const float index = float(resultAppendList->m_Size);
+        resultAppendList->Add(RaycastResult{});
+        RaycastResult& result = (*resultAppendList->m_Items)[resultAppendList->m_Size - 1];
         result.m_GameObject = gameObject;
         result.module = this;
         result.distance = distance;
-        result.index = float(resultAppendList->m_Size);
+        result.index = index;
         result.depth = hits[size_t(i)].first;
         result.sortingLayer = sortingLayer;
         result.sortingOrder = sortingOrder;
         result.worldPosition = ray.m_Origin + ray.m_Direction * distance;
         result.worldNormal = -forward;
         result.screenPosition = Vector2(eventPosition.x, eventPosition.y);
-        resultAppendList->Add(result);
     }
 }
 
