@@ -516,11 +516,46 @@ uint32_t RaycastKindsOf(KavexObject* component)
 // all behaviours: the engine leaves out the transforms and renderers.
 ComponentRunCache gRaycastComponents(&RaycastKindsOf, &gKavexClassSlot<Behaviour>);
 
+// A transform with no filter on it or on the ancestors a walk goes on to lets
+// every point through from there: once a walk has found one, the later walks
+// of the scope stop when they reach it. That holds while the scope's kept
+// components do and no filter body that may be a script's has run since: such
+// a body may move objects or change their canvases. Walks a body starts
+// itself neither use nor leave one (the body may change things between them).
+struct RaycastClearAncestor
+{
+    Transform* transform = nullptr;
+    uint32_t filterCodeRuns = 0;
+};
+RaycastClearAncestor gClearAncestor;
+uint32_t gFilterCodeRuns = 0;
+int32_t gFilterCodeDepth = 0;
+int32_t gRaycastScopeDepth = 0;
+
+// Counted on the way in and out, so that whatever was found before the body is stale after it.
+struct FilterCodeRun
+{
+    FilterCodeRun()
+    {
+        ++gFilterCodeRuns;
+        ++gFilterCodeDepth;
+    }
+    ~FilterCodeRun()
+    {
+        --gFilterCodeDepth;
+        ++gFilterCodeRuns;
+    }
+    FilterCodeRun(const FilterCodeRun&) = delete;
+    FilterCodeRun& operator=(const FilterCodeRun&) = delete;
+};
+
 // Whether the filter lets the point through; what its body throws is raised in the caller.
 bool FilterLetsThrough(KavexObject* filter, uint32_t kinds, Vector2 sp, Camera* eventCamera)
 {
     if (const uint32_t direct = kinds >> kRaycastDirectShift)
         return kDirectFilters[direct - 1].ask(filter, sp, eventCamera);
+    // The body may be a script's: whatever it changes, the walks before it knew nothing of.
+    const FilterCodeRun run;
     void* arguments[] = {&sp, eventCamera};
     return *static_cast<const bool*>(KavexObjectUnbox(CoreInvokeOrRaise(FilterBodyOf(filter), filter, arguments)));
 }
@@ -528,12 +563,16 @@ bool FilterLetsThrough(KavexObject* filter, uint32_t kinds, Vector2 sp, Camera* 
 
 Graphic::RaycastFilterScope::RaycastFilterScope()
 {
+    if (gRaycastScopeDepth++ == 0)
+        gClearAncestor = RaycastClearAncestor();
     gRaycastComponents.OpenScope();
 }
 
 Graphic::RaycastFilterScope::~RaycastFilterScope()
 {
     gRaycastComponents.CloseScope();
+    if (--gRaycastScopeDepth == 0)
+        gClearAncestor = RaycastClearAncestor();
 }
 
 bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
@@ -547,9 +586,19 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
     bool walkEnds = false;
     // The rect transform the graphic keeps is its own transform while it is present.
     Transform* const own = IsPresentObject(m_RectTransform) ? m_RectTransform : get_transform();
+    // The lowest transform from which on this walk has met no filter.
+    Transform* clearFrom = nullptr;
+    bool reachedClear = false;
     for (Transform* t = own; t && !refused && !walkEnds; t = ParentOfTransform(t))
     {
+        // Asked at each level: a filter below may have run a body.
+        if (t == gClearAncestor.transform && gClearAncestor.filterCodeRuns == gFilterCodeRuns && gFilterCodeDepth == 0)
+        {
+            reachedClear = true;
+            break;
+        }
         const ComponentRun components = gRaycastComponents.RunOf(t);
+        bool hasFilter = false;
         for (int32_t i = 0; i < components.count && !refused; ++i)
         {
             KavexObject* component = components.At(i);
@@ -558,6 +607,7 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
                 walkEnds = true;
             if (!(kinds & kRaycastFilter))
                 continue;
+            hasFilter = true;
             const bool isGroup = (kinds & kRaycastCanvasGroup) != 0;
             if (isGroup && ignoreParentGroups)
                 continue;
@@ -566,7 +616,13 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
             else if (isGroup && reinterpret_cast<CanvasGroup*>(component)->get_ignoreParentGroups())
                 ignoreParentGroups = true;
         }
+        if (hasFilter)
+            clearFrom = nullptr;
+        else if (!clearFrom)
+            clearFrom = t;
     }
+    if (!refused && clearFrom && !reachedClear && gFilterCodeDepth == 0)
+        gClearAncestor = RaycastClearAncestor{clearFrom, gFilterCodeRuns};
     return !refused;
 }
 

@@ -295,6 +295,54 @@ TEST_F(GraphicTest, CanvasGroupsOnTheWayUpDecideTheHitUntilAnOverrideSortingCanv
     }
 }
 
+// Within one raycast's scope a later graphic's walk goes no further than an
+// ancestor an earlier walk found free of filters, unless a filter body ran in
+// between: here a group's answer turns off the override sorting that ended the
+// walks, so the next walk goes on to the outer canvas's refusing group.
+TEST_F(GraphicTest, AFilterBodyThatLengthensTheWalkIsSeenByTheNextWalkOfTheScope)
+{
+    QuarnEngine::Canvas* outer = NewCanvas("Outer");
+    auto* farGroup = AddEngineComponent<QuarnEngine::CanvasGroup>(ObjectOf(outer));
+    GroupAnswersByGroup()[farGroup->m_CachedPtr] = GroupAnswers{false, false};
+    QuarnEngine::Canvas* inner = NewCanvas("Inner", &ObjectOf(outer));
+    inner->set_overrideSorting(true);
+    UI::Image* first = NewImage("First", ObjectOf(inner));
+    UI::Image* plain = NewImage("Plain", ObjectOf(inner));
+    UI::Image* grouped = NewImage("Grouped", ObjectOf(inner));
+    AddEngineComponent<QuarnEngine::CanvasGroup>(ObjectOf(grouped));
+    GroupBlocksSideEffect() = [&] { inner->set_overrideSorting(false); };
+
+    const UI::Graphic::RaycastFilterScope scope;
+    EXPECT_TRUE(first->Raycast(Vector2(0, 0), nullptr));
+    EXPECT_TRUE(plain->Raycast(Vector2(0, 0), nullptr)) << "the walk stops where the first one found no filters";
+    EXPECT_FALSE(grouped->Raycast(Vector2(0, 0), nullptr)) << "its group's answer ended the override sorting";
+    EXPECT_FALSE(plain->Raycast(Vector2(0, 0), nullptr)) << "the outer group refuses now";
+}
+
+// A filter body that raycasts, changes the walk and raycasts again sees the change.
+TEST_F(GraphicTest, RaycastsThatAFilterBodyStartsSeeWhatTheBodyChangesBetweenThem)
+{
+    QuarnEngine::Canvas* outer = NewCanvas("Outer");
+    auto* farGroup = AddEngineComponent<QuarnEngine::CanvasGroup>(ObjectOf(outer));
+    GroupAnswersByGroup()[farGroup->m_CachedPtr] = GroupAnswers{false, false};
+    QuarnEngine::Canvas* inner = NewCanvas("Inner", &ObjectOf(outer));
+    inner->set_overrideSorting(true);
+    UI::Image* first = NewImage("First", ObjectOf(inner));
+    UI::Image* second = NewImage("Second", ObjectOf(inner));
+    UI::Image* grouped = NewImage("Grouped", ObjectOf(inner));
+    AddEngineComponent<QuarnEngine::CanvasGroup>(ObjectOf(grouped));
+    std::vector<bool> insideBody;
+    GroupBlocksSideEffect() = [&] {
+        if (!insideBody.empty())
+            return;
+        insideBody.push_back(first->Raycast(Vector2(0, 0), nullptr));
+        inner->set_overrideSorting(false);
+        insideBody.push_back(second->Raycast(Vector2(0, 0), nullptr));
+    };
+    EXPECT_FALSE(grouped->Raycast(Vector2(0, 0), nullptr));
+    EXPECT_EQ(insideBody, (std::vector<bool>{true, false}));
+}
+
 TEST_F(GraphicTest, CrossFadesMoveTheRendererColourOnlyAndStopAtTheCurrentColour)
 {
     struct Case
