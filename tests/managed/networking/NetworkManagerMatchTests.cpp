@@ -1,12 +1,10 @@
 // The network manager's match-making hooks: the service component and its
 // address, dropping the match connection, and the create, join and list
 // callbacks.
+#include <memory>
 #include "managed/PYLNModule/MatchmakerTypes.h"
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/ReplicationServer.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Scripting/DelayedCallManager.h"
 #include "tests/managed/networking/NetworkManagerTestSupport.h"
 
 namespace NetworkingTests
@@ -30,9 +28,7 @@ protected:
     {
         NetworkManagerTest::SetUp();
         // Playing, so the service component is destroyed as in a game.
-        InitGameManagerTypes();
-        SetIsWorldPlaying(true);
-        SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
+        m_PlayMode = std::make_unique<ScopedPlayMode>();
         Net::MatchmakerSetCoroutineStarterForTests(&KeepRequest);
         gRequests.clear();
         m_Manager = NewRecordingManager();
@@ -41,8 +37,7 @@ protected:
     {
         Net::MatchmakerSetCoroutineStarterForTests(nullptr);
         gRequests.clear();
-        SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
-        SetIsWorldPlaying(false);
+        m_PlayMode.reset();
         NetworkManagerTest::TearDown();
     }
     static Net::MatchConnectionInfo* Match(uint64_t networkId, uint16_t nodeId)
@@ -55,6 +50,7 @@ protected:
     }
     std::string ServiceAddress() const { return Text(m_Manager->matchService->m_BaseUri); }
 
+    std::unique_ptr<ScopedPlayMode> m_PlayMode;
     Net::NetworkManager* m_Manager = nullptr;
 };
 
@@ -115,7 +111,7 @@ TEST_F(NetworkManagerMatchTest, StoppingWithAnInvalidMatchDestroysTheServiceWith
         EXPECT_EQ(m_Manager->matchService, nullptr);
         EXPECT_EQ(m_Manager->currentMatch, nullptr);
         EXPECT_EQ(m_Manager->matchList, nullptr);
-        RunDelayedCallPass(kDelayedFramePass);
+        ScopedPlayMode::RunDestroys();
         EXPECT_FALSE(Net::NetworkObjectAlive(service)) << "the component is destroyed";
     }
 }

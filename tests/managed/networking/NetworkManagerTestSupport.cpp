@@ -2,6 +2,10 @@
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/PeerConnection.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace NetworkingTests
 {
@@ -56,6 +60,24 @@ struct RecordingHooks : RecordingNetworkManager
     }
 };
 } // namespace
+
+ScopedPlayMode::ScopedPlayMode()
+{
+    InitGameManagerTypes();
+    SetIsWorldPlaying(true);
+    SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
+}
+
+ScopedPlayMode::~ScopedPlayMode()
+{
+    SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+    SetIsWorldPlaying(false);
+}
+
+void ScopedPlayMode::RunDestroys()
+{
+    RunDelayedCallPass(kDelayedFramePass);
+}
 
 void NetworkManagerTest::SetUp()
 {

@@ -18,6 +18,17 @@ struct RecordingNetworkManager : Net::NetworkManager
     void ctor() { Construct(this); }
 };
 
+// The world playing with a delayed-call manager, so that destroys are
+// deferred to the frame's pass as in a game.
+class ScopedPlayMode
+{
+public:
+    ScopedPlayMode();
+    ~ScopedPlayMode();
+    // Runs the frame's pass of destroys that fell due.
+    static void RunDestroys();
+};
+
 class NetworkManagerTest : public ReplicationServerTest
 {
 protected:
