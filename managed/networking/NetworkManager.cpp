@@ -334,6 +334,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     kx.StaticField("s_AddPlayerMsg", &NetworkManager::s_AddPlayerMsg, kKavexFieldPrivate);
     kx.StaticField("s_RemovePlayerMsg", &NetworkManager::s_RemovePlayerMsg, kKavexFieldPrivate);
     kx.StaticField("s_ErrorMsg", &NetworkManager::s_ErrorMsg, kKavexFieldPrivate);
+    kx.StaticField("s_FrameUpdater", &NetworkManager::s_FrameUpdater, kKavexFieldPrivate);
     kx.Method<&NetworkManagerMembers::ctor>(".ctor");
     // The overridable operations, in slot order.
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;

@@ -4,6 +4,7 @@
 // engine calls on objects.
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/networking/NetworkingTypes.h"
 
 namespace QuarnEngine::Networking
 {
@@ -25,4 +26,15 @@ KavexString* FirstLoadedSceneName();
 void ManagerDestroy(QuarnEngine::Object* object);
 // The component's game object; null for a component the engine does not hold.
 QuarnEngine::GameObject* ManagerGameObject(QuarnEngine::Component* component);
+
+// QuarnEngine.Networking.ByteTextDump: the first bytes of an array as text,
+// each byte's decimal value followed by a space, between a prefix and a
+// suffix; a count beyond the array stops at its end.
+struct ByteTextDump : KavexObject
+{
+    static constexpr const char* kPrefix = "bytes: ";
+    static constexpr const char* kSeparator = " ";
+    static constexpr const char* kSuffix = "(end)";
+    static KavexString* Dump(ByteArray* bytes, int32_t count);
+};
 } // namespace QuarnEngine::Networking
