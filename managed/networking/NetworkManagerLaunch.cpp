@@ -49,7 +49,8 @@ void CheckPlatformProtocols(ConnectionConfig* config)
 void NetworkManager::EnsureFrameUpdater()
 {
     static const KavexInternalCallSite<void(QuarnEngine::Object*)> keep(&gKavexClassSlot<QuarnEngine::Object>, "DontDestroyOnLoad", 1);
-    if (NetworkObjectAlive(s_FrameUpdater))
+    // Only a playing application runs the updater's per-frame update.
+    if (!ManagerApplicationPlaying() || NetworkObjectAlive(s_FrameUpdater))
         return;
     NetworkFrameUpdater* updater = NetworkIdentity::CreateStaticUpdater();
     KavexGCWriteBarrier(&s_FrameUpdater, static_cast<KavexObject*>(updater));

@@ -1,5 +1,6 @@
 #include "managed/networking/NetworkManagerSupport.h"
 #include <algorithm>
+#include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibEncoding.h"
@@ -55,6 +56,12 @@ KavexString* QuarnEngine::Networking::FirstLoadedSceneName()
     Scene first{0};
     sceneAt(0, first);
     return name(first.m_Handle);
+}
+
+bool QuarnEngine::Networking::ManagerApplicationPlaying()
+{
+    static const KavexInternalCallSite<bool()> site(&gKavexClassSlot<QuarnEngine::Application>, "get_isPlaying", 0);
+    return site();
 }
 
 void QuarnEngine::Networking::ManagerDestroy(QuarnEngine::Object* object)

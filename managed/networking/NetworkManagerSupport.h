@@ -22,6 +22,8 @@ bool ManagerTextsEqual(const KavexString* a, const KavexString* b);
 std::string ManagerText(const KavexString* text);
 // The name of the scene manager's first loaded scene; null when none is loaded.
 KavexString* FirstLoadedSceneName();
+// Whether the application plays (the player loop runs scripts' updates).
+bool ManagerApplicationPlaying();
 // The engine's deferred destroy.
 void ManagerDestroy(QuarnEngine::Object* object);
 // The component's game object; null for a component the engine does not hold.

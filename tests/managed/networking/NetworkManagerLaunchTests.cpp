@@ -131,10 +131,14 @@ TEST_F(NetworkManagerLaunchTest, AClientOpensAPlainOrSimulatedHostForTheAddressA
     EXPECT_EQ(RecordingTransport::calls[1].rfind("simulated host", 0), 0u) << RecordingTransport::calls[1];
 }
 
-TEST_F(NetworkManagerLaunchTest, TheFirstLaunchMakesTheOneFrameUpdaterThatPumpsTheNetwork)
+TEST_F(NetworkManagerLaunchTest, TheFirstLaunchWhilePlayingMakesTheOneFrameUpdaterThatPumpsTheNetwork)
 {
     Net::NetworkManager* manager = NewRecordingManager();
-    EXPECT_EQ(Net::NetworkManager::s_FrameUpdater, nullptr);
+    ASSERT_TRUE(manager->LaunchServer());
+    EXPECT_EQ(Net::NetworkManager::s_FrameUpdater, nullptr) << "nothing runs its update outside play";
+    manager->ShutdownServer();
+
+    ScopedPlayMode playing;
     ASSERT_TRUE(manager->LaunchServer());
     KavexObject* updater = Net::NetworkManager::s_FrameUpdater;
     ASSERT_TRUE(Net::NetworkObjectAlive(updater));
