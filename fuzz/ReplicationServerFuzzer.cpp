@@ -10,6 +10,7 @@
 // object 1, which carries an Animator with a parameter of every kind (all
 // auto-sent) and is owned by a connection of its own; nothing may read past
 // what the transport delivered.
+#include "fuzz/Support/FuzzNetworkScripts.h"
 #include "fuzz/Support/PlayedNetworkTransport.h"
 #include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
@@ -22,9 +23,6 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Kavex/KavexScript.h"
-#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Animation/NamedControllerFixture.h"
@@ -61,25 +59,13 @@ void AddMigrationHandlers()
     host->AddHandlerIfAbsent(9, HandlerOf(gKavexClassSlot<Net::ClientObjectScene>, nullptr, "OnListUpdate"));
 }
 
-KavexObject* AddScript(KavexManager* manager, ::GameObject* gameObject, const char* className)
-{
-    KavexScript* script = NewRegisteredObject<KavexScript>();
-    script->Init(core::string(), core::string(className), core::string("QuarnEngine.Networking"), core::string(kNetworkingImage));
-    script->AwakeFromLoad(0);
-    RegisterScript(manager->GetScriptList(), script);
-    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-    gameObject->AddComponentInternal(behaviour);
-    behaviour->SetScript(script);
-    return static_cast<KavexObject*>(behaviour->GetInstance());
-}
-
 // The spawned object the animator messages name.
 void SpawnAnimatedObject(KavexManager* manager)
 {
     ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
     gameObject->AddComponentInternal(NewRegisteredObject<::Transform>());
-    auto* identity = static_cast<Net::NetworkIdentity*>(AddScript(manager, gameObject, "NetworkIdentity"));
-    auto* component = static_cast<Net::NetworkAnimator*>(AddScript(manager, gameObject, "NetworkAnimator"));
+    auto* identity = static_cast<Net::NetworkIdentity*>(AddNetworkScript(manager, gameObject, "NetworkIdentity"));
+    auto* component = static_cast<Net::NetworkAnimator*>(AddNetworkScript(manager, gameObject, "NetworkAnimator"));
     auto* animator = NewRegisteredObject<::Animator>();
     gameObject->AddComponentInternal(animator);
     AnimatorController* controller = NewRegisteredObject<AnimatorController>();

@@ -2,7 +2,9 @@
 // the scripts' transport setter, the start-point picks and server scene
 // changes.
 #include "managed/networking/NetworkManager.h"
+#include "managed/networking/NetworkManagerSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/managed/networking/NetworkManagerTestSupport.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
 
 namespace NetworkingTests
@@ -77,6 +79,24 @@ TEST_F(NetworkManagerSettingsTest, ValidationClampsTheSettingsWithOneErrorForThe
     EXPECT_EQ(capture.Count(), 0u);
 }
 
+TEST_F(NetworkManagerSettingsTest, ValidationRaisesZeroTimeoutsOfTheConfigurationsToOneWithAnErrorEach)
+{
+    Net::NetworkManager* manager = Net::NetworkManager::New();
+    ScopedLogCapture capture;
+    manager->OnValidate();
+    EXPECT_EQ(capture.Count(), 0u) << "configurations not made yet are left alone";
+    EXPECT_EQ(manager->m_ConnectionSettings, nullptr);
+
+    manager->get_connectionConfig()->m_MinUpdateTimeout = 0;
+    manager->get_globalConfig()->m_ThreadAwakeTimeout = 0;
+    manager->OnValidate();
+    EXPECT_EQ(manager->m_ConnectionSettings->m_MinUpdateTimeout, 1u);
+    EXPECT_EQ(manager->m_TransportSettings->m_ThreadAwakeTimeout, 1u);
+    EXPECT_EQ(capture.Count(), 2u);
+    manager->OnValidate();
+    EXPECT_EQ(capture.Count(), 2u);
+}
+
 TEST_F(NetworkManagerSettingsTest, ValidationClearsAPlayerPrefabWithoutIdentityOnly)
 {
     Net::NetworkManager* manager = Net::NetworkManager::New();
@@ -123,6 +143,19 @@ TEST_F(NetworkManagerSettingsTest, ASecondManagerKeepingAcrossScenesLeavesTheIns
     EXPECT_EQ(Net::NetworkManager::s_Instance, replacing);
 }
 
+TEST_F(NetworkManagerSettingsTest, ASecondManagerComponentKeepingAcrossScenesDestroysItsOwnObjectWhenItWakes)
+{
+    ScopedPlayMode playing;
+    auto* first = static_cast<Net::NetworkManager*>(NewComponent("first", kNetworkingImage, "QuarnEngine.Networking", "NetworkManager"));
+    ASSERT_EQ(Net::NetworkManager::s_Instance, first);
+    auto* second = static_cast<Net::NetworkManager*>(NewComponent("second", kNetworkingImage, "QuarnEngine.Networking", "NetworkManager"));
+    KavexObject* secondObject = Net::NetworkGameObjectOf(second);
+    EXPECT_EQ(Net::NetworkManager::s_Instance, first);
+    ScopedPlayMode::RunDestroys();
+    EXPECT_FALSE(Net::NetworkObjectAlive(secondObject));
+    EXPECT_TRUE(Net::NetworkObjectAlive(Net::NetworkGameObjectOf(first)));
+}
+
 TEST_F(NetworkManagerSettingsTest, TheInstanceRemembersItsAddressAndAnEmptyOneTakesTheLast)
 {
     Net::NetworkManager* first = Net::NetworkManager::New();
@@ -152,6 +185,17 @@ TEST_F(NetworkManagerSettingsTest, TheScriptsTransportSetterRefusesNullAndAnyCha
     EXPECT_EQ(Net::NetworkManager::transport(), other);
     // The teardown's shutdown must not reach the real transport.
     RecordingTransport::Install();
+}
+
+TEST_F(NetworkManagerSettingsTest, TheByteDumpShowsAtMostTheArraysBytes)
+{
+    Net::ByteArray* bytes = Bytes(3, 0);
+    (*bytes)[0] = 7;
+    (*bytes)[1] = 255;
+    for (const auto& [count, text] : std::vector<std::pair<int32_t, std::string>>{
+             {2, "bytes: 7 255 (end)"}, {9, "bytes: 7 255 0 (end)"}, {0, "bytes: (end)"}, {-4, "bytes: (end)"}})
+        EXPECT_EQ(Text(Net::ByteTextDump::Dump(bytes, count)), text) << count;
+    EXPECT_EQ(Text(Net::ByteTextDump::Dump(nullptr, 5)), "bytes: (end)");
 }
 
 TEST_F(NetworkManagerSettingsTest, RoundRobinCyclesAndDropsADestroyedEntry)
@@ -213,6 +257,7 @@ TEST_F(NetworkManagerSettingsTest, AServerSceneChangeSendsTheNameMarksClientsNot
     EXPECT_EQ(Text(Net::NetworkManager::s_CurrentSceneName), "Arena");
     EXPECT_EQ(Net::NetworkManager::startPositions()->get_Count(), 0);
     EXPECT_EQ(Net::NetworkManager::s_NextStartPoint, 0);
+    connection->Dispose();
 }
 
 TEST_F(NetworkManagerSettingsTest, AServerSceneChangeWithoutANameChangesNothing)
@@ -220,7 +265,7 @@ TEST_F(NetworkManagerSettingsTest, AServerSceneChangeWithoutANameChangesNothing)
     Net::NetworkManager* manager = Net::NetworkManager::New();
     NewComponent("spawn a", kNetworkingImage, "QuarnEngine.Networking", "NetworkStartPosition");
     ListenWithoutHost();
-    StoredConnection(1, true);
+    Net::PeerConnection* connection = StoredConnection(1, true);
     Net::NetworkManager::s_CurrentSceneName = KavexStringNew("Lobby");
     ScopedLogCapture capture;
     for (KavexString* name : {static_cast<KavexString*>(nullptr), KavexStringNew("")})
@@ -229,6 +274,7 @@ TEST_F(NetworkManagerSettingsTest, AServerSceneChangeWithoutANameChangesNothing)
     EXPECT_TRUE(SentTypes().empty());
     EXPECT_EQ(Text(Net::NetworkManager::s_CurrentSceneName), "Lobby");
     EXPECT_EQ(Net::NetworkManager::startPositions()->get_Count(), 1);
+    connection->Dispose();
 }
 } // namespace
 } // namespace NetworkingTests
