@@ -184,18 +184,18 @@ float NetworkManagerHUD::DrawStartBlock(const Situation& now, float x, float y)
     }
     if (!now.web)
     {
-        if (Button(Row(x, y), "Start a host (H)"))
+        if (Button(Row(x, y), "Host (H)"))
             manager->LaunchHost();
         y += kRowStep;
     }
-    if (Button(Row(x, y, kClientButtonWidth), "Join as client (C)"))
+    if (Button(Row(x, y, kClientButtonWidth), "Client (C)"))
         manager->LaunchClient();
     KavexGCWriteBarrier(&manager->m_HostAddress,
                         TextField(Row(kFieldLeft + float(panelOffsetX), y, kAddressFieldWidth), manager->m_HostAddress));
     y += kRowStep;
     if (now.web)
         Box(Row(x, y, kWidth, kNoticeHeight), "This platform cannot serve games");
-    else if (Button(Row(x, y), "Start a server (S)"))
+    else if (Button(Row(x, y), "Server only (S)"))
         manager->LaunchServer();
     return y + kRowStep;
 }
