@@ -238,7 +238,7 @@ void NetworkManagerHUD::DrawMatchBlock(const Situation& now, float x, float y)
     y = DrawServiceChoice(x, y);
     // The service may have been changed or stopped by a press above.
     if (MatchmakerClient* service = manager->matchService)
-        Label(Row(x, y, kStatusWidth), "Service at " + Utf8(service->m_BaseUri));
+        Label(Row(x, y, kStatusWidth), "At " + Utf8(service->m_BaseUri));
     y += kRowStep;
     if (Button(Row(x, y), "Stop match-making"))
         manager->StopMatchService();
@@ -253,7 +253,7 @@ float NetworkManagerHUD::DrawMatchChoices(float x, float y)
         if (Button(Row(x, y), "Create a match"))
             RequestMatchCreate();
         y += kRowStep;
-        Label(Row(x, y, kRoomNameWidth), "Room name");
+        Label(Row(x, y, kRoomNameWidth), "Room:");
         KavexGCWriteBarrier(&manager->roomName, TextField(Row(kFieldLeft + float(panelOffsetX), y, kRoomNameWidth), manager->roomName));
         y += kRowStep + kMatchBlockGap;
         if (Button(Row(x, y), "Find matches"))
@@ -293,9 +293,9 @@ float NetworkManagerHUD::DrawServiceChoice(float x, float y)
         bool secure;
     };
     static constexpr Choice kChoices[] = {
-        {"On this machine", kLocalServiceHost, kLocalServicePort, false},
+        {"Local", kLocalServiceHost, kLocalServicePort, false},
         {"Remote", NetworkManager::kDefaultMatchServiceHost, kRemoteServicePort, true},
-        {"Remote backup", kSecondRemoteServiceHost, kRemoteServicePort, true},
+        {"Remote 2", kSecondRemoteServiceHost, kRemoteServicePort, true},
     };
     for (const Choice& choice : kChoices)
     {
