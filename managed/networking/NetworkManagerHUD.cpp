@@ -70,19 +70,11 @@ bool KeyDown(int32_t key)
 {
     return QuarnEngine::Input::GetKeyDown(key);
 }
-
 } // namespace
 
 void QuarnEngine::Networking::NetworkManagerHUDSetControlsForTests(const NetworkManagerHUDControls* controls)
 {
     gControls = controls ? controls : &kImmediateControls;
-}
-
-NetworkManagerHUD* NetworkManagerHUD::New()
-{
-    auto* hud = static_cast<NetworkManagerHUD*>(KavexObjectNew(gKavexClassSlot<NetworkManagerHUD>));
-    hud->ctor();
-    return hud;
 }
 
 void NetworkManagerHUD::ctor()

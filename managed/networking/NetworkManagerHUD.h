@@ -59,7 +59,6 @@ struct NetworkManagerHUD : KavexBehaviour
     static constexpr int32_t kRemoteServicePort = 443;
     static constexpr int32_t kMatchListPageSize = 20;
 
-    static NetworkManagerHUD* New();
     // The constructor: the panel shown at offset 0.
     void ctor();
 
