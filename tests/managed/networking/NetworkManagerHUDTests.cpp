@@ -189,7 +189,7 @@ protected:
     HUD* m_HUD = nullptr;
 };
 
-TEST_F(NetworkManagerHUDTest, TheHUDFindsTheManagerOfItsGameObjectOnAwake)
+TEST_F(NetworkManagerHUDTest, OnAwakeTheHUDFindsTheManagerOfItsGameObjectAndShowsItsPanelAtOffsetZero)
 {
     EXPECT_EQ(m_HUD->targetManager, m_Network);
     EXPECT_TRUE(m_HUD->showPanel);
@@ -197,7 +197,7 @@ TEST_F(NetworkManagerHUDTest, TheHUDFindsTheManagerOfItsGameObjectOnAwake)
     EXPECT_EQ(m_HUD->panelOffsetY, 0);
 }
 
-TEST_F(NetworkManagerHUDTest, WithoutAManagerTheHUDWarnsOnceAndDrawsNothing)
+TEST_F(NetworkManagerHUDTest, WithoutAManagerTheHUDWarnsOnceDrawsNothingAndIgnoresTheKeys)
 {
     KavexObject* alone = NewComponent("alone", kNetworkingImage, "QuarnEngine.Networking", "NetworkStartPosition");
     ScopedLogCapture capture;
@@ -210,7 +210,7 @@ TEST_F(NetworkManagerHUDTest, WithoutAManagerTheHUDWarnsOnceAndDrawsNothing)
     EXPECT_FALSE(Net::ReplicationServer::get_Active());
 }
 
-TEST_F(NetworkManagerHUDTest, AtOffsetZeroWithNothingRunningThePanelHasHostClientAddressServerAndMatchMaking)
+TEST_F(NetworkManagerHUDTest, AtOffsetZeroWithNothingRunningThePanelHasHostClientAddressServerAndMatchMakingAndTheFieldEditsTheAddress)
 {
     const std::vector<Drawn> expected = {Button(10, 40), Button(10, 64, 105), Field(110, 64, 95), Button(10, 88), Button(10, 122)};
     EXPECT_EQ(Draw(), expected);
@@ -295,7 +295,7 @@ TEST_F(NetworkManagerHUDTest, KeysAndButtonsLaunchServerHostAndClient)
     }
 }
 
-TEST_F(NetworkManagerHUDTest, WhileConnectingOnlyTheProgressAndCancelAreShown)
+TEST_F(NetworkManagerHUDTest, WhileConnectingOnlyProgressAndCancelAreShownNoKeyLaunchesAndCancelStopsTheClient)
 {
     GiveClient(false);
     const std::vector<Drawn> expected = {Label(10, 40), Button(10, 64)};
@@ -337,7 +337,7 @@ TEST_F(NetworkManagerHUDTest, TheStopKeyNeedsAnActiveServerAndStopsTheHostWhenCo
     }
 }
 
-TEST_F(NetworkManagerHUDTest, AConnectedClientShowsItsStatusReadyAndStopAndReadyMarksTheConnection)
+TEST_F(NetworkManagerHUDTest, AConnectedHostShowsItsStatusReadyAndStopReadyMarksTheConnectionAndStopEndsBoth)
 {
     ListenWithoutHost();
     GiveClient(true);
@@ -355,19 +355,19 @@ TEST_F(NetworkManagerHUDTest, AConnectedClientShowsItsStatusReadyAndStopAndReady
     EXPECT_EQ(m_Network->client, nullptr);
 }
 
-TEST_F(NetworkManagerHUDTest, TheLocalServiceChoiceIsLocalhostOnPort1337WithoutTLS)
+TEST_F(NetworkManagerHUDTest, TheServiceChoiceOffersThreeHostsTheLocalOneIsLocalhostOnPort1337WithoutTLSAndTheRemoteOnesSecure)
 {
     Press(10, 122);
     ASSERT_NE(m_Network->matchService, nullptr);
-    const std::vector<Drawn> service = {Button(10, 50),      Label(10, 74, 100), Field(110, 74, 100), Button(10, 108),
-                                        Button(10, 132),     Label(10, 156, 300), Button(10, 180)};
+    const std::vector<Drawn> service = {Button(10, 50),  Label(10, 74, 100),  Field(110, 74, 100), Button(10, 108),
+                                        Button(10, 132), Label(10, 156, 300), Button(10, 180)};
     EXPECT_EQ(Draw(), service);
 
     Press(10, 132);
     EXPECT_TRUE(m_HUD->m_ShowServerChoice);
-    const std::vector<Drawn> choice = {Button(10, 50),       Label(10, 74, 100),  Field(110, 74, 100), Button(10, 108),
-                                       Button(10, 132),      Button(10, 156, 100), Button(10, 180, 100), Button(10, 204, 100),
-                                       Label(10, 228, 300),  Button(10, 252)};
+    const std::vector<Drawn> choice = {Button(10, 50),      Label(10, 74, 100),    Field(110, 74, 100),   Button(10, 108),
+                                       Button(10, 132),     Button(10, 156, 100),  Button(10, 180, 100),  Button(10, 204, 100),
+                                       Label(10, 228, 300), Button(10, 252)};
     EXPECT_EQ(Draw(), choice);
 
     Press(10, 156);
@@ -376,12 +376,22 @@ TEST_F(NetworkManagerHUDTest, TheLocalServiceChoiceIsLocalhostOnPort1337WithoutT
     EXPECT_EQ(m_Network->m_MatchServicePort, 1337);
     EXPECT_EQ(Text(m_Network->matchService->m_BaseUri), "http://localhost:1337");
 
-    Press(10, 132);
-    Press(10, 180);
-    ASSERT_NE(m_Network->matchService, nullptr);
-    EXPECT_EQ(m_Network->m_MatchServicePort, 443);
-    EXPECT_EQ(Text(m_Network->matchService->m_BaseUri).rfind("https://", 0), 0u);
-    EXPECT_NE(Text(m_Network->m_MatchServiceHost).find(".invalid"), std::string::npos);
+    // The remote ones: the manager's default host first, both secure on 443
+    // and on reserved domains.
+    for (float y : {180.0f, 204.0f})
+    {
+        Press(10, 132);
+        Press(10, y);
+        ASSERT_NE(m_Network->matchService, nullptr);
+        const std::string host = Text(m_Network->m_MatchServiceHost);
+        EXPECT_EQ(m_Network->m_MatchServicePort, 443) << y;
+        EXPECT_EQ(Text(m_Network->matchService->m_BaseUri), "https://" + host + ":443") << y;
+        EXPECT_EQ(host.substr(host.size() - 8), ".invalid") << y;
+        if (y == 180.0f)
+        {
+            EXPECT_EQ(host, Net::NetworkManager::kDefaultMatchServiceHost);
+        }
+    }
 }
 
 TEST_F(NetworkManagerHUDTest, CreateAndFindAskTheServiceAndStopEndsIt)
@@ -396,7 +406,7 @@ TEST_F(NetworkManagerHUDTest, CreateAndFindAskTheServiceAndStopEndsIt)
     EXPECT_EQ(Draw().back(), Button(10, 122)) << "back to the start of match-making";
 }
 
-TEST_F(NetworkManagerHUDTest, AMatchListGivesAJoinButtonEachAndBackForgetsTheList)
+TEST_F(NetworkManagerHUDTest, AMatchListGivesAJoinButtonEachThatTakesItsNameAndAsksToJoinAndBackForgetsTheList)
 {
     ListTwoMatches();
     const std::vector<Drawn> expected = {Button(10, 50), Button(10, 74), Button(10, 98), Button(10, 122), Label(10, 146, 300),
