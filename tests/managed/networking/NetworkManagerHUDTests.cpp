@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/PYLNModule/MatchmakerTypes.h"
 #include "managed/PYLNModule/PYLNModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
