@@ -41,6 +41,15 @@ bool HasIdentity(QuarnEngine::GameObject* gameObject)
 }
 } // namespace
 
+void NetworkLobbyManager::ctor()
+{
+    Construct(this);
+    m_DrawLobbyGui = true;
+    m_PlayerCapacity = 4;
+    m_PlayersPerConnectionLimit = 1;
+    AwaitingPlayers();
+}
+
 void NetworkLobbyManager::set_lobbyScene(KavexString* name)
 {
     KavexGCWriteBarrier(&m_LobbySceneName, name);
@@ -116,15 +125,6 @@ namespace
 {
 struct NetworkLobbyManagerMembers : NetworkLobbyManager
 {
-    void ctor()
-    {
-        Construct(this);
-        m_DrawLobbyGui = true;
-        m_PlayerCapacity = 4;
-        m_PlayersPerConnectionLimit = 1;
-        AwaitingPlayers();
-    }
-
     // The defaults of the lobby hooks.
     void Nothing() {}
     void NothingFor(PeerConnection*) {}
@@ -193,7 +193,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkLobbyManager", Netw
     kx.StaticField("s_ReadyStateIn", &NetworkLobbyManager::s_ReadyStateIn, kKavexFieldPrivate);
     kx.StaticField("s_SceneLoadedIn", &NetworkLobbyManager::s_SceneLoadedIn, kKavexFieldPrivate);
     kx.StaticField("s_ReadyStateOut", &NetworkLobbyManager::s_ReadyStateOut, kKavexFieldPrivate);
-    kx.Method<&M::ctor>(".ctor");
+    kx.Method<&Self::ctor>(".ctor");
     kx.Method<&M::get_drawLobbyGui>("get_drawLobbyGui");
     kx.Method<&M::set_drawLobbyGui>("set_drawLobbyGui");
     kx.Method<&M::get_playerCapacity>("get_playerCapacity");

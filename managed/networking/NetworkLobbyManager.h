@@ -64,12 +64,17 @@ struct NetworkLobbyManager : NetworkManager
     static IntegerBody* s_SceneLoadedIn;
     static ReadyStateBody* s_ReadyStateOut;
 
+    // The defaults of the manager and of the lobby.
+    void ctor();
+
     // ---- Settings.
     void set_lobbyScene(KavexString* name);
     // Capacity at least 1 (at most 254, with a warning: seats are bytes),
     // the per-connection limit and the minimum within the capacity, and
     // templates without a NetworkIdentity cleared with a warning.
     void OnValidate();
+    // m_AwaitingPlayers, made when a script left it null.
+    AwaitingPlayerList* AwaitingPlayers();
     // The seats, made when the array is empty.
     void EnsureSeats();
     // The active scene is the lobby scene.
@@ -149,8 +154,6 @@ protected:
     // A handler bound to this manager's method of that name.
     MessageHandler* LobbyHandler(const char* name);
     static void LobbyDebug(const std::string& text);
-    // m_AwaitingPlayers, made when a script left it null.
-    AwaitingPlayerList* AwaitingPlayers();
     // The lobby player of the seat, when it is taken and its object lives.
     NetworkLobbyPlayer* SeatedPlayer(int32_t seat);
     // The new game player of the connection: the hook's, else the template

@@ -3,10 +3,8 @@
 // state with its ready or not-ready button and, while not ready, a leave
 // button.
 #include <string>
-#include "managed/CoreModule/CoreValueTypes.h"
-#include "managed/corlib/CorlibEncoding.h"
-#include "managed/imgui/GUI.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkLobbyGUIControls.h"
 #include "managed/networking/NetworkLobbyManager.h"
 #include "managed/networking/NetworkLobbyPlayer.h"
 #include "managed/networking/NetworkManagerSupport.h"
@@ -18,11 +16,6 @@ namespace
 QuarnEngine::Rect Row(float x, float y)
 {
     return QuarnEngine::Rect(x, y, NetworkLobbyPlayer::kGuiWidth, NetworkLobbyPlayer::kGuiHeight);
-}
-
-KavexString* Caption(const std::string& text)
-{
-    return CorlibStringFromUTF8(text);
 }
 } // namespace
 
@@ -42,23 +35,23 @@ void NetworkLobbyPlayer::OnGUI()
 
 void NetworkLobbyPlayer::DrawRemotePlayer(float x, float y)
 {
-    QuarnEngine::GUI::Label(Row(x, y), Caption("Player [" + std::to_string(get_objectId().Value()) + "]"));
-    QuarnEngine::GUI::Label(Row(x, y + kGuiRowStep), Caption(std::string("Ready [") + (m_IsReady ? "True" : "False") + "]"));
+    LobbyLabel(Row(x, y), "Player [" + std::to_string(get_objectId().Value()) + "]");
+    LobbyLabel(Row(x, y + kGuiRowStep), std::string("Ready [") + (m_IsReady ? "True" : "False") + "]");
 }
 
 void NetworkLobbyPlayer::DrawLocalPlayer(float x, float y)
 {
-    QuarnEngine::GUI::Label(Row(x, y), Caption(m_IsReady ? "You are ready" : "You are not ready"));
+    LobbyLabel(Row(x, y), m_IsReady ? "You are ready" : "You are not ready");
     y += kGuiRowStep;
     if (m_IsReady)
     {
-        if (QuarnEngine::GUI::Button(Row(x, y), Caption("Not ready")))
+        if (LobbyButton(Row(x, y), "Not ready"))
             SendNotReadyMessage();
         return;
     }
-    if (QuarnEngine::GUI::Button(Row(x, y), Caption("Ready")))
+    if (LobbyButton(Row(x, y), "Ready"))
         SendReadyMessage();
     // Leaves without the checks of RemoveLocalPlayer.
-    if (QuarnEngine::GUI::Button(Row(x, y + kGuiRowStep), Caption("Leave")))
+    if (LobbyButton(Row(x, y + kGuiRowStep), "Leave"))
         ClientObjectScene::RequestRemovePlayer(get_playerSlotId());
 }
