@@ -4,6 +4,8 @@
 #include "managed/PYLNModule/MatchmakerTypes.h"
 #include "managed/networking/InProcessClient.h"
 #include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/NetworkFrameUpdater.h"
+#include "managed/networking/NetworkedBehaviour.h"
 #include "managed/networking/ReplicationServer.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkManagerTestSupport.h"
@@ -129,6 +131,24 @@ TEST_F(NetworkManagerLaunchTest, AClientOpensAPlainOrSimulatedHostForTheAddressA
     EXPECT_EQ(RecordingTransport::calls[1].rfind("simulated host", 0), 0u) << RecordingTransport::calls[1];
 }
 
+TEST_F(NetworkManagerLaunchTest, TheFirstLaunchWhilePlayingMakesTheOneFrameUpdaterThatPumpsTheNetwork)
+{
+    Net::NetworkManager* manager = NewRecordingManager();
+    ASSERT_TRUE(manager->LaunchServer());
+    EXPECT_EQ(Net::NetworkManager::s_FrameUpdater, nullptr) << "nothing runs its update outside play";
+    manager->ShutdownServer();
+
+    ScopedPlayMode playing;
+    ASSERT_TRUE(manager->LaunchServer());
+    KavexObject* updater = Net::NetworkManager::s_FrameUpdater;
+    ASSERT_TRUE(Net::NetworkObjectAlive(updater));
+    EXPECT_EQ(KavexObjectGetClass(updater), gKavexClassSlot<Net::NetworkFrameUpdater>);
+    manager->ShutdownServer();
+    manager->m_HostAddress = KavexStringNew("127.0.0.1");
+    ASSERT_NE(manager->LaunchClient(), nullptr);
+    EXPECT_EQ(Net::NetworkManager::s_FrameUpdater, updater);
+}
+
 TEST_F(NetworkManagerLaunchTest, ShuttingDownAServerThatIsNotActiveRunsNoHook)
 {
     Net::NetworkManager* manager = NewRecordingManager();
@@ -144,6 +164,22 @@ TEST_F(NetworkManagerLaunchTest, APlatformProtocolConfigurationIsRefusedOffItsPl
     Net::ConnectionConfig* config = Config();
     config->m_UsePlatformSpecificProtocols = true;
     EXPECT_EQ(RunManaged([&] { manager->LaunchClient(nullptr, config); }).exception, "ArgumentOutOfRangeException");
+}
+
+TEST_F(NetworkManagerLaunchTest, StoppingEitherSideResetsTheScenesIdentitiesForTheNextLaunch)
+{
+    Net::NetworkManager* manager = NewRecordingManager();
+    Net::NetworkIdentity* identity = NewNetworked("scene object");
+    ASSERT_TRUE(manager->LaunchServer());
+    identity->m_ResetPending = false;
+    manager->ShutdownServer();
+    EXPECT_TRUE(identity->m_ResetPending);
+
+    identity->m_ResetPending = false;
+    manager->m_HostAddress = KavexStringNew("127.0.0.1");
+    ASSERT_NE(manager->LaunchClient(), nullptr);
+    manager->ShutdownClient();
+    EXPECT_TRUE(identity->m_ResetPending);
 }
 
 TEST_F(NetworkManagerLaunchTest, ShutdownAllStopsTheHostAndDropsTheInstance)
