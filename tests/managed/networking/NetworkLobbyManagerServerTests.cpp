@@ -82,7 +82,7 @@ TEST_F(LobbyServerTest, ValidationClearsTemplatesWithoutIdentityWithAWarningEach
     EXPECT_EQ(capture.Count(), 2u);
 }
 
-TEST_F(LobbyServerTest, StartingWithoutBothSceneNamesErrsAndSetsNoHandlers)
+TEST_F(LobbyServerTest, StartingWithoutBothSceneNamesErrsAndSetsNoHandlersAndWithBothSetsTheLobbysOwn)
 {
     NewLobby();
     Net::MessageHandlerTable* handlers = Net::ReplicationServer::get_HandlerDictionary();
@@ -105,6 +105,12 @@ TEST_F(LobbyServerTest, StartingWithoutBothSceneNamesErrsAndSetsNoHandlers)
         EXPECT_TRUE(handlers->Contains(type)) << type;
     ASSERT_NE(m_Lobby->m_LobbySeats, nullptr);
     EXPECT_EQ(m_Lobby->m_LobbySeats->Length(), 4u);
+
+    // The handler set is the lobby's own.
+    Net::PeerConnection* connection = StoredConnection(1, true);
+    Net::NetworkLobbyPlayer* player = NewLobbyPlayer(0, connection);
+    handlers->FindHandler(Lobby::kReadyStateType)->Invoke(ReadyMessage(connection, 0, true));
+    EXPECT_TRUE(player->m_IsReady);
 }
 
 TEST_F(LobbyServerTest, AddedPlayersTakeTheLowestFreeSeatUpToThePerConnectionLimit)
