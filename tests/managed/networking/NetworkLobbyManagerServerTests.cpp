@@ -71,8 +71,8 @@ TEST_F(LobbyServerTest, ValidationClearsTemplatesWithoutIdentityWithAWarningEach
     EXPECT_EQ(m_Lobby->m_LobbyPlayerTemplate, m_LobbyTemplate);
     EXPECT_EQ(m_Lobby->m_GamePlayerTemplate, GameObjectOf(m_GameTemplate));
 
-    auto* bare = static_cast<Net::NetworkLobbyPlayer*>(NewComponent("bare", kNetworkingImage, "QuarnEngine.Networking", "NetworkLobbyPlayer"));
-    m_Lobby->m_LobbyPlayerTemplate = bare;
+    KavexObject* bare = NewComponent("bare", kNetworkingImage, "QuarnEngine.Networking", "NetworkLobbyPlayer");
+    m_Lobby->m_LobbyPlayerTemplate = static_cast<Net::NetworkLobbyPlayer*>(bare);
     m_Lobby->m_GamePlayerTemplate = static_cast<QuarnEngine::GameObject*>(Net::NetworkGameObjectOf(NewWithoutIdentity("plain")));
     Net::LogFilter::set_currentLogLevel(6);
     ScopedLogCapture capture;
