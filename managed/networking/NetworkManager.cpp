@@ -1,13 +1,18 @@
 // QuarnEngine.Networking.NetworkManager: the settings and their validation,
-// the singleton, the active transport, the start points and server scenes.
+// the singleton, the active transport and the start points.
 #include "managed/networking/NetworkManager.h"
+#include "managed/networking/NetworkManagerSupport.h"
 #include "managed/networking/NetworkClientCore.h"
 #include <string>
+#include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
-#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
+#include "managed/PYLNModule/MatchmakerTypes.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibEncoding.h"
+#include "managed/corlib/CorlibListDescription.h"
+#include "managed/corlib/CorlibNet.h"
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkedBehaviour.h"
@@ -20,11 +25,15 @@
 using namespace QuarnEngine::Networking;
 
 NetworkManager* NetworkManager::s_Instance;
-System::Collections::Generic::List<KavexObject*>* NetworkManager::s_StartPositions;
+PrefabList* NetworkManager::s_StartPoints;
 int32_t NetworkManager::s_NextStartPoint;
 KavexString* NetworkManager::s_LastAddress;
 KavexString* NetworkManager::s_CurrentSceneName;
 KavexObject* NetworkManager::s_SceneLoad;
+PeerConnection* NetworkManager::s_PendingReadyConnection;
+CountAndBytesBody* NetworkManager::s_AddPlayerMsg;
+ShortValueBody* NetworkManager::s_RemovePlayerMsg;
+ErrorCodeBody* NetworkManager::s_ErrorMsg;
 
 namespace
 {
@@ -51,12 +60,24 @@ struct NetworkManagerMembers : NetworkManager
         m_MatchServicePort = kDefaultMatchServicePort;
         KavexGCWriteBarrier(&roomName, KavexStringNew(kDefaultRoomName));
         roomSize = 4;
+        KavexGCWriteBarrier(&m_SpawnablePrefabs, static_cast<PrefabList*>(KavexObjectNew(gKavexClassSlot<PrefabList>)));
+        KavexGCWriteBarrier(&m_ChannelTypes, static_cast<QosTypeList*>(KavexObjectNew(gKavexClassSlot<QosTypeList>)));
     }
+    // The obsolete flag: always false, writes ignored.
+    bool get_sendPeerInfo() { return false; }
+    void set_sendPeerInfo(bool) {}
 };
 
-bool IsEmpty(KavexString* text)
+bool ApplicationIsPlaying()
 {
-    return !text || text->m_Length == 0;
+    static const KavexInternalCallSite<bool()> site(&gKavexClassSlot<QuarnEngine::Application>, "get_isPlaying", 0);
+    return site();
+}
+
+void KeepAcrossSceneLoads(QuarnEngine::GameObject* gameObject)
+{
+    static const KavexInternalCallSite<void(QuarnEngine::Object*)> keep(&gKavexClassSlot<QuarnEngine::Object>, "DontDestroyOnLoad", 1);
+    keep(gameObject);
 }
 
 void ValidationError(const std::string& text)
@@ -74,9 +95,14 @@ T Clamped(T value, T low, T high)
 
 NetworkManager* NetworkManager::New()
 {
-    auto* manager = static_cast<NetworkManagerMembers*>(KavexObjectNew(gKavexClassSlot<NetworkManager>));
-    manager->ctor();
+    auto* manager = static_cast<NetworkManager*>(KavexObjectNew(gKavexClassSlot<NetworkManager>));
+    Construct(manager);
     return manager;
+}
+
+void NetworkManager::Construct(NetworkManager* manager)
+{
+    static_cast<NetworkManagerMembers*>(manager)->ctor();
 }
 
 bool NetworkManager::InitializeSingleton()
@@ -95,15 +121,20 @@ void NetworkManager::EnsureSingleton()
     if (m_KeepAcrossScenes && s_Instance)
     {
         if (LogFilter::get_IsDeveloperEnabled())
-            NetworkLogDeveloper("NetworkManager: a second manager was found; the first one stays");
+            NetworkLogDeveloper("NetworkManager: a second manager was found; it destroys its own object");
+        if (QuarnEngine::GameObject* own = ManagerGameObject(this))
+            ManagerDestroy(own);
         return;
     }
     if (LogFilter::get_IsDeveloperEnabled())
         NetworkLogDeveloper("NetworkManager: this manager is the instance");
     KavexGCWriteBarrier(&s_Instance, this);
-    if (!IsEmpty(m_HostAddress))
+    if (m_KeepAcrossScenes && ApplicationIsPlaying())
+        if (QuarnEngine::GameObject* own = ManagerGameObject(this))
+            KeepAcrossSceneLoads(own);
+    if (!ManagerTextEmpty(m_HostAddress))
         KavexGCWriteBarrier(&s_LastAddress, m_HostAddress);
-    else if (!IsEmpty(s_LastAddress))
+    else if (!ManagerTextEmpty(s_LastAddress))
         KavexGCWriteBarrier(&m_HostAddress, s_LastAddress);
 }
 
@@ -126,14 +157,36 @@ void NetworkManager::OnValidate()
         ValidationError("NetworkManager: the player prefab has no NetworkIdentity; the reference is cleared");
         KavexGCWriteBarrier(&m_PlayerObjectPrefab, static_cast<KavexObject*>(nullptr));
     }
+    if (m_ConnectionSettings && m_ConnectionSettings->m_MinUpdateTimeout == 0)
+    {
+        ValidationError("NetworkManager: the connection's minimum update timeout cannot be 0; set to 1");
+        m_ConnectionSettings->m_MinUpdateTimeout = 1;
+    }
+    if (m_TransportSettings && m_TransportSettings->m_ThreadAwakeTimeout == 0)
+    {
+        ValidationError("NetworkManager: the transport's thread awake timeout cannot be 0; set to 1");
+        m_TransportSettings->m_ThreadAwakeTimeout = 1;
+    }
 }
 
-NetworkClientCore* NetworkManager::LaunchClient()
+void NetworkManager::set_logLevel(int32_t level)
 {
-    NetworkClientCore* launched = NetworkClientCore::New();
-    KavexGCWriteBarrier(&client, launched);
-    launched->ConnectTo(m_HostAddress, m_Port);
-    return launched;
+    m_LogLevel = level;
+    LogFilter::set_currentLogLevel(level);
+}
+
+ConnectionConfig* NetworkManager::get_connectionConfig()
+{
+    if (!m_ConnectionSettings)
+        KavexGCWriteBarrier(&m_ConnectionSettings, ConnectionConfig::New());
+    return m_ConnectionSettings;
+}
+
+GlobalConfig* NetworkManager::get_globalConfig()
+{
+    if (!m_TransportSettings)
+        KavexGCWriteBarrier(&m_TransportSettings, GlobalConfig::New());
+    return m_TransportSettings;
 }
 
 TransportLayer* NetworkManager::transport()
@@ -170,25 +223,14 @@ TransportLayer* NetworkManager::CreateDefaultTransport()
 
 void NetworkManager::SetHostMigration(NetworkMigrationManager* manager)
 {
-    KavexGCWriteBarrier(&m_MigrationManager, manager);
+    KavexGCWriteBarrier(&m_HostMigration, manager);
 }
 
-void NetworkManager::AttachClient(NetworkClientCore* adopted)
+PrefabList* NetworkManager::startPositions()
 {
-    KavexGCWriteBarrier(&client, adopted);
-}
-
-void NetworkManager::ShutdownHost()
-{
-    ReplicationServer::Shutdown();
-}
-
-System::Collections::Generic::List<KavexObject*>* NetworkManager::startPositions()
-{
-    using ObjectList = System::Collections::Generic::List<KavexObject*>;
-    if (!s_StartPositions)
-        KavexGCWriteBarrier(&s_StartPositions, static_cast<ObjectList*>(KavexObjectNew(gKavexClassSlot<ObjectList>)));
-    return s_StartPositions;
+    if (!s_StartPoints)
+        KavexGCWriteBarrier(&s_StartPoints, static_cast<PrefabList*>(KavexObjectNew(gKavexClassSlot<PrefabList>)));
+    return s_StartPoints;
 }
 
 void NetworkManager::AddStartPoint(Transform* start)
@@ -204,7 +246,7 @@ void NetworkManager::AddStartPoint(Transform* start)
 
 void NetworkManager::RemoveStartPoint(Transform* start)
 {
-    System::Collections::Generic::List<KavexObject*>* list = startPositions();
+    PrefabList* list = startPositions();
     for (int32_t i = 0; i < list->get_Count(); ++i)
         if (list->get_Item(i) == start)
         {
@@ -221,7 +263,7 @@ void NetworkManager::ClearStartPoints()
 
 QuarnEngine::Transform* NetworkManager::PickStartPoint()
 {
-    System::Collections::Generic::List<KavexObject*>* list = startPositions();
+    PrefabList* list = startPositions();
     for (int32_t i = list->get_Count() - 1; i >= 0; --i)
         if (!NetworkObjectAlive(list->get_Item(i)))
             list->RemoveAt(i);
@@ -237,27 +279,12 @@ QuarnEngine::Transform* NetworkManager::PickStartPoint()
     return static_cast<QuarnEngine::Transform*>(list->get_Item(s_NextStartPoint++));
 }
 
-void NetworkManager::ChangeServerScene(KavexString* sceneName)
-{
-    if (IsEmpty(sceneName))
-    {
-        if (LogFilter::get_IsErrorEnabled())
-            NetworkLogError("NetworkManager: ChangeServerScene needs a scene name");
-        return;
-    }
-    if (LogFilter::get_IsDebugEnabled())
-        NetworkLogDebug("NetworkManager: server changes to scene " + CorlibStringToUTF8(sceneName));
-    ReplicationServer::MarkAllNotReady();
-    KavexGCWriteBarrier(&s_CurrentSceneName, sceneName);
-    KavexGCWriteBarrier(&s_SceneLoad, static_cast<KavexObject*>(QuarnEngine::SceneManagement::SceneManagerLoadSceneAsync(
-                                          sceneName, QuarnEngine::SceneManagement::LoadSceneMode::Single)));
-    auto* message = NewBody<TextBody>();
-    KavexGCWriteBarrier(&message->value, sceneName);
-    ReplicationServer::BroadcastAll(kSceneChangeType, message);
-    ClearStartPoints();
-}
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", QosTypeList, KavexObject)
+    System::Collections::Generic::DescribeList(kx);
+    kx.InflatedFrom<System::Collections::Generic::ListOpenDefinition>();
+KX_END()
 
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkManager, KavexObject)
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkManager, QuarnEngine::KavexBehaviour)
     kx.Flags(kKavexClassPublic);
     kx.Field("m_Port", &Self::m_Port, kKavexFieldPrivate);
     kx.Field("m_BindToAddress", &Self::m_BindToAddress, kKavexFieldPrivate);
@@ -273,7 +300,13 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     kx.Field("m_StartPointMode", &Self::m_StartPointMode, kKavexFieldPrivate);
     kx.Field("m_OfflineSceneName", &Self::m_OfflineSceneName, kKavexFieldPrivate);
     kx.Field("m_OnlineSceneName", &Self::m_OnlineSceneName, kKavexFieldPrivate);
+    kx.Field("m_SpawnablePrefabs", &Self::m_SpawnablePrefabs, kKavexFieldPrivate);
+    kx.Field("m_UseCustomConfig", &Self::m_UseCustomConfig, kKavexFieldPrivate);
     kx.Field("m_ConnectionLimit", &Self::m_ConnectionLimit, kKavexFieldPrivate);
+    kx.Field("m_ConnectionSettings", &Self::m_ConnectionSettings, kKavexFieldPrivate);
+    kx.Field("m_TransportSettings", &Self::m_TransportSettings, kKavexFieldPrivate);
+    kx.Field("m_ChannelTypes", &Self::m_ChannelTypes, kKavexFieldPrivate);
+    kx.Field("m_ServeWebSockets", &Self::m_ServeWebSockets, kKavexFieldPrivate);
     kx.Field("m_SimulateNetwork", &Self::m_SimulateNetwork, kKavexFieldPrivate);
     kx.Field("m_SimulatedLatencyMs", &Self::m_SimulatedLatencyMs, kKavexFieldPrivate);
     kx.Field("m_SimulatedLossPercent", &Self::m_SimulatedLossPercent, kKavexFieldPrivate);
@@ -283,33 +316,116 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     kx.Field("m_MatchServicePort", &Self::m_MatchServicePort, kKavexFieldPrivate);
     KX_FIELD(roomName)
     KX_FIELD(roomSize)
+    kx.Field("m_HostMigration", &Self::m_HostMigration, kKavexFieldPrivate);
+    kx.Field("m_TunnelEndPoint", &Self::m_TunnelEndPoint, kKavexFieldPrivate);
+    kx.Field("m_ClientSceneReady", &Self::m_ClientSceneReady, kKavexFieldPrivate);
+    KX_FIELD(isRunning)
     KX_FIELD(client)
-    kx.Field("m_MigrationManager", &Self::m_MigrationManager, kKavexFieldPrivate);
+    KX_FIELD(currentMatch)
+    KX_FIELD(matchService)
+    KX_FIELD(matchList)
     kx.StaticField("s_Instance", &NetworkManager::s_Instance, kKavexFieldPrivate);
-    kx.StaticField("s_StartPositions", &NetworkManager::s_StartPositions, kKavexFieldPrivate);
+    kx.StaticField("s_StartPoints", &NetworkManager::s_StartPoints, kKavexFieldPrivate);
     kx.StaticField("s_NextStartPoint", &NetworkManager::s_NextStartPoint, kKavexFieldPrivate);
     kx.StaticField("s_LastAddress", &NetworkManager::s_LastAddress, kKavexFieldPrivate);
     kx.StaticField("s_CurrentSceneName", &NetworkManager::s_CurrentSceneName, kKavexFieldPrivate);
     kx.StaticField("s_SceneLoad", &NetworkManager::s_SceneLoad, kKavexFieldPrivate);
-    KX_STATIC(AddStartPoint)
-    KX_STATIC(RemoveStartPoint)
+    kx.StaticField("s_PendingReadyConnection", &NetworkManager::s_PendingReadyConnection, kKavexFieldPrivate);
+    kx.StaticField("s_AddPlayerMsg", &NetworkManager::s_AddPlayerMsg, kKavexFieldPrivate);
+    kx.StaticField("s_RemovePlayerMsg", &NetworkManager::s_RemovePlayerMsg, kKavexFieldPrivate);
+    kx.StaticField("s_ErrorMsg", &NetworkManager::s_ErrorMsg, kKavexFieldPrivate);
     kx.Method<&NetworkManagerMembers::ctor>(".ctor");
+    // The overridable operations, in slot order.
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Method<&Self::OwnLaunchHostWithConfig>("LaunchHost", kVirtual);
+    kx.Method<&Self::OwnLaunchHostForMatch>("LaunchHost", kVirtual);
+    kx.Method<&Self::OwnLaunchHost>("LaunchHost", kVirtual);
+    kx.Method<&Self::OwnChangeServerScene>("ChangeServerScene", kVirtual);
+    kx.Method<&Self::OwnOnServerPeerConnected>("OnServerPeerConnected", kVirtual);
+    kx.Method<&Self::OwnOnServerPeerDisconnected>("OnServerPeerDisconnected", kVirtual);
+    kx.Method<&Self::OwnOnServerPeerReady>("OnServerPeerReady", kVirtual);
+    kx.Method<&Self::OwnOnServerAddPlayerRequestWithExtra>("OnServerAddPlayerRequest", kVirtual);
+    kx.Method<&Self::OwnOnServerAddPlayerRequest>("OnServerAddPlayerRequest", kVirtual);
+    kx.Method<&Self::OwnOnServerRemovePlayerRequest>("OnServerRemovePlayerRequest", kVirtual);
+    kx.Method<&Self::OwnOnServerPeerError>("OnServerPeerError", kVirtual);
+    kx.Method<&Self::OwnOnServerSceneLoaded>("OnServerSceneLoaded", kVirtual);
+    kx.Method<&Self::OwnOnClientConnected>("OnClientConnected", kVirtual);
+    kx.Method<&Self::OwnOnClientDisconnected>("OnClientDisconnected", kVirtual);
+    kx.Method<&Self::OwnOnClientErrorReceived>("OnClientErrorReceived", kVirtual);
+    kx.Method<&Self::OwnOnClientMadeNotReady>("OnClientMadeNotReady", kVirtual);
+    kx.Method<&Self::OwnOnClientSceneLoaded>("OnClientSceneLoaded", kVirtual);
+    kx.Method<&Self::OwnOnHostStarting>("OnHostStarting", kVirtual);
+    kx.Method<&Self::OwnOnServerStarting>("OnServerStarting", kVirtual);
+    kx.Method<&Self::OwnOnClientStarted>("OnClientStarted", kVirtual);
+    kx.Method<&Self::OwnOnServerStopping>("OnServerStopping", kVirtual);
+    kx.Method<&Self::OwnOnClientStopping>("OnClientStopping", kVirtual);
+    kx.Method<&Self::OwnOnHostStopping>("OnHostStopping", kVirtual);
+    kx.Method<&Self::OwnOnMatchCreated>("OnMatchCreated", kVirtual);
+    kx.Method<&Self::OwnOnMatchListReceived>("OnMatchListReceived", kVirtual);
+    kx.Method<&Self::OwnOnJoinedMatch>("OnJoinedMatch", kVirtual);
+    kx.Method<&Self::OwnOnMatchDestroyed>("OnMatchDestroyed", kVirtual);
+    kx.Method<&Self::OwnOnMatchConnectionDropped>("OnMatchConnectionDropped", kVirtual);
+    kx.Method<&Self::OwnOnMatchAttributesSet>("OnMatchAttributesSet", kVirtual);
+    // Engine messages.
+    KX_METHOD(Awake)
+    KX_METHOD(OnValidate)
+    // Properties.
     KX_STATIC(get_singleton)
     KX_STATIC(transport)
     KavexRegisterStatic<&NetworkManager::SetTransportChecked>(kx, "set_transport");
+    KX_STATIC(CreateDefaultTransport)
+    KX_STATIC(get_playerCount)
+    KX_METHOD(set_logLevel)
+    KX_METHOD(get_connectionConfig)
+    KX_METHOD(get_globalConfig)
+    KX_METHOD(get_spawnPrefabs)
+    KX_METHOD(get_channels)
+    KX_METHOD(get_migrationManager)
+    KX_METHOD(SetHostMigration)
+    KX_METHOD(get_isNetworkActive)
+    kx.Method<&NetworkManagerMembers::get_sendPeerInfo>("get_sendPeerInfo");
+    kx.Method<&NetworkManagerMembers::set_sendPeerInfo>("set_sendPeerInfo");
+    // The singleton, start points and scenes.
     KX_METHOD(InitializeSingleton)
     KX_METHOD(EnsureSingleton)
-    KX_METHOD(OnValidate)
+    KX_STATIC(AddStartPoint)
+    KX_STATIC(RemoveStartPoint)
     KX_METHOD(PickStartPoint)
-    KX_METHOD(ChangeServerScene)
+    KX_STATIC(ShutdownAll)
+    KX_METHOD(ChangeClientScene)
+    KX_STATIC(PollSceneLoad)
+    KX_METHOD(CompleteSceneChange)
+    KX_STATIC(ResetSceneIdentities)
+    // Launching and stopping.
+    kx.Method<static_cast<bool (NetworkManager::*)()>(&Self::LaunchServer)>("LaunchServer");
+    kx.Method<static_cast<bool (NetworkManager::*)(MatchConnectionInfo*)>(&Self::LaunchServer)>("LaunchServer");
+    kx.Method<static_cast<bool (NetworkManager::*)(ConnectionConfig*, int32_t)>(&Self::LaunchServer)>("LaunchServer");
+    kx.Method<static_cast<NetworkClientCore* (NetworkManager::*)()>(&Self::LaunchClient)>("LaunchClient");
+    kx.Method<static_cast<NetworkClientCore* (NetworkManager::*)(MatchConnectionInfo*)>(&Self::LaunchClient)>("LaunchClient");
+    kx.Method<static_cast<NetworkClientCore* (NetworkManager::*)(MatchConnectionInfo*, ConnectionConfig*)>(&Self::LaunchClient)>("LaunchClient");
+    KX_METHOD(ConnectHostClient)
+    KX_METHOD(ShutdownServer)
+    KX_METHOD(ShutdownClient)
+    KX_METHOD(ShutdownHost)
+    KX_METHOD(AttachClient)
+    KX_METHOD(HasConnectedClient)
+    // Message handling.
     KX_METHOD(AddPlayerObject)
-    KX_STATIC(get_playerCount)
     KX_METHOD(RegisterServerHandlers)
+    KX_METHOD(RegisterClientHandlers)
     KX_METHOD(HandleServerConnect)
     KX_METHOD(HandleServerDisconnect)
     KX_METHOD(HandleServerReady)
     KX_METHOD(HandleServerAddPlayer)
     KX_METHOD(HandleServerRemovePlayer)
     KX_METHOD(HandleServerError)
-    KX_METHOD(LaunchClient)
+    KX_METHOD(HandleClientConnect)
+    KX_METHOD(HandleClientDisconnect)
+    KX_METHOD(HandleClientNotReady)
+    KX_METHOD(HandleClientError)
+    KX_METHOD(HandleClientSceneChange)
+    // The match-making service.
+    KX_METHOD(StartMatchService)
+    KX_METHOD(SetMatchServiceHost)
+    KX_METHOD(StopMatchService)
 KX_END()

@@ -5,6 +5,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkManager.h"
+#include "managed/networking/NetworkManagerSupport.h"
 #include "managed/networking/NetworkMigrationManager.h"
 #include "managed/networking/NetworkedBehaviour.h"
 #include "managed/networking/PeerConnection.h"
@@ -17,27 +18,9 @@ namespace
 constexpr int32_t kMaxPendingOption = 1;
 constexpr int32_t kFragmentationOption = 2;
 
-MessageHandler* ManagerHandler(NetworkManager* manager, const char* name)
-{
-    KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<NetworkManager>, name, 1);
-    return static_cast<MessageHandler*>(CorlibDelegateCreate(gKavexClassSlot<MessageHandler>, manager, method));
-}
-
 void ServerDebug(const char* what, PeerConnection* connection)
 {
-    if (LogFilter::get_IsDebugEnabled())
-        NetworkLogDebug(std::string("NetworkManager: server ") + what + " on connection " + std::to_string(connection->m_ConnectionId));
-}
-
-bool SameText(KavexString* a, KavexString* b)
-{
-    const int32_t length = a ? a->m_Length : 0;
-    if (length != (b ? b->m_Length : 0))
-        return false;
-    for (int32_t i = 0; i < length; ++i)
-        if (a->m_Chars[i] != b->m_Chars[i])
-            return false;
-    return true;
+    ManagerHandlerDebug("server", what, connection);
 }
 } // namespace
 
@@ -53,8 +36,8 @@ void NetworkManager::RegisterServerHandlers()
 
 void NetworkManager::SendMigrationPeers()
 {
-    if (m_MigrationManager)
-        m_MigrationManager->SendPeerList();
+    if (m_HostMigration)
+        m_HostMigration->SendPeerList();
 }
 
 void NetworkManager::HandleServerConnect(ReceivedMessage* message)
@@ -69,7 +52,7 @@ void NetworkManager::HandleServerConnect(ReceivedMessage* message)
     if (!m_FragmentLargeMessages)
         for (int32_t channel = 0; channel < channels; ++channel)
             connection->SetChannelSetting(channel, kFragmentationOption, 0);
-    if (s_CurrentSceneName && s_CurrentSceneName->m_Length && !SameText(s_CurrentSceneName, m_OfflineSceneName))
+    if (s_CurrentSceneName && s_CurrentSceneName->m_Length && !ManagerTextsEqual(s_CurrentSceneName, m_OfflineSceneName))
     {
         auto* scene = NewBody<TextBody>();
         KavexGCWriteBarrier(&scene->value, s_CurrentSceneName);
@@ -95,7 +78,9 @@ void NetworkManager::HandleServerReady(ReceivedMessage* message)
 void NetworkManager::HandleServerAddPlayer(ReceivedMessage* message)
 {
     ServerDebug("add player", message->conn);
-    auto* request = NewBody<CountAndBytesBody>();
+    if (!s_AddPlayerMsg)
+        KavexGCWriteBarrier(&s_AddPlayerMsg, NewBody<CountAndBytesBody>());
+    CountAndBytesBody* request = s_AddPlayerMsg;
     message->ReadInto(request);
     if (request->dataSize != 0)
         OnServerAddPlayerRequest(message->conn, request->value, MessageReader::New(request->data));
@@ -107,7 +92,9 @@ void NetworkManager::HandleServerAddPlayer(ReceivedMessage* message)
 void NetworkManager::HandleServerRemovePlayer(ReceivedMessage* message)
 {
     ServerDebug("remove player", message->conn);
-    auto* request = NewBody<ShortValueBody>();
+    if (!s_RemovePlayerMsg)
+        KavexGCWriteBarrier(&s_RemovePlayerMsg, NewBody<ShortValueBody>());
+    ShortValueBody* request = s_RemovePlayerMsg;
     message->ReadInto(request);
     PlayerSlot* slot = nullptr;
     message->conn->GetPlayerHandle(request->value, slot);
@@ -119,12 +106,13 @@ void NetworkManager::HandleServerRemovePlayer(ReceivedMessage* message)
 void NetworkManager::HandleServerError(ReceivedMessage* message)
 {
     ServerDebug("error", message->conn);
-    auto* error = NewBody<ErrorCodeBody>();
-    message->ReadInto(error);
-    OnServerPeerError(message->conn, error->errorCode);
+    if (!s_ErrorMsg)
+        KavexGCWriteBarrier(&s_ErrorMsg, NewBody<ErrorCodeBody>());
+    message->ReadInto(s_ErrorMsg);
+    OnServerPeerError(message->conn, s_ErrorMsg->errorCode);
 }
 
-void NetworkManager::OnServerPeerDisconnected(PeerConnection* connection)
+void NetworkManager::OwnOnServerPeerDisconnected(PeerConnection* connection)
 {
     ReplicationServer::DestroyConnectionPlayers(connection);
     if (connection->m_LastError != 0 && LogFilter::get_IsErrorEnabled())
@@ -132,14 +120,14 @@ void NetworkManager::OnServerPeerDisconnected(PeerConnection* connection)
                         std::to_string(connection->m_LastError));
 }
 
-void NetworkManager::OnServerPeerReady(PeerConnection* connection)
+void NetworkManager::OwnOnServerPeerReady(PeerConnection* connection)
 {
     if (connection->m_PlayerHandles->get_Count() == 0 && LogFilter::get_IsDebugEnabled())
         NetworkLogDebug("NetworkManager: connection " + std::to_string(connection->m_ConnectionId) + " is ready without a player");
     ReplicationServer::MarkReady(connection);
 }
 
-void NetworkManager::OnServerRemovePlayerRequest(PeerConnection*, PlayerSlot* slot)
+void NetworkManager::OwnOnServerRemovePlayerRequest(PeerConnection*, PlayerSlot* slot)
 {
     if (slot && NetworkObjectAlive(slot->m_GameObject))
         ReplicationServer::DestroyObject(static_cast<GameObject*>(slot->m_GameObject));
