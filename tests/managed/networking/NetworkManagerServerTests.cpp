@@ -5,6 +5,7 @@
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/ReplicationServer.h"
+#include "tests/managed/networking/NetworkManagerTestSupport.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
 
 namespace NetworkingTests
@@ -127,6 +128,29 @@ TEST_F(NetworkManagerServerTest, AddAndRemovePlayerRequestsMakeAndDropThePlayer)
         request->WriteTo(writer);
     }));
     EXPECT_EQ(Net::NetworkManager::get_playerCount(), 1);
+}
+
+TEST_F(NetworkManagerServerTest, AnAddPlayerPayloadReachesTheSubclassesThreeArgumentHookAndNoneTheTwoArgumentOne)
+{
+    auto* subclass = static_cast<Net::NetworkManager*>(NewComponent("recording", kNetworkingTestsImage, "NetworkingTests", "RecordingNetworkManager"));
+    subclass->m_PlayerObjectPrefab = m_Manager->m_PlayerObjectPrefab;
+    RecordingNetworkManager::s_Calls.clear();
+    for (int16_t id : {0, 1})
+        subclass->HandleServerAddPlayer(Message([id](Net::MessageWriter* writer) {
+            auto* request = Net::NewBody<Net::CountAndBytesBody>();
+            request->value = id;
+            if (id == 0)
+            {
+                request->data = Bytes(3, 7);
+                request->dataSize = 3;
+            }
+            request->WriteTo(writer);
+        }));
+    EXPECT_EQ(RecordingNetworkManager::s_Calls, (std::vector<std::string>{"add player 0 with 3 bytes", "add player 1"}));
+    // The defaults ran after the overrides: both players exist.
+    EXPECT_EQ(Net::NetworkManager::get_playerCount(), 2);
+    RecordingNetworkManager::s_Calls.clear();
+    Net::NetworkManager::s_Instance = nullptr;
 }
 } // namespace
 } // namespace NetworkingTests

@@ -3,6 +3,7 @@
 // changes.
 #include "managed/networking/NetworkManager.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/managed/networking/NetworkManagerTestSupport.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
 
 namespace NetworkingTests
@@ -77,6 +78,24 @@ TEST_F(NetworkManagerSettingsTest, ValidationClampsTheSettingsWithOneErrorForThe
     EXPECT_EQ(capture.Count(), 0u);
 }
 
+TEST_F(NetworkManagerSettingsTest, ValidationRaisesZeroTimeoutsOfTheConfigurationsToOneWithAnErrorEach)
+{
+    Net::NetworkManager* manager = Net::NetworkManager::New();
+    ScopedLogCapture capture;
+    manager->OnValidate();
+    EXPECT_EQ(capture.Count(), 0u) << "configurations not made yet are left alone";
+    EXPECT_EQ(manager->m_ConnectionSettings, nullptr);
+
+    manager->get_connectionConfig()->m_MinUpdateTimeout = 0;
+    manager->get_globalConfig()->m_ThreadAwakeTimeout = 0;
+    manager->OnValidate();
+    EXPECT_EQ(manager->m_ConnectionSettings->m_MinUpdateTimeout, 1u);
+    EXPECT_EQ(manager->m_TransportSettings->m_ThreadAwakeTimeout, 1u);
+    EXPECT_EQ(capture.Count(), 2u);
+    manager->OnValidate();
+    EXPECT_EQ(capture.Count(), 2u);
+}
+
 TEST_F(NetworkManagerSettingsTest, ValidationClearsAPlayerPrefabWithoutIdentityOnly)
 {
     Net::NetworkManager* manager = Net::NetworkManager::New();
@@ -121,6 +140,19 @@ TEST_F(NetworkManagerSettingsTest, ASecondManagerKeepingAcrossScenesLeavesTheIns
     replacing->m_KeepAcrossScenes = false;
     replacing->EnsureSingleton();
     EXPECT_EQ(Net::NetworkManager::s_Instance, replacing);
+}
+
+TEST_F(NetworkManagerSettingsTest, ASecondManagerComponentKeepingAcrossScenesDestroysItsOwnObjectWhenItWakes)
+{
+    ScopedPlayMode playing;
+    auto* first = static_cast<Net::NetworkManager*>(NewComponent("first", kNetworkingImage, "QuarnEngine.Networking", "NetworkManager"));
+    ASSERT_EQ(Net::NetworkManager::s_Instance, first);
+    auto* second = static_cast<Net::NetworkManager*>(NewComponent("second", kNetworkingImage, "QuarnEngine.Networking", "NetworkManager"));
+    KavexObject* secondObject = Net::NetworkGameObjectOf(second);
+    EXPECT_EQ(Net::NetworkManager::s_Instance, first);
+    ScopedPlayMode::RunDestroys();
+    EXPECT_FALSE(Net::NetworkObjectAlive(secondObject));
+    EXPECT_TRUE(Net::NetworkObjectAlive(Net::NetworkGameObjectOf(first)));
 }
 
 TEST_F(NetworkManagerSettingsTest, TheInstanceRemembersItsAddressAndAnEmptyOneTakesTheLast)

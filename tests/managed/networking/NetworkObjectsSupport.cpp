@@ -110,11 +110,13 @@ void NetworkObjectsTest::SetUp()
 {
     ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     ObjectModelTest::SetUp();
-    // The test bundle's scripting manager lists the networking package.
+    // The test bundle's scripting manager lists the networking package and the
+    // transport module whose match-making component the manager adds.
     m_Manager = StartKavexManagerForTests(
         {{"QuarnEngine.dll", 0},
          {"QuarnEngine.CoreModule.dll", 2},
          {QuarnEngine::kAnimationModuleImage, 2},
+         {kPYLNModuleImage, 2},
          {kNetworkingImage, 0},
          {kNetworkingTestsImage, 0}});
     Net::LogFilter::set_currentLogLevel(2);
