@@ -4,7 +4,6 @@
 #include "managed/networking/NetworkManagerSupport.h"
 #include "managed/networking/NetworkClientCore.h"
 #include <string>
-#include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
@@ -68,12 +67,6 @@ struct NetworkManagerMembers : NetworkManager
     void set_sendPeerInfo(bool) {}
 };
 
-bool ApplicationIsPlaying()
-{
-    static const KavexInternalCallSite<bool()> site(&gKavexClassSlot<QuarnEngine::Application>, "get_isPlaying", 0);
-    return site();
-}
-
 void KeepAcrossSceneLoads(QuarnEngine::GameObject* gameObject)
 {
     static const KavexInternalCallSite<void(QuarnEngine::Object*)> keep(&gKavexClassSlot<QuarnEngine::Object>, "DontDestroyOnLoad", 1);
@@ -129,7 +122,7 @@ void NetworkManager::EnsureSingleton()
     if (LogFilter::get_IsDeveloperEnabled())
         NetworkLogDeveloper("NetworkManager: this manager is the instance");
     KavexGCWriteBarrier(&s_Instance, this);
-    if (m_KeepAcrossScenes && ApplicationIsPlaying())
+    if (m_KeepAcrossScenes && ManagerApplicationPlaying())
         if (QuarnEngine::GameObject* own = ManagerGameObject(this))
             KeepAcrossSceneLoads(own);
     if (!ManagerTextEmpty(m_HostAddress))
@@ -334,6 +327,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     kx.StaticField("s_AddPlayerMsg", &NetworkManager::s_AddPlayerMsg, kKavexFieldPrivate);
     kx.StaticField("s_RemovePlayerMsg", &NetworkManager::s_RemovePlayerMsg, kKavexFieldPrivate);
     kx.StaticField("s_ErrorMsg", &NetworkManager::s_ErrorMsg, kKavexFieldPrivate);
+    kx.StaticField("s_FrameUpdater", &NetworkManager::s_FrameUpdater, kKavexFieldPrivate);
     kx.Method<&NetworkManagerMembers::ctor>(".ctor");
     // The overridable operations, in slot order.
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;

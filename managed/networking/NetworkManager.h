@@ -325,6 +325,11 @@ struct NetworkManager : QuarnEngine::KavexBehaviour
     void CompleteSceneChange();
     // Every network identity of the loaded scenes starts afresh on the next launch.
     static void ResetSceneIdentities();
+    // The hidden component that pumps the server, the clients and the scene
+    // loads once a frame; made by the first launch of a playing application
+    // that finds none.
+    static KavexObject* s_FrameUpdater;
+    static void EnsureFrameUpdater();
 
 private:
     bool LaunchServerInternal(MatchConnectionInfo* match, ConnectionConfig* config, int32_t maxConnections);

@@ -10,6 +10,8 @@
 #include "managed/networking/ConnectionTable.h"
 #include "managed/networking/InProcessClient.h"
 #include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/NetworkFrameUpdater.h"
+#include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/NetworkManagerSupport.h"
 #include "managed/networking/NetworkMigrationManager.h"
@@ -18,6 +20,8 @@
 #include "managed/networking/TransportLayer.h"
 
 using namespace QuarnEngine::Networking;
+
+KavexObject* NetworkManager::s_FrameUpdater;
 
 namespace
 {
@@ -41,6 +45,19 @@ void CheckPlatformProtocols(ConnectionConfig* config)
         CorlibRaise("ArgumentOutOfRangeException", "Platform specific protocols are not supported on this platform");
 }
 } // namespace
+
+void NetworkManager::EnsureFrameUpdater()
+{
+    static const KavexInternalCallSite<void(QuarnEngine::Object*)> keep(&gKavexClassSlot<QuarnEngine::Object>, "DontDestroyOnLoad", 1);
+    // Only a playing application runs the updater's per-frame update.
+    if (!ManagerApplicationPlaying() || NetworkObjectAlive(s_FrameUpdater))
+        return;
+    NetworkFrameUpdater* updater = NetworkIdentity::CreateStaticUpdater();
+    KavexGCWriteBarrier(&s_FrameUpdater, static_cast<KavexObject*>(updater));
+    // The online and offline scene loads must not end the pumping.
+    if (QuarnEngine::GameObject* owner = ManagerGameObject(updater))
+        keep(owner);
+}
 
 void NetworkManager::ApplyRunInBackground()
 {
@@ -96,6 +113,7 @@ bool NetworkManager::LaunchServer(ConnectionConfig* config, int32_t maxConnectio
 bool NetworkManager::LaunchServerInternal(MatchConnectionInfo* match, ConnectionConfig* config, int32_t maxConnections)
 {
     EnsureSingleton();
+    EnsureFrameUpdater();
     OnServerStarting();
     ApplyRunInBackground();
     ScriptCrcRegistry::set_checkEnabled(m_CheckScriptCrc);
@@ -177,6 +195,7 @@ NetworkClientCore* NetworkManager::LaunchClient(MatchConnectionInfo* match, Conn
 NetworkClientCore* NetworkManager::LaunchClientInternal(MatchConnectionInfo* match, ConnectionConfig* config, int32_t hostPort)
 {
     EnsureSingleton();
+    EnsureFrameUpdater();
     KavexGCWriteBarrier(&currentMatch, match);
     ApplyRunInBackground();
     isRunning = true;

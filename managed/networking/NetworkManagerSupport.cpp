@@ -1,4 +1,6 @@
 #include "managed/networking/NetworkManagerSupport.h"
+#include <algorithm>
+#include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibEncoding.h"
@@ -6,6 +8,7 @@
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/NetworkedBehaviour.h"
 #include "managed/networking/PeerConnection.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 
 QuarnEngine::Networking::MessageHandler* QuarnEngine::Networking::ManagerHandler(NetworkManager* manager, const char* name)
 {
@@ -55,6 +58,12 @@ KavexString* QuarnEngine::Networking::FirstLoadedSceneName()
     return name(first.m_Handle);
 }
 
+bool QuarnEngine::Networking::ManagerApplicationPlaying()
+{
+    static const KavexInternalCallSite<bool()> site(&gKavexClassSlot<QuarnEngine::Application>, "get_isPlaying", 0);
+    return site();
+}
+
 void QuarnEngine::Networking::ManagerDestroy(QuarnEngine::Object* object)
 {
     static const KavexInternalCallSite<void(QuarnEngine::Object*, float)> site(&gKavexClassSlot<QuarnEngine::Object>, "Destroy", 2);
@@ -67,3 +76,17 @@ QuarnEngine::GameObject* QuarnEngine::Networking::ManagerGameObject(QuarnEngine:
                                                                                                 "get_gameObject", 0);
     return NetworkObjectAlive(component) ? site(component) : nullptr;
 }
+
+KavexString* QuarnEngine::Networking::ByteTextDump::Dump(ByteArray* bytes, int32_t count)
+{
+    const uintptr_t shown = bytes && count > 0 ? std::min(uintptr_t(count), bytes->Length()) : 0;
+    std::string text = kPrefix;
+    for (uintptr_t i = 0; i < shown; ++i)
+        text += std::to_string((*bytes)[i]) + kSeparator;
+    return CorlibStringFromUTF8(text + kSuffix);
+}
+
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ByteTextDump", QuarnEngine::Networking::ByteTextDump, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    KX_STATIC(Dump)
+KX_END()

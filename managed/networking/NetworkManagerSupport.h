@@ -4,6 +4,7 @@
 // engine calls on objects.
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/networking/NetworkingTypes.h"
 
 namespace QuarnEngine::Networking
 {
@@ -21,8 +22,21 @@ bool ManagerTextsEqual(const KavexString* a, const KavexString* b);
 std::string ManagerText(const KavexString* text);
 // The name of the scene manager's first loaded scene; null when none is loaded.
 KavexString* FirstLoadedSceneName();
+// Whether the application plays (the player loop runs scripts' updates).
+bool ManagerApplicationPlaying();
 // The engine's deferred destroy.
 void ManagerDestroy(QuarnEngine::Object* object);
 // The component's game object; null for a component the engine does not hold.
 QuarnEngine::GameObject* ManagerGameObject(QuarnEngine::Component* component);
+
+// QuarnEngine.Networking.ByteTextDump: the first bytes of an array as text,
+// each byte's decimal value followed by a space, between a prefix and a
+// suffix; a count beyond the array stops at its end.
+struct ByteTextDump : KavexObject
+{
+    static constexpr const char* kPrefix = "bytes: ";
+    static constexpr const char* kSeparator = " ";
+    static constexpr const char* kSuffix = "(end)";
+    static KavexString* Dump(ByteArray* bytes, int32_t count);
+};
 } // namespace QuarnEngine::Networking

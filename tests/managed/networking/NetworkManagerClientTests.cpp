@@ -1,12 +1,15 @@
 // The network manager's client side: scene changes that complete at once or
 // load, the connect that waits for the online scene, the scene message of a
 // host's own client and of a remote one, and the disconnect.
+#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/NetworkMigrationManager.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/ReplicationServer.h"
+#include "Runtime/Scripting/AsyncOperation.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkManagerTestSupport.h"
 
@@ -15,6 +18,21 @@ namespace NetworkingTests
 namespace
 {
 using Calls = std::vector<std::string>;
+
+// A scene load the test finishes.
+class SceneLoadUnderTest : public AsyncOperation
+{
+public:
+    explicit SceneLoadUnderTest(MemLabelId label) : AsyncOperation(label) {}
+    bool IsDone() override { return m_Done; }
+    float GetProgress() override { return m_Done ? 1.0f : 0.0f; }
+    int GetPriority() override { return 0; }
+    void SetPriority(int) override {}
+    bool GetAllowSceneActivation() override { return m_AllowActivation; }
+    void SetAllowSceneActivation(bool allow) override { m_AllowActivation = allow; }
+    bool m_Done = false;
+    bool m_AllowActivation = false;
+};
 
 class NetworkManagerClientTest : public NetworkManagerTest
 {
@@ -150,6 +168,31 @@ TEST_F(NetworkManagerClientTest, AConnectBeforeTheOnlineSceneWaitsForItsLoadAndT
     EXPECT_EQ(Net::NetworkManager::s_PendingReadyConnection, nullptr);
     EXPECT_EQ(RecordingNetworkManager::s_Calls, (Calls{"client connected 5", "client scene 5"}));
     EXPECT_EQ(FlushedTypes(), (std::vector<int16_t>{35, 37}));
+}
+
+TEST_F(NetworkManagerClientTest, AFinishedSceneLoadCompletesTheChangeOnceAndOneStillRunningWaits)
+{
+    ListenWithoutHost();
+    Net::NetworkManager::s_CurrentSceneName = KavexStringNew("Arena");
+    Net::NetworkManager::s_PendingReadyConnection = m_Connection;
+    auto* load = NewThreadShared<SceneLoadUnderTest>(kMemDefault, __FILE__, __LINE__);
+    auto* wrapper = static_cast<QuarnEngine::AsyncOperation*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::AsyncOperation>));
+    wrapper->m_NativePtr = load;
+    Net::NetworkManager::s_SceneLoad = wrapper;
+
+    Net::NetworkManager::PollSceneLoad();
+    EXPECT_TRUE(RecordingNetworkManager::s_Calls.empty());
+    EXPECT_EQ(Net::NetworkManager::s_SceneLoad, wrapper);
+
+    load->m_Done = true;
+    Net::NetworkManager::PollSceneLoad();
+    Net::NetworkManager::PollSceneLoad();
+    EXPECT_EQ(RecordingNetworkManager::s_Calls, (Calls{"client connected 5", "server scene Arena", "client scene 5"}));
+    EXPECT_EQ(Net::NetworkManager::s_SceneLoad, nullptr);
+    EXPECT_EQ(Net::NetworkManager::s_PendingReadyConnection, nullptr);
+    EXPECT_TRUE(load->m_AllowActivation);
+    wrapper->m_NativePtr = nullptr;
+    load->Release();
 }
 
 TEST_F(NetworkManagerClientTest, ADisconnectStopsTheClientAndGoesToTheOfflineScene)

@@ -4,6 +4,8 @@
 #include "managed/PYLNModule/MatchmakerTypes.h"
 #include "managed/networking/InProcessClient.h"
 #include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/NetworkFrameUpdater.h"
+#include "managed/networking/NetworkedBehaviour.h"
 #include "managed/networking/ReplicationServer.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkManagerTestSupport.h"
@@ -127,6 +129,24 @@ TEST_F(NetworkManagerLaunchTest, AClientOpensAPlainOrSimulatedHostForTheAddressA
     ASSERT_NE(manager->LaunchClient(), nullptr);
     ASSERT_EQ(RecordingTransport::calls.size(), 2u);
     EXPECT_EQ(RecordingTransport::calls[1].rfind("simulated host", 0), 0u) << RecordingTransport::calls[1];
+}
+
+TEST_F(NetworkManagerLaunchTest, TheFirstLaunchWhilePlayingMakesTheOneFrameUpdaterThatPumpsTheNetwork)
+{
+    Net::NetworkManager* manager = NewRecordingManager();
+    ASSERT_TRUE(manager->LaunchServer());
+    EXPECT_EQ(Net::NetworkManager::s_FrameUpdater, nullptr) << "nothing runs its update outside play";
+    manager->ShutdownServer();
+
+    ScopedPlayMode playing;
+    ASSERT_TRUE(manager->LaunchServer());
+    KavexObject* updater = Net::NetworkManager::s_FrameUpdater;
+    ASSERT_TRUE(Net::NetworkObjectAlive(updater));
+    EXPECT_EQ(KavexObjectGetClass(updater), gKavexClassSlot<Net::NetworkFrameUpdater>);
+    manager->ShutdownServer();
+    manager->m_HostAddress = KavexStringNew("127.0.0.1");
+    ASSERT_NE(manager->LaunchClient(), nullptr);
+    EXPECT_EQ(Net::NetworkManager::s_FrameUpdater, updater);
 }
 
 TEST_F(NetworkManagerLaunchTest, ShuttingDownAServerThatIsNotActiveRunsNoHook)

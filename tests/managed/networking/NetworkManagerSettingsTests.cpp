@@ -2,6 +2,7 @@
 // the scripts' transport setter, the start-point picks and server scene
 // changes.
 #include "managed/networking/NetworkManager.h"
+#include "managed/networking/NetworkManagerSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkManagerTestSupport.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
@@ -184,6 +185,17 @@ TEST_F(NetworkManagerSettingsTest, TheScriptsTransportSetterRefusesNullAndAnyCha
     EXPECT_EQ(Net::NetworkManager::transport(), other);
     // The teardown's shutdown must not reach the real transport.
     RecordingTransport::Install();
+}
+
+TEST_F(NetworkManagerSettingsTest, TheByteDumpShowsAtMostTheArraysBytes)
+{
+    Net::ByteArray* bytes = Bytes(3, 0);
+    (*bytes)[0] = 7;
+    (*bytes)[1] = 255;
+    for (const auto& [count, text] : std::vector<std::pair<int32_t, std::string>>{
+             {2, "bytes: 7 255 (end)"}, {9, "bytes: 7 255 0 (end)"}, {0, "bytes: (end)"}, {-4, "bytes: (end)"}})
+        EXPECT_EQ(Text(Net::ByteTextDump::Dump(bytes, count)), text) << count;
+    EXPECT_EQ(Text(Net::ByteTextDump::Dump(nullptr, 5)), "bytes: (end)");
 }
 
 TEST_F(NetworkManagerSettingsTest, RoundRobinCyclesAndDropsADestroyedEntry)

@@ -87,6 +87,7 @@ void NetworkManagerTest::SetUp()
     Net::NetworkManager::s_CurrentSceneName = nullptr;
     Net::NetworkManager::s_SceneLoad = nullptr;
     Net::NetworkManager::s_PendingReadyConnection = nullptr;
+    Net::NetworkManager::s_FrameUpdater = nullptr;
     Net::NetworkManager::ClearStartPoints();
     RecordingNetworkManager::s_Calls.clear();
 }
@@ -99,6 +100,7 @@ void NetworkManagerTest::TearDown()
     Net::NetworkManager::s_CurrentSceneName = nullptr;
     Net::NetworkManager::s_SceneLoad = nullptr;
     Net::NetworkManager::s_PendingReadyConnection = nullptr;
+    Net::NetworkManager::s_FrameUpdater = nullptr;
     RecordingNetworkManager::s_Calls.clear();
     ReplicationServerTest::TearDown();
 }
