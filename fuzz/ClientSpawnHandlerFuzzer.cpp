@@ -2,13 +2,15 @@
 // another, so that owners wait, phases open and close and destroys follow
 // spawns. Each message is a handler byte, a length byte and that many bytes
 // of body. A handler either acts on what it read or raises; no read goes
-// past its message.
+// past its message. Beside the object handlers stand a lobby manager's seat
+// ready state (43) and refused add-player (45) handlers, over its seats.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkLobbyManager.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/PeerConnection.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -33,6 +35,19 @@ KX_END()
 
 namespace
 {
+// Kept by the lobby handlers; a global, so the collector sees it.
+Net::NetworkLobbyManager* gLobby = nullptr;
+
+void LobbySeatReadyState(Net::ReceivedMessage* message)
+{
+    gLobby->HandleSeatReadyState(message);
+}
+
+void LobbyAddPlayerFailed(Net::ReceivedMessage* message)
+{
+    gLobby->HandleAddPlayerFailed(message);
+}
+
 bool Start()
 {
     if (!StartFuzzObjectModel())
@@ -41,6 +56,9 @@ bool Start()
     if (!EnsureKavexTestDomain())
         return false;
     Net::LogFilter::set_currentLogLevel(6);
+    gLobby = static_cast<Net::NetworkLobbyManager*>(KavexObjectNew(gKavexClassSlot<Net::NetworkLobbyManager>));
+    gLobby->ctor();
+    gLobby->EnsureSeats();
     return true;
 }
 
@@ -59,7 +77,7 @@ const Handler kHandlers[] = {
     Scene::OnSpawnObject,      Scene::OnSpawnSceneObject, Scene::OnSpawnPhase,      Scene::OnDestroyObject,
     Scene::OnLocalDestroyObject, Scene::OnLocalHideObject, Scene::OnLocalSpawnObject, Scene::OnLocalSpawnSceneObject,
     Scene::OnStateUpdate,      Scene::OnPlayerOwner,      Scene::OnListUpdate,      Scene::OnAuthorityChange,
-    Scene::OnClientCall,       Scene::OnEventCall,
+    Scene::OnClientCall,       Scene::OnEventCall,        LobbySeatReadyState,     LobbyAddPlayerFailed,
 };
 constexpr size_t kHandlerCount = sizeof(kHandlers) / sizeof(kHandlers[0]);
 } // namespace

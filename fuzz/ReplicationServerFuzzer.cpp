@@ -8,15 +8,20 @@
 // and reconnect handlers, with players parked for old connections 1 to 3,
 // and the animator's state, parameter and trigger handlers over spawned
 // object 1, which carries an Animator with a parameter of every kind (all
-// auto-sent) and is owned by a connection of its own; nothing may read past
-// what the transport delivered.
+// auto-sent) and is owned by a connection of its own; and a lobby manager's
+// add-player (37), ready state (43), scene-loaded (44) and return (46)
+// handlers, with no scene loaded so that the server counts as in the lobby;
+// nothing may read past what the transport delivered.
 #include "fuzz/Support/PlayedNetworkTransport.h"
 #include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/NetworkAnimator.h"
 #include "managed/networking/NetworkIdentity.h"
+#include "managed/networking/NetworkLobbyManager.h"
+#include "managed/networking/NetworkLobbyPlayer.h"
 #include "managed/networking/NetworkMigrationManager.h"
 #include "managed/networking/ReplicationServer.h"
 #include "Modules/Animation/Animator.h"
@@ -36,8 +41,9 @@ namespace Net = QuarnEngine::Networking;
 namespace Played = PlayedNetworkTransport;
 
 KavexMethod* gUpdate = nullptr;
-// Kept by the server's handlers; a global, so the collector sees it.
+// Kept by the server's handlers; globals, so the collector sees them.
 Net::NetworkMigrationManager* gMigration = nullptr;
+Net::NetworkLobbyManager* gLobby = nullptr;
 
 Net::MessageHandler* HandlerOf(KavexClass* klass, KavexObject* target, const char* name)
 {
@@ -99,6 +105,44 @@ void SpawnAnimatedObject(KavexManager* manager)
     identity->SetAuthorityOwner(Net::PeerConnection::New());
 }
 
+::GameObject* NewObjectWithTransform()
+{
+    ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
+    gameObject->AddComponentInternal(NewRegisteredObject<::Transform>());
+    return gameObject;
+}
+
+// A lobby with its handlers set as its server start sets them, and the
+// network manager's add-player handler, so that lobby players take seats.
+void AddLobby(KavexManager* manager)
+{
+    ::GameObject* lobbyPlayer = NewObjectWithTransform();
+    AddScript(manager, lobbyPlayer, "NetworkIdentity");
+    auto* lobbyTemplate = static_cast<Net::NetworkLobbyPlayer*>(AddScript(manager, lobbyPlayer, "NetworkLobbyPlayer"));
+    gLobby = static_cast<Net::NetworkLobbyManager*>(AddScript(manager, NewObjectWithTransform(), "NetworkLobbyManager"));
+    KavexGCWriteBarrier(&gLobby->m_LobbyPlayerTemplate, lobbyTemplate);
+    gLobby->set_lobbyScene(KavexStringNew("Lobby"));
+    KavexGCWriteBarrier(&gLobby->m_GameSceneName, KavexStringNew("Game"));
+    gLobby->OnServerStarting();
+    // No scene is loaded: with an empty lobby scene name the server is in the lobby.
+    gLobby->set_lobbyScene(KavexStringNew(""));
+    Net::ReplicationServer::Instance()->m_Host->AddHandlerIfAbsent(37, HandlerOf(gKavexClassSlot<Net::NetworkManager>, gLobby, "HandleServerAddPlayer"));
+}
+
+// The lobby players an input seated go with it.
+void EmptyLobby()
+{
+    static const KavexInternalCallSite<void(QuarnEngine::Object*, bool)> destroy(&gKavexClassSlot<QuarnEngine::Object>, "DestroyImmediate", 2);
+    for (uintptr_t seat = 0; seat < gLobby->m_LobbySeats->Length(); ++seat)
+    {
+        Net::NetworkLobbyPlayer* player = (*gLobby->m_LobbySeats)[seat];
+        if (player && Net::NetworkObjectAlive(player))
+            destroy(static_cast<QuarnEngine::Object*>(Net::NetworkGameObjectOf(player)), false);
+        KavexGCWriteBarrier(&(*gLobby->m_LobbySeats)[seat], static_cast<Net::NetworkLobbyPlayer*>(nullptr));
+    }
+    gLobby->AwaitingPlayers()->Clear();
+}
+
 bool Start()
 {
     if (!Played::Start())
@@ -113,6 +157,7 @@ bool Start()
     Played::gHost = Net::ReplicationServer::Instance()->m_Host;
     gUpdate = FindKavexMethod(gKavexClassSlot<Net::ReplicationServer>, "Update");
     AddMigrationHandlers();
+    AddLobby(manager);
     return true;
 }
 } // namespace
@@ -126,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KavexGCWriteBarrier(&gMigration->m_Peers, static_cast<Net::PeerRecords*>(nullptr));
     gMigration->m_FormerConnectionId = -1;
     Played::Play(data, size, gUpdate, nullptr);
+    EmptyLobby();
     return 0;
 }
