@@ -1,24 +1,28 @@
 // "QuarnProbe.dll": the witnesses of the network manager's end-to-end test,
 // in which two players run the same scene, one hosting (key h on the
 // manager's panel) and one joining it (key c).
-// - NetworkPlayerProbe rides on the manager's player template: it gives
-//   each copy the template's asset hash and its transform sync's mode. Each
-//   copy that starts on a client prints where it starts. On the server it
-//   waits for its NetworkAnimator's first report, then sets the animator's
-//   "Speed" to 2.5 and plays "Base.Run", and prints the parameter and the
-//   state hash its NetworkAnimator sent.
+// - NetworkPlayerProbe rides on the spawnable templates: it gives each copy
+//   the asset hash its "assetHash" holds and sets the transform sync's mode.
+//   Each copy that starts on a client prints where it starts. On the server
+//   it waits for its NetworkAnimator's first report (when the template has
+//   one), then sets the animator's "Speed" to 2.5 and plays "Base.Run", and
+//   prints the parameter and the state hash its NetworkAnimator sent.
 // - NetworkManagerProbe sits beside the manager. On awake it reads
-//   "network-manager-probe.txt" of the persistent data folder, "host PORT"
-//   or "client PORT F1 F2" (the frames the test takes screenshots of), gives
-//   the manager its port, the address 127.0.0.1 and the template, and the
-//   template its asset hash; then it paces the frames. The host prints that
-//   it listens, moves a client's player to (0, -1.5, 0) when that client
-//   asks (message 100), and stops and quits once its client has gone. The
-//   client prints, after the Updates of frame F1, where its player is and
-//   what its animator shows (or that its player and the host's are not both
-//   there yet), then asks for the move; after those of frame F2 where its
-//   player is; then it stops its client and quits. Each frame pauses 10 ms
-//   so that the network has real time to answer between the frames.
+//   "network-manager-probe.txt" of the persistent data folder: "host PORT",
+//   "client PORT F1 F2" or "lobby-client PORT F1" (the frames the test takes
+//   screenshots of). It gives the manager its port, the address 127.0.0.1,
+//   round-robin start points, patient connections and the player template,
+//   and the templates their asset hashes; then it paces the frames. The host
+//   prints that it listens, moves a client's player to (0, -1.5, 0) when
+//   that client asks (message 100), and stops and quits once its client has
+//   gone. The client prints, after the Updates of frame F1, where its player
+//   is and what its animator shows (or that its player and the host's are
+//   not both there yet), then asks for the move; after those of frame F2
+//   where its player is. The lobby's client puts the lobby's box behind the
+//   seats ten frames before F1 and prints the seats after frame F1.
+//   Then a client disconnects, stops its client and quits. Each frame pauses
+//   10 ms so that the network has real time to answer between the frames.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -34,11 +38,13 @@
 #include "managed/networking/NetworkAnimator.h"
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/NetworkIdentity.h"
+#include "managed/networking/NetworkLobbyPlayer.h"
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/NetworkTransform.h"
 #include "managed/networking/NetworkedBehaviour.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/ReplicationServer.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/Probe/NetworkProbeSupport.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -52,13 +58,13 @@ constexpr char kManagerProbeImage[] = "QuarnProbe.dll";
 constexpr std::chrono::seconds kManagerProbeWait{60};
 constexpr int32_t kManagerProbeQuitFrames = 3;
 constexpr int32_t kStopDelayFrames = 20;
+// The lobby's box goes behind the seats this many frames before the shot.
+constexpr int32_t kLobbyBoxFrames = 10;
 constexpr std::chrono::milliseconds kFramePause{10};
 // The client's request that the host move its player.
 constexpr int16_t kMoveRequestType = 100;
 constexpr float kPlayedSpeed = 2.5f;
 constexpr const char* kPlayedState = "Base.Run";
-// The template's asset hash on both sides.
-constexpr const char* kPlayerTemplateHash = "5eedc0de5eedc0de5eedc0de5eedc0de";
 
 namespace Net = QuarnEngine::Networking;
 using QuarnEngine::Vector3;
@@ -75,6 +81,9 @@ std::vector<Net::NetworkedBehaviour*> gClientPlayers;
 
 struct NetworkPlayerProbe : Net::NetworkedBehaviour
 {
+    // The template's asset hash: the identity keeps none that a copy
+    // inherits, so every copy takes it from here.
+    KavexString* assetHash;
     // On the server: 0 until the animator's first report, 1 once the host
     // has played the state, 2 once it has printed what went out.
     int32_t m_ServerStep;
@@ -86,8 +95,8 @@ struct NetworkPlayerProbe : Net::NetworkedBehaviour
         // A copy made from the template keeps its hash; the transform sync
         // follows the Transform, rotation left alone, and snaps to what it
         // receives.
-        if (Net::NetworkIdentity* own = identity())
-            own->AssignAssetHash(Net::AssetHash::Parse(CorlibStringFromUTF8(kPlayerTemplateHash)));
+        if (Net::NetworkIdentity* own = identity(); own && assetHash)
+            own->AssignAssetHash(Net::AssetHash::Parse(assetHash));
         if (auto* sync = QuarnEngine::GetComponent<Net::NetworkTransform>(this))
         {
             sync->m_TransformSyncMode = Net::SyncTarget::Transform;
@@ -134,6 +143,8 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
 {
     Net::NetworkManager* manager;
     QuarnEngine::GameObject* playerTemplate;
+    // The lobby player's template, in the lobby's scene.
+    QuarnEngine::GameObject* lobbyPlayerTemplate;
     int32_t m_Role;
     int32_t m_Port;
     int32_t m_FirstShot;
@@ -148,6 +159,7 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
     {
         kHost,
         kClient,
+        kLobbyClient,
         kInert,
     };
 
@@ -161,8 +173,13 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
             m_Role = kInert;
             return;
         }
-        if (auto* identity = QuarnEngine::GetComponent<Net::NetworkIdentity>(playerTemplate))
-            identity->AssignAssetHash(Net::AssetHash::Parse(CorlibStringFromUTF8(kPlayerTemplateHash)));
+        for (QuarnEngine::GameObject* spawnable : {playerTemplate, lobbyPlayerTemplate})
+        {
+            auto* identity = spawnable ? QuarnEngine::GetComponent<Net::NetworkIdentity>(spawnable) : nullptr;
+            auto* player = spawnable ? QuarnEngine::GetComponent<NetworkPlayerProbe>(spawnable) : nullptr;
+            if (identity && player && player->assetHash)
+                identity->AssignAssetHash(Net::AssetHash::Parse(player->assetHash));
+        }
         // The manager's settings are private fields that a scene does not
         // set: the test's come from here. Players start round robin.
         manager->m_Port = m_Port;
@@ -189,6 +206,11 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
             m_Role = kHost;
         else if (role == "client" && text >> m_FirstShot >> m_SecondShot)
             m_Role = kClient;
+        else if (role == "lobby-client" && text >> m_FirstShot)
+        {
+            m_Role = kLobbyClient;
+            m_SecondShot = m_FirstShot;
+        }
     }
 
     void Update()
@@ -265,9 +287,22 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
         return nullptr;
     }
 
+    // The GUI paints behaviours of one depth newest first, so the lobby's
+    // box, older than the lobby players spawned into it, would cover their
+    // seat rows: enabled again once they are there, it is the newest.
+    void PutLobbyBoxBehindSeats()
+    {
+        static const KavexInternalCallSite<void(QuarnEngine::Behaviour*, bool)> enable(&gKavexClassSlot<QuarnEngine::Behaviour>, "set_enabled",
+                                                                                       1);
+        enable(manager, false);
+        enable(manager, true);
+    }
+
     void ClientStep(int32_t frame)
     {
-        if (frame == m_FirstShot + 1 && m_AtStart && manager->client)
+        if (m_Role == kLobbyClient && frame == m_FirstShot - kLobbyBoxFrames)
+            PutLobbyBoxBehindSeats();
+        if (frame == m_FirstShot + 1 && m_AtStart && m_Role == kClient && manager->client)
             m_AskedToMove = manager->client->SendToServer(kMoveRequestType, Net::NewBody<Net::IntegerBody>());
         // The disconnect goes out frames before the client is stopped: the
         // stop removes the transport's host at once, and with it a
@@ -282,12 +317,29 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
         }
     }
 
+    // The seats of the lobby players on this client, in seat order.
+    void PrintSeats()
+    {
+        std::vector<std::string> seats;
+        for (Net::NetworkedBehaviour* player : gClientPlayers)
+            if (auto* seated = QuarnEngine::GetComponent<Net::NetworkLobbyPlayer>(player))
+                seats.push_back(std::to_string(seated->m_SeatIndex) + (player->get_isLocalPlayerObject() ? " local" : " remote") +
+                                (seated->m_IsReady ? " ready" : " not ready"));
+        std::sort(seats.begin(), seats.end());
+        std::string line = "client seats";
+        for (const std::string& seat : seats)
+            line += ", " + seat;
+        Line(line);
+    }
+
     // After every Update of the frame: what the screenshot of the frame shows.
     void LateUpdate()
     {
+        const int32_t frame = ShellRunFrame();
+        if (m_Role == kLobbyClient && frame == m_FirstShot)
+            return PrintSeats();
         if (m_Role != kClient)
             return;
-        const int32_t frame = ShellRunFrame();
         if (frame != m_FirstShot && frame != m_SecondShot)
             return;
         Net::NetworkedBehaviour* own = ClientPlayer(true);
@@ -316,6 +368,7 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
 
 KX_CLASS(QuarnProbe::kManagerProbeImage, "QuarnProbe", "NetworkPlayerProbe", QuarnProbe::NetworkPlayerProbe,
          QuarnEngine::Networking::NetworkedBehaviour)
+    KX_FIELD(assetHash)
     KX_FIELD(m_ServerStep)
     KX_METHOD(Awake)
     kx.Method<&Self::OnClientSideStart>("OnClientSideStart", kKavexMethodPublic | kKavexMethodVirtual);
@@ -325,6 +378,7 @@ KX_END()
 KX_CLASS(QuarnProbe::kManagerProbeImage, "QuarnProbe", "NetworkManagerProbe", QuarnProbe::NetworkManagerProbe, QuarnEngine::KavexBehaviour)
     KX_FIELD(manager)
     KX_FIELD(playerTemplate)
+    KX_FIELD(lobbyPlayerTemplate)
     KX_FIELD(m_Role)
     KX_FIELD(m_Port)
     KX_FIELD(m_FirstShot)

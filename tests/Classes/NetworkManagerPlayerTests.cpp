@@ -126,8 +126,15 @@ const std::string kPlayerPrefab = std::string("[") + kHalfUnitCubeMesh + R"(
         "m_VelocityThreshold": 0.0001, "m_SnapThreshold": 5, "m_InterpolateRotation": 0, "m_InterpolateMovement": 0, "m_Grounded": 1)") + R"(,
     {"id": 56, "class": "Animator", "fields": {"m_GameObject": {"ref": 50}, "m_Enabled": 1, "m_Controller": {"ref": 14}}},)" +
                                    BehaviourSource(57, 50, 44, R"("m_TargetAnimator": {"ref": 56}, "m_AutoSendMask": 0)") + "," +
-                                   BehaviourSource(58, 50, 46) + "\n]";
+                                   BehaviourSource(58, 50, 46, R"("assetHash": "5eedc0de5eedc0de5eedc0de5eedc0de")");
 const char* const kPlayerPrefabRef = R"({"file": "sharedassets0.assets", "ref": 50})";
+
+// With the lobby player's template "LobbyPlayer" (objects 60 to 64), which
+// draws its seat's rows.
+const std::string kLobbyPrefabs = kPlayerPrefab + "," + ObjectSource(60, "LobbyPlayer", true, {61, 62, 63, 64}) + "," +
+                                  TransformSource(61, 60) + "," + BehaviourSource(62, 60, 42) + "," +
+                                  BehaviourSource(63, 60, 49, R"("m_ShowDefaultGui": 1)") + "," +
+                                  BehaviourSource(64, 60, 46, R"("assetHash": "10bb1e5010bb1e5010bb1e5010bb1e50")") + "\n]";
 
 // "Network" (30) carries the manager, its panel at offsets 0 and the
 // manager's probe, which gives the manager its port, the address 127.0.0.1,
@@ -140,6 +147,21 @@ std::string ManagerLevel()
            ObjectSource(40, "Left Start", true, {41, 42}) + "," + TransformSource(41, 40, R"({"x": -1.5, "y": 0, "z": 0})") + "," +
            BehaviourSource(42, 40, 45) + "," + ObjectSource(45, "Right Start", true, {46, 47}) + "," +
            TransformSource(46, 45, R"({"x": 1.5, "y": 0, "z": 0})") + "," + BehaviourSource(47, 45, 45) + "\n]";
+}
+
+// "Network" (30) carries the lobby manager (its scene this one, level0),
+// its panel and the manager's probe.
+std::string LobbyLevel()
+{
+    return std::string("[") + kFrontCameraObjects + ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," +
+           BehaviourSource(32, 30, 48, R"("m_DrawLobbyGui": 1, "m_PlayerCapacity": 4, "m_PlayersPerConnectionLimit": 1, "m_MinimumPlayers": 0,
+        "m_LobbyPlayerTemplate": {"file": "sharedassets0.assets", "ref": 63}, "m_GamePlayerTemplate": )" +
+                                                 std::string(kPlayerPrefabRef) + R"(, "m_LobbySceneName": "level0", "m_GameSceneName": "Game")") +
+           "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
+           BehaviourSource(34, 30, 47,
+                           R"("manager": {"ref": 32}, "playerTemplate": )" + std::string(kPlayerPrefabRef) +
+                               R"(, "lobbyPlayerTemplate": {"file": "sharedassets0.assets", "ref": 60})") +
+           "\n]";
 }
 
 // The GUI scene's sources with the unlit colour shader as id 20 of the
@@ -245,9 +267,9 @@ const GUIRow kStatusLabel{10, 40, 300}, kStopButton{10, 64}, kBelowStop{10, 88};
 TEST_F(NetworkManagerPlayerTest, AClientStartedByItsKeyShowsItsStatusRowsAndFollowsThePlayerTheHostAnimatesAndMoves)
 {
     const uint16_t port = FreeUdpPort();
-    const std::string data = BuildScene(ManagerSceneSources(false, ManagerLevel(), kPlayerPrefab));
+    const std::string data = BuildScene(ManagerSceneSources(false, ManagerLevel(), kPlayerPrefab + "\n]"));
     ASSERT_FALSE(data.empty());
-    constexpr int kBefore = 2, kAtStart = 100, kMoved = 160;
+    constexpr int kBefore = 2, kAtStart = 150, kMoved = 240;
     ASSERT_NO_FATAL_FAILURE(RunHostAndClient(data, port, "network-manager-probe.txt",
                                              "client " + std::to_string(port) + " " + std::to_string(kAtStart) + " " + std::to_string(kMoved),
                                              {kBefore, kAtStart, kMoved}));
@@ -312,5 +334,51 @@ TEST_F(NetworkManagerPlayerTest, AClientStartedByItsKeyShowsItsStatusRowsAndFoll
     EXPECT_TRUE(Is(PixelAt(moved, kMovedTo), kOrange)) << Text(PixelAt(moved, kMovedTo));
     EXPECT_TRUE(Is(PixelAt(moved, own), kCameraColor)) << Text(PixelAt(moved, own));
     EXPECT_TRUE(Is(PixelAt(moved, other), kOrange)) << Text(PixelAt(moved, other));
+}
+// The lobby's GUI: its box and its add-player button; the seat rows of a
+// player in seat s from x = 100 + 100 s, 90 wide: two labels for a remote
+// player, a label and two buttons for the local one.
+const GUIRow kLobbyBox{90, 180, 500, 150}, kAddPlayerButton{100, 300, 120};
+GUIRow SeatRow(int seat, int row) { return GUIRow{100 + 100 * seat, 200 + 25 * row, 90}; }
+
+TEST_F(NetworkManagerPlayerTest, TheLobbysClientShowsTheLobbyBoxAndTheSeatRowsOfTheHostsAndItsOwnLobbyPlayer)
+{
+    const uint16_t port = FreeUdpPort();
+    const std::string data = BuildScene(ManagerSceneSources(true, LobbyLevel(), kLobbyPrefabs));
+    ASSERT_FALSE(data.empty());
+    constexpr int kSeated = 150;
+    ASSERT_NO_FATAL_FAILURE(
+        RunHostAndClient(data, port, "network-manager-probe.txt", "lobby-client " + std::to_string(port) + " " + std::to_string(kSeated), {kSeated}));
+    const std::string both = "host:\n" + m_HostOut + "\nclient:\n" + m_ClientOut;
+    EXPECT_EQ(ProbeLines(m_HostOut, "Network", "host"), (std::vector<std::string>{"listening on " + std::to_string(port), "client left"}))
+        << both;
+    // The host's player took the first seat, the client's the second.
+    EXPECT_EQ(ProbeLines(m_ClientOut, "Network", "client"), std::vector<std::string>{"seats, 0 remote not ready, 1 local not ready"}) << both;
+
+    PNGPicture seated;
+    ASSERT_NO_FATAL_FAILURE(ReadClientShot(kSeated, seated));
+    const RGB boxFill = SkinFill("box.png"), buttonFill = SkinFill("button.png");
+    // The box's fill right of the seats and below their rows, its frame's
+    // outside the camera's colour.
+    EXPECT_TRUE(Is(seated.Pixel(450, 210), boxFill)) << Text(seated.Pixel(450, 210));
+    EXPECT_TRUE(Is(seated.Pixel(300, 285), boxFill)) << Text(seated.Pixel(300, 285));
+    EXPECT_TRUE(Is(seated.Pixel(kLobbyBox.x - 3, 250), kCameraColor)) << Text(seated.Pixel(kLobbyBox.x - 3, 250));
+    EXPECT_TRUE(Is(seated.Pixel(kLobbyBox.x + kLobbyBox.width + 3, 250), kCameraColor));
+    EXPECT_TRUE(Is(seated.Pixel(300, kLobbyBox.y + kLobbyBox.height + 3), kCameraColor));
+    EXPECT_EQ(CommonestColor(seated, kAddPlayerButton), buttonFill);
+    // Seat 0, the host's player: two labels, letters on the box.
+    for (int row : {0, 1})
+    {
+        EXPECT_GT(BrightPixels(seated, SeatRow(0, row)), 20u) << "seat 0 row " << row;
+        EXPECT_EQ(CommonestColor(seated, SeatRow(0, row)), boxFill) << "seat 0 row " << row;
+    }
+    // Seat 1, the client's own: its label, then the ready and remove buttons.
+    EXPECT_GT(BrightPixels(seated, SeatRow(1, 0)), 20u);
+    EXPECT_EQ(CommonestColor(seated, SeatRow(1, 0)), boxFill);
+    EXPECT_EQ(CommonestColor(seated, SeatRow(1, 1)), buttonFill);
+    EXPECT_EQ(CommonestColor(seated, SeatRow(1, 2)), buttonFill);
+    // No third seat.
+    EXPECT_EQ(CommonestColor(seated, SeatRow(2, 1)), boxFill);
+    EXPECT_EQ(BrightPixels(seated, SeatRow(2, 1)), 0u);
 }
 } // namespace NetworkManagerPlayerTests
