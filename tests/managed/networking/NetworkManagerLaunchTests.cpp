@@ -166,6 +166,22 @@ TEST_F(NetworkManagerLaunchTest, APlatformProtocolConfigurationIsRefusedOffItsPl
     EXPECT_EQ(RunManaged([&] { manager->LaunchClient(nullptr, config); }).exception, "ArgumentOutOfRangeException");
 }
 
+TEST_F(NetworkManagerLaunchTest, StoppingEitherSideResetsTheScenesIdentitiesForTheNextLaunch)
+{
+    Net::NetworkManager* manager = NewRecordingManager();
+    Net::NetworkIdentity* identity = NewNetworked("scene object");
+    ASSERT_TRUE(manager->LaunchServer());
+    identity->m_ResetPending = false;
+    manager->ShutdownServer();
+    EXPECT_TRUE(identity->m_ResetPending);
+
+    identity->m_ResetPending = false;
+    manager->m_HostAddress = KavexStringNew("127.0.0.1");
+    ASSERT_NE(manager->LaunchClient(), nullptr);
+    manager->ShutdownClient();
+    EXPECT_TRUE(identity->m_ResetPending);
+}
+
 TEST_F(NetworkManagerLaunchTest, ShutdownAllStopsTheHostAndDropsTheInstance)
 {
     Net::NetworkManager* manager = NewRecordingManager();
