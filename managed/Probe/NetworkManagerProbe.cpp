@@ -92,9 +92,9 @@ struct NetworkPlayerProbe : Net::NetworkedBehaviour
 
     void Awake()
     {
-        // A copy made from the template keeps its hash; the transform sync
-        // follows the Transform, rotation left alone, and snaps to what it
-        // receives.
+        // Every copy takes the template's hash from the field; the transform
+        // sync follows the Transform, rotation left alone, and snaps to what
+        // it receives.
         if (Net::NetworkIdentity* own = identity(); own && assetHash)
             own->AssignAssetHash(Net::AssetHash::Parse(assetHash));
         if (auto* sync = QuarnEngine::GetComponent<Net::NetworkTransform>(this))

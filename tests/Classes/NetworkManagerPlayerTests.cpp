@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,11 +137,12 @@ const std::string kLobbyPrefabs = kPlayerPrefab + "," + ObjectSource(60, "LobbyP
 
 // "Network" (30) carries the manager, its panel at offsets 0 and the
 // manager's probe, which gives the manager its port, the address 127.0.0.1,
-// the template and round-robin start points; "Left Start" (40) and "Right Start" (45) the start points.
+// the template and round-robin start points; "Left Start" (40) and "Right
+// Start" (45) are the start points.
 std::string ManagerLevel()
 {
-    return std::string("[") + kFrontCameraObjects + ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," + BehaviourSource(32, 30, 40) +
-           "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
+    return std::string("[") + kFrontCameraObjects + ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," +
+           BehaviourSource(32, 30, 40) + "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
            BehaviourSource(34, 30, 47, R"("manager": {"ref": 32}, "playerTemplate": )" + std::string(kPlayerPrefabRef)) + "," +
            ObjectSource(40, "Left Start", true, {41, 42}) + "," + TransformSource(41, 40, R"({"x": -1.5, "y": 0, "z": 0})") + "," +
            BehaviourSource(42, 40, 45) + "," + ObjectSource(45, "Right Start", true, {46, 47}) + "," +
@@ -173,7 +173,8 @@ std::vector<std::pair<std::string, std::string>> ManagerSceneSources(bool lobby,
     const std::string plain = R"({"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"})";
     std::string& manifest = sources.front().second;
     manifest.replace(manifest.find(plain), plain.size(),
-                     R"({"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]},
+                     R"({"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json",
+         "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]},
         {"name": "sharedassets0.assets", "source": "prefabs.json"})");
     sources.emplace_back("shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor"));
     sources.emplace_back("prefabs.json", prefabs);
@@ -295,7 +296,8 @@ TEST_F(NetworkManagerPlayerTest, AClientStartedByItsKeyShowsItsStatusRowsAndFoll
     // What the host's NetworkAnimator sent for the client's player is what
     // the client's animator shows.
     const std::vector<std::string> sent = ProbeLines(m_HostOut, "Player(Clone)", "server");
-    const auto sentForOwn = std::find_if(sent.begin(), sent.end(), [&](const std::string& line) { return line.rfind("sent player " + ownId + " ", 0) == 0; });
+    const auto sentForOwn =
+        std::find_if(sent.begin(), sent.end(), [&](const std::string& line) { return line.rfind("sent player " + ownId + " ", 0) == 0; });
     ASSERT_NE(sentForOwn, sent.end()) << both;
     const std::string animatorText = sentForOwn->substr(sentForOwn->find(" Speed "));
     EXPECT_EQ(animatorText.rfind(" Speed 2.5 state ", 0), 0u) << animatorText;
