@@ -105,10 +105,15 @@ TEST_F(LobbyPlayerTest, StartingWithoutALobbyManagerErrsAndTouchesNoSeat)
     Player* player = NewLobbyPlayer(9);
     player->m_SeatIndex = 1;
     player->m_IsReady = true;
-    Net::NetworkManager::s_Instance = nullptr;
-    ScopedLogCapture capture;
-    player->OnClientSideStart();
-    EXPECT_EQ(capture.Count(), 1u);
+    Net::NetworkManager* plain = Net::NetworkManager::New();
+    for (Net::NetworkManager* instance : {static_cast<Net::NetworkManager*>(nullptr), plain})
+    {
+        Net::NetworkManager::s_Instance = instance;
+        EXPECT_EQ(Player::FindLobbyManager(), nullptr);
+        ScopedLogCapture capture;
+        player->OnClientSideStart();
+        EXPECT_EQ(capture.Count(), 1u);
+    }
     EXPECT_EQ((*m_Lobby->m_LobbySeats)[1], nullptr);
     EXPECT_TRUE(player->m_IsReady);
     EXPECT_TRUE(LobbyLog().empty());

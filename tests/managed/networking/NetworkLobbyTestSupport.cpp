@@ -9,6 +9,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace NetworkingTests
 {
@@ -110,6 +111,9 @@ void LobbyTest::TearDown()
     ClearSceneLoadedListeners();
     ReplicationServerTest::TearDown();
     ResetSceneManagerForTests();
+    // The connections' channel queues go with their finalizers, not at exit.
+    Scripting::GarbageCollect(Scripting::GetMaxGCGeneration());
+    Scripting::RunPendingFinalizers();
 }
 
 void LobbyTest::SetSceneName(const char* name)
