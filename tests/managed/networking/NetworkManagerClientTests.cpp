@@ -48,6 +48,11 @@ protected:
         m_Manager->client = Net::NetworkClientCore::New(m_Connection);
         RecordingNetworkManager::s_Calls.clear();
     }
+    void TearDown() override
+    {
+        m_Connection->Dispose();
+        NetworkManagerTest::TearDown();
+    }
     // The scene manager says so for every load asked of a scene the test
     // bundle does not hold.
     static size_t LoadsAsked(const ScopedLogCapture& capture, const std::string& scene)

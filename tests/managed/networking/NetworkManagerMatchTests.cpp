@@ -37,6 +37,8 @@ protected:
     {
         Net::MatchmakerSetCoroutineStarterForTests(nullptr);
         gRequests.clear();
+        if (m_Manager->client && m_Manager->client->m_Connection)
+            m_Manager->client->m_Connection->Dispose();
         m_PlayMode.reset();
         NetworkManagerTest::TearDown();
     }

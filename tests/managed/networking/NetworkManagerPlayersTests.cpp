@@ -28,6 +28,7 @@ protected:
     void TearDown() override
     {
         Net::NetworkManager::ClearStartPoints();
+        m_Connection->Dispose();
         ReplicationServerTest::TearDown();
     }
     static QuarnEngine::TransformApi* TransformOf(KavexObject* gameObject)
@@ -101,6 +102,7 @@ TEST_F(NetworkManagerPlayersTest, PlayerCountSumsTheValidHandlesOfEveryConnectio
     EXPECT_EQ(Net::NetworkManager::get_playerCount(), 3);
     m_Connection->RemovePlayerHandle(1);
     EXPECT_EQ(Net::NetworkManager::get_playerCount(), 2);
+    second->Dispose();
 }
 } // namespace
 } // namespace NetworkingTests

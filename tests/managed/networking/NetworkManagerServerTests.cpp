@@ -31,6 +31,7 @@ protected:
     {
         Net::NetworkManager::s_CurrentSceneName = nullptr;
         Net::NetworkManager::ClearStartPoints();
+        m_Connection->Dispose();
         ReplicationServerTest::TearDown();
     }
     Net::ReceivedMessage* Message(const std::function<void(Net::MessageWriter*)>& body = {})

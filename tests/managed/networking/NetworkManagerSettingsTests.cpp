@@ -257,6 +257,7 @@ TEST_F(NetworkManagerSettingsTest, AServerSceneChangeSendsTheNameMarksClientsNot
     EXPECT_EQ(Text(Net::NetworkManager::s_CurrentSceneName), "Arena");
     EXPECT_EQ(Net::NetworkManager::startPositions()->get_Count(), 0);
     EXPECT_EQ(Net::NetworkManager::s_NextStartPoint, 0);
+    connection->Dispose();
 }
 
 TEST_F(NetworkManagerSettingsTest, AServerSceneChangeWithoutANameChangesNothing)
@@ -264,7 +265,7 @@ TEST_F(NetworkManagerSettingsTest, AServerSceneChangeWithoutANameChangesNothing)
     Net::NetworkManager* manager = Net::NetworkManager::New();
     NewComponent("spawn a", kNetworkingImage, "QuarnEngine.Networking", "NetworkStartPosition");
     ListenWithoutHost();
-    StoredConnection(1, true);
+    Net::PeerConnection* connection = StoredConnection(1, true);
     Net::NetworkManager::s_CurrentSceneName = KavexStringNew("Lobby");
     ScopedLogCapture capture;
     for (KavexString* name : {static_cast<KavexString*>(nullptr), KavexStringNew("")})
@@ -273,6 +274,7 @@ TEST_F(NetworkManagerSettingsTest, AServerSceneChangeWithoutANameChangesNothing)
     EXPECT_TRUE(SentTypes().empty());
     EXPECT_EQ(Text(Net::NetworkManager::s_CurrentSceneName), "Lobby");
     EXPECT_EQ(Net::NetworkManager::startPositions()->get_Count(), 1);
+    connection->Dispose();
 }
 } // namespace
 } // namespace NetworkingTests
