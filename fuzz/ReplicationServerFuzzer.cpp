@@ -126,13 +126,15 @@ void AddLobby(KavexManager* manager)
     gLobby->OnServerStarting();
     // No scene is loaded: with an empty lobby scene name the server is in the lobby.
     gLobby->set_lobbyScene(KavexStringNew(""));
-    Net::ReplicationServer::Instance()->m_Host->AddHandlerIfAbsent(37, HandlerOf(gKavexClassSlot<Net::NetworkManager>, gLobby, "HandleServerAddPlayer"));
+    Net::MessageHandler* addPlayer = HandlerOf(gKavexClassSlot<Net::NetworkManager>, gLobby, "HandleServerAddPlayer");
+    Net::ReplicationServer::Instance()->m_Host->AddHandlerIfAbsent(37, addPlayer);
 }
 
 // The lobby players an input seated go with it.
 void EmptyLobby()
 {
-    static const KavexInternalCallSite<void(QuarnEngine::Object*, bool)> destroy(&gKavexClassSlot<QuarnEngine::Object>, "DestroyImmediate", 2);
+    static const KavexInternalCallSite<void(QuarnEngine::Object*, bool)> destroy(&gKavexClassSlot<QuarnEngine::Object>,
+                                                                                 "DestroyImmediate", 2);
     for (uintptr_t seat = 0; seat < gLobby->m_LobbySeats->Length(); ++seat)
     {
         Net::NetworkLobbyPlayer* player = (*gLobby->m_LobbySeats)[seat];

@@ -62,7 +62,8 @@ void NetworkLobbyManager::OnValidate()
         m_PlayerCapacity = 1;
     else if (m_PlayerCapacity > kMaxCapacity)
     {
-        AlwaysWarn("a capacity of " + std::to_string(m_PlayerCapacity) + " has no seat numbers; lowered to " + std::to_string(kMaxCapacity));
+        AlwaysWarn("a capacity of " + std::to_string(m_PlayerCapacity) + " has no seat numbers; lowered to " +
+                   std::to_string(kMaxCapacity));
         m_PlayerCapacity = kMaxCapacity;
     }
     m_PlayersPerConnectionLimit = Clamped(m_PlayersPerConnectionLimit, 1, m_PlayerCapacity);

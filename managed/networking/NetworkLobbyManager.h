@@ -80,7 +80,8 @@ struct NetworkLobbyManager : NetworkManager
     // The active scene is the lobby scene.
     bool InLobbyScene();
 
-    // ---- The base's hooks this manager overrides.
+    // ---- The bodies of the base's hooks this manager overrides, registered
+    // under the base's names: callers go through the base's hook.
     void LobbyOnServerStarting();
     void LobbyOnHostStarting();
     void LobbyOnHostStopping();

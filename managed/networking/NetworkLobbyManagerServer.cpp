@@ -278,7 +278,8 @@ void NetworkLobbyManager::ReturnAllToLobby()
 {
     if (!ReplicationServer::get_Active())
     {
-        QuarnEngine::DebugLog(CorlibStringFromUTF8("NetworkLobbyManager: ReturnAllToLobby is for the server; a client asks with RequestReturnToLobby"));
+        QuarnEngine::DebugLog(
+            CorlibStringFromUTF8("NetworkLobbyManager: ReturnAllToLobby is for the server; a client asks with RequestReturnToLobby"));
         return;
     }
     ChangeServerScene(m_LobbySceneName);
@@ -345,8 +346,8 @@ void NetworkLobbyManager::HandleReadyState(ReceivedMessage* message)
     if (!player)
     {
         if (LogFilter::get_IsErrorEnabled())
-            NetworkLogError("NetworkLobbyManager: player " + std::to_string(state->slotId) + " of connection " + ConnectionText(message->conn) +
-                            " is not a lobby player");
+            NetworkLogError("NetworkLobbyManager: player " + std::to_string(state->slotId) + " of connection " +
+                            ConnectionText(message->conn) + " is not a lobby player");
         return;
     }
     const bool readyState = state->readyState;

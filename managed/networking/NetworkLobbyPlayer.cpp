@@ -23,10 +23,12 @@ using QuarnEngine::SceneManagement::SceneManager;
 
 namespace
 {
-void PlayerDebug(const std::string& text)
+// The text is made only when debug lines are wanted.
+template <class Text>
+void PlayerDebug(Text text)
 {
     if (LogFilter::get_IsDebugEnabled())
-        NetworkLogDebug("NetworkLobbyPlayer: " + text);
+        NetworkLogDebug("NetworkLobbyPlayer: " + text());
 }
 
 KavexString* SceneName(Scene scene)
@@ -93,7 +95,9 @@ void NetworkLobbyPlayer::OnSceneLoaded(Scene scene, LoadSceneMode)
 
 void NetworkLobbyPlayer::SendReadyState(bool readyState)
 {
-    PlayerDebug(std::string("sending ") + (readyState ? "ready" : "not ready") + " for player " + std::to_string(get_playerSlotId()));
+    PlayerDebug([&] {
+        return std::string("sending ") + (readyState ? "ready" : "not ready") + " for player " + std::to_string(get_playerSlotId());
+    });
     NetworkLobbyManager* lobby = FindLobbyManager();
     if (!lobby || !lobby->client)
         return;
@@ -105,7 +109,7 @@ void NetworkLobbyPlayer::SendReadyState(bool readyState)
 
 void NetworkLobbyPlayer::ReportSceneLoaded()
 {
-    PlayerDebug("scene loaded for player " + std::to_string(get_playerSlotId()));
+    PlayerDebug([&] { return "scene loaded for player " + std::to_string(get_playerSlotId()); });
     NetworkLobbyManager* lobby = FindLobbyManager();
     if (!lobby || !lobby->client)
         return;
@@ -119,7 +123,7 @@ void NetworkLobbyPlayer::RemoveLocalPlayer()
     if (!get_isLocalPlayerObject() || m_IsReady)
         return;
     const int16_t playerId = get_playerSlotId();
-    PlayerDebug("removing local player " + std::to_string(playerId));
+    PlayerDebug([&] { return "removing local player " + std::to_string(playerId); });
     ClientObjectScene::RequestRemovePlayer(playerId);
 }
 

@@ -49,15 +49,20 @@ protected:
     Net::PeerConnection* m_Peer = nullptr;
 };
 
-TEST_F(LobbyClientTest, StartingRegistersTheTemplatesAndTheHandlersAndErrsForEachMissingTemplate)
+TEST_F(LobbyClientTest, StartingSetsTheSeatsAndTheLobbysHandlersAndErrsForEachMissingTemplate)
 {
     NewLobby();
     Net::NetworkClientCore* client = ConnectedClient();
     m_Lobby->m_LobbySeats = nullptr;
     m_Lobby->OnClientStarted(client);
     EXPECT_EQ(m_Lobby->m_LobbySeats->Length(), 4u);
-    EXPECT_NE(client->m_Handlers->FindHandler(Lobby::kReadyStateType), nullptr);
-    EXPECT_NE(client->m_Handlers->FindHandler(Lobby::kAddPlayerFailedType), nullptr);
+    ASSERT_NE(client->m_Handlers->FindHandler(Lobby::kAddPlayerFailedType), nullptr);
+    client->m_Handlers->FindHandler(Lobby::kAddPlayerFailedType)->Invoke(Message(m_Peer, Net::NewBody<Net::NoFieldsBody>()));
+    EXPECT_EQ(LobbyLog(), std::vector<std::string>{"add player failed"});
+    Net::NetworkLobbyPlayer* seated = NewLobbyPlayer(3);
+    ASSERT_NE(client->m_Handlers->FindHandler(Lobby::kReadyStateType), nullptr);
+    client->m_Handlers->FindHandler(Lobby::kReadyStateType)->Invoke(ReadyMessage(m_Peer, 3, true));
+    EXPECT_TRUE(seated->m_IsReady);
 
     m_Lobby->m_LobbyPlayerTemplate = nullptr;
     m_Lobby->m_GamePlayerTemplate = nullptr;

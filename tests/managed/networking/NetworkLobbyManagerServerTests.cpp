@@ -71,8 +71,8 @@ TEST_F(LobbyServerTest, ValidationClearsTemplatesWithoutIdentityWithAWarningEach
     EXPECT_EQ(m_Lobby->m_LobbyPlayerTemplate, m_LobbyTemplate);
     EXPECT_EQ(m_Lobby->m_GamePlayerTemplate, GameObjectOf(m_GameTemplate));
 
-    auto* bare = static_cast<Net::NetworkLobbyPlayer*>(NewComponent("bare", kNetworkingImage, "QuarnEngine.Networking", "NetworkLobbyPlayer"));
-    m_Lobby->m_LobbyPlayerTemplate = bare;
+    KavexObject* bare = NewComponent("bare", kNetworkingImage, "QuarnEngine.Networking", "NetworkLobbyPlayer");
+    m_Lobby->m_LobbyPlayerTemplate = static_cast<Net::NetworkLobbyPlayer*>(bare);
     m_Lobby->m_GamePlayerTemplate = static_cast<QuarnEngine::GameObject*>(Net::NetworkGameObjectOf(NewWithoutIdentity("plain")));
     Net::LogFilter::set_currentLogLevel(6);
     ScopedLogCapture capture;
@@ -82,7 +82,7 @@ TEST_F(LobbyServerTest, ValidationClearsTemplatesWithoutIdentityWithAWarningEach
     EXPECT_EQ(capture.Count(), 2u);
 }
 
-TEST_F(LobbyServerTest, StartingWithoutBothSceneNamesErrsAndSetsNoHandlers)
+TEST_F(LobbyServerTest, StartingWithoutBothSceneNamesErrsAndSetsNoHandlersAndWithBothSetsTheLobbysOwn)
 {
     NewLobby();
     Net::MessageHandlerTable* handlers = Net::ReplicationServer::get_HandlerDictionary();
@@ -105,6 +105,12 @@ TEST_F(LobbyServerTest, StartingWithoutBothSceneNamesErrsAndSetsNoHandlers)
         EXPECT_TRUE(handlers->Contains(type)) << type;
     ASSERT_NE(m_Lobby->m_LobbySeats, nullptr);
     EXPECT_EQ(m_Lobby->m_LobbySeats->Length(), 4u);
+
+    // The handler set is the lobby's own.
+    Net::PeerConnection* connection = StoredConnection(1, true);
+    Net::NetworkLobbyPlayer* player = NewLobbyPlayer(0, connection);
+    handlers->FindHandler(Lobby::kReadyStateType)->Invoke(ReadyMessage(connection, 0, true));
+    EXPECT_TRUE(player->m_IsReady);
 }
 
 TEST_F(LobbyServerTest, AddedPlayersTakeTheLowestFreeSeatUpToThePerConnectionLimit)

@@ -52,7 +52,7 @@ protected:
         void* arguments[] = {&scene, &mode};
         KavexObject* exception = nullptr;
         KavexRuntimeInvoke(raise, nullptr, arguments, &exception);
-        EXPECT_EQ(exception, nullptr) << KavexClassGetName(KavexObjectGetClass(exception)) << " " << (static_cast<const KavexException*>(exception)->m_Message ? CorlibStringToUTF8(static_cast<const KavexException*>(exception)->m_Message) : "");
+        EXPECT_EQ(exception, nullptr);
     }
 
     Net::PeerConnection* m_Peer = nullptr;

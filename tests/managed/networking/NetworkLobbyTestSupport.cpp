@@ -67,7 +67,10 @@ bool RecordingLobbyManager::s_AllowReplacement = true;
 
 void RecordingLobbyPlayer::OnEnteredLobby() { LobbyLog().push_back("entered " + Seat(this)); }
 void RecordingLobbyPlayer::OnExitedLobby() { LobbyLog().push_back("exited " + Seat(this)); }
-void RecordingLobbyPlayer::OnReadyChanged(bool readyState) { LobbyLog().push_back("ready " + Seat(this) + (readyState ? " true" : " false")); }
+void RecordingLobbyPlayer::OnReadyChanged(bool readyState)
+{
+    LobbyLog().push_back("ready " + Seat(this) + (readyState ? " true" : " false"));
+}
 
 void RecordingLobbyManager::AllPlayersReady() { LobbyLog().push_back("all ready"); }
 void RecordingLobbyManager::LobbyServerPeerConnected(Net::PeerConnection* connection)
