@@ -56,19 +56,22 @@ inline int FrontCameraPixelY(float y)
     return int(std::lround(375.0f + y / 5.0f * FrontCameraFocalLength()));
 }
 
+// A cube of half a unit, centred on its origin, as object 10 of a level.
+inline const char* const kHalfUnitCubeMesh = R"(
+    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
+        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
+                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
+)";
+
 // The content sources of a one-level scene whose materials draw with the
 // unlit colour shader, id 20 of "globalgamemanagers.assets"; no splash
 // screen. The level holds the front camera (objects 1 to 3), a half-unit cube
 // mesh (object 10), then the given objects.
 inline std::vector<std::pair<std::string, std::string>> UnlitCubeLevelSources(const std::string& objects)
 {
-    const std::string level = std::string("[") + kFrontCameraObjects + R"(
-    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
-        "positions": [[-0.25, -0.25, -0.25], [0.25, -0.25, -0.25], [0.25, 0.25, -0.25], [-0.25, 0.25, -0.25],
-                      [-0.25, -0.25, 0.25], [0.25, -0.25, 0.25], [0.25, 0.25, 0.25], [-0.25, 0.25, 0.25]],
-        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}},
-)" + objects + "\n]";
+    const std::string level = std::string("[") + kFrontCameraObjects + kHalfUnitCubeMesh + objects + "\n]";
     static const char* const kManifest = R"({
     "files": [
         {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},

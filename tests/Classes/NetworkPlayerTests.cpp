@@ -34,7 +34,7 @@
 #include "Modules/PYLN/PYLNManager.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
 #include "Modules/PYLN/PYLNPacketFormat.h"
-#include "tests/Classes/ContentScenePixelSupport.h"
+#include "tests/Classes/NetworkPlayerSupport.h"
 #include "tests/Support/PlayerOutput.h"
 
 namespace
@@ -194,10 +194,6 @@ constexpr uint32_t kSpawnedId = 7;
 const std::string kHeardPayload = "NetworkManager:127.0.0.1:7777";
 
 // The discovery GUI's rows, in GUI pixels from the top left.
-struct GUIRow
-{
-    int x, y;
-};
 constexpr int kRowWidth = 200, kRowHeight = 20;
 constexpr GUIRow kModeLabel{10, 40}, kStopButton{10, 64}, kHeardButton{10, 108};
 // The host-lost panel at (10, 300): its label, the pick and the leave buttons.
@@ -276,54 +272,7 @@ std::vector<uint8_t> PeerListBody(uint32_t you, uint16_t listenPort)
     return body;
 }
 
-// A free UDP port of this machine, for the probe's discovery host.
-uint16_t FreeUdpPort()
-{
-    const int socketFd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(socketFd);
-    return ntohs(address.sin_port);
-}
-
-using RGB = std::array<int, 3>;
-
-// The commonest colour inside a row's rect, its one-pixel frame left out.
-RGB CommonestColor(const PNGPicture& picture, const GUIRow& row)
-{
-    std::map<RGB, int> counts;
-    for (int y = row.y + 1; y < row.y + kRowHeight - 1; ++y)
-        for (int x = row.x + 1; x < row.x + kRowWidth - 1; ++x)
-        {
-            const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(y));
-            ++counts[RGB{pixel[0], pixel[1], pixel[2]}];
-        }
-    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-}
-
-// The light pixels of a row's rect: a label's letters on the camera's colour.
-size_t BrightPixels(const PNGPicture& picture, const GUIRow& row)
-{
-    size_t count = 0;
-    for (int y = row.y; y < row.y + kRowHeight; ++y)
-        for (int x = row.x; x < row.x + kRowWidth; ++x)
-        {
-            const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(y));
-            count += pixel[0] > 150 && pixel[1] > 150 && pixel[2] > 150;
-        }
-    return count;
-}
-
-bool IsColor(const uint8_t* pixel, int r, int g, int b, int tolerance = 2)
-{
-    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance && std::abs(pixel[2] - b) <= tolerance;
-}
-
-class NetworkPlayerTest : public ContentScenePixelTest
+class NetworkPlayerTest : public NetworkPlayerProcessTest
 {
 protected:
     void TearDown() override
@@ -331,7 +280,7 @@ protected:
         if (m_Broadcaster >= 0)
             close(m_Broadcaster);
         PYLNManager::Cleanup();
-        ContentScenePixelTest::TearDown();
+        NetworkPlayerProcessTest::TearDown();
     }
     // The test's host, configured as the client's default topology: channel 0
     // reliable sequenced, 1 unreliable. Returns its id, -1 on failure.
@@ -381,79 +330,6 @@ protected:
         EXPECT_TRUE(library.RemoveHost(host));
         return child != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    // Starts the player on `data` with `probeText` as the probe's file in its
-    // persistent data folder; `name` prefixes its library folder and its
-    // output file. The child's id, 0 when it did not start.
-    pid_t StartProbePlayer(const std::string& name, const std::string& data, const std::string& probeFile, const std::string& probeText,
-                           const std::vector<std::string>& options)
-    {
-        const fs::path libraryFolder = fs::path(m_Root) / (name + "library");
-        fs::create_directories(libraryFolder / "Documents");
-        std::ofstream(libraryFolder / "Documents" / probeFile) << probeText << "\n";
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        std::vector<std::string> arguments = options;
-        arguments.insert(arguments.end(), {"--library", libraryFolder.string(), data});
-        return StartPlayerChild(m_Player, arguments, Output(name), Output(name) + ".errors");
-    }
-    // Waits until the output of `name` holds `text`; false when its player
-    // exited first or the deadline passed.
-    bool AwaitOutput(const std::string& name, const std::string& text, pid_t child, std::chrono::steady_clock::time_point deadline)
-    {
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (ReadWholeFile(Output(name)).find(text) != std::string::npos)
-                return true;
-            if (Exited(child))
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    // Waits for the players until the deadline and kills those still
-    // running; true when every one started and exited with 0.
-    bool AwaitCleanExits(const std::vector<pid_t>& children, std::chrono::steady_clock::time_point deadline)
-    {
-        auto allExited = [&] { return std::all_of(children.begin(), children.end(), [&](pid_t child) { return child == 0 || Exited(child); }); };
-        while (!allExited() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        bool clean = true;
-        for (pid_t child : children)
-        {
-            if (child != 0 && !Exited(child))
-            {
-                kill(child, SIGKILL);
-                waitpid(child, &m_Exits[child], 0);
-            }
-            clean = clean && child != 0 && WIFEXITED(m_Exits[child]) && WEXITSTATUS(m_Exits[child]) == 0;
-        }
-        return clean;
-    }
-    bool Exited(pid_t child)
-    {
-        if (m_Exits.count(child))
-            return true;
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) != child)
-            return false;
-        m_Exits[child] = status;
-        return true;
-    }
-    // The outputs and errors of the named players, for failure messages.
-    std::string Outputs(const std::vector<std::string>& names) const
-    {
-        std::string text;
-        for (const std::string& name : names)
-            text += name + "\n" + ReadWholeFile(Output(name)) + ReadWholeFile(Output(name) + ".errors") + "\n";
-        return text;
-    }
-    // Frames are no bound for players whose probes quit when done or after 20 s.
-    const std::vector<std::string> kUnboundFrames = {"--frames", "1000000"};
-    std::map<pid_t, int> m_Exits;
-
-    std::string Shot() const { return m_Root + "/frame.png"; }
-    std::string Output(const std::string& name = "") const { return m_Root + "/" + name + "stdout"; }
-
     // Sends framed messages on channel 0.
     static void SendAll(int32_t host, int32_t connection, const std::vector<std::vector<uint8_t>>& messages)
     {
