@@ -103,9 +103,9 @@ void SpawnAnimatedObject(KavexManager* manager)
 void AddLobby(KavexManager* manager)
 {
     ::GameObject* lobbyPlayer = NewObjectWithTransform();
-    AddScript(manager, lobbyPlayer, "NetworkIdentity");
-    auto* lobbyTemplate = static_cast<Net::NetworkLobbyPlayer*>(AddScript(manager, lobbyPlayer, "NetworkLobbyPlayer"));
-    gLobby = static_cast<Net::NetworkLobbyManager*>(AddScript(manager, NewObjectWithTransform(), "NetworkLobbyManager"));
+    AddNetworkScript(manager, lobbyPlayer, "NetworkIdentity");
+    auto* lobbyTemplate = static_cast<Net::NetworkLobbyPlayer*>(AddNetworkScript(manager, lobbyPlayer, "NetworkLobbyPlayer"));
+    gLobby = static_cast<Net::NetworkLobbyManager*>(AddNetworkScript(manager, NewObjectWithTransform(), "NetworkLobbyManager"));
     KavexGCWriteBarrier(&gLobby->m_LobbyPlayerTemplate, lobbyTemplate);
     gLobby->set_lobbyScene(KavexStringNew("Lobby"));
     KavexGCWriteBarrier(&gLobby->m_GameSceneName, KavexStringNew("Game"));
