@@ -180,12 +180,9 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
             if (identity && player && player->assetHash)
                 identity->AssignAssetHash(Net::AssetHash::Parse(player->assetHash));
         }
-        // The manager's settings are private fields that a scene does not
-        // set: the test's come from here. Players start round robin.
+        // The port is the one the test picked when it started the players;
+        // the other settings come from the scene.
         manager->m_Port = m_Port;
-        KavexGCWriteBarrier(&manager->m_HostAddress, CorlibStringFromUTF8("127.0.0.1"));
-        KavexGCWriteBarrier(&manager->m_PlayerObjectPrefab, reinterpret_cast<KavexObject*>(playerTemplate));
-        manager->m_StartPointMode = Net::NetworkManager::kStartPointRoundRobin;
         // The package's default channels on connections that wait 10 s for
         // a silent peer: each side's transport keeps its player's virtual
         // time, which runs ahead of a loaded peer's.

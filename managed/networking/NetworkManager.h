@@ -49,7 +49,7 @@ struct NetworkManager : QuarnEngine::KavexBehaviour
     // -1 leaves the log filter's level alone.
     int32_t m_LogLevel;
     // Must carry a NetworkIdentity; validation clears it otherwise.
-    KavexObject* m_PlayerObjectPrefab;
+    GameObject* m_PlayerObjectPrefab;
     bool m_AddPlayerOnConnect;
     int32_t m_StartPointMode;
     KavexString* m_OfflineSceneName;

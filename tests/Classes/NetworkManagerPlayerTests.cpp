@@ -128,6 +128,11 @@ const std::string kPlayerPrefab = std::string("[") + kHalfUnitCubeMesh + R"(
                                    BehaviourSource(58, 50, 46, R"("assetHash": "5eedc0de5eedc0de5eedc0de5eedc0de")");
 const char* const kPlayerPrefabRef = R"({"file": "sharedassets0.assets", "ref": 50})";
 
+// The manager's stored settings: the loop-back address, round-robin start
+// points and the player template.
+const std::string kManagerSettings =
+    std::string(R"("m_HostAddress": "127.0.0.1", "m_StartPointMode": 1, "m_PlayerObjectPrefab": )") + kPlayerPrefabRef;
+
 // With the lobby player's template "LobbyPlayer" (objects 60 to 64), which
 // draws its seat's rows.
 const std::string kLobbyPrefabs = kPlayerPrefab + "," + ObjectSource(60, "LobbyPlayer", true, {61, 62, 63, 64}) + "," +
@@ -135,14 +140,13 @@ const std::string kLobbyPrefabs = kPlayerPrefab + "," + ObjectSource(60, "LobbyP
                                   BehaviourSource(63, 60, 49, R"("m_ShowDefaultGui": 1)") + "," +
                                   BehaviourSource(64, 60, 46, R"("assetHash": "10bb1e5010bb1e5010bb1e5010bb1e50")") + "\n]";
 
-// "Network" (30) carries the manager, its panel at offsets 0 and the
-// manager's probe, which gives the manager its port, the address 127.0.0.1,
-// the template and round-robin start points; "Left Start" (40) and "Right
-// Start" (45) are the start points.
+// "Network" (30) carries the manager with its stored settings, its panel at
+// offsets 0 and the manager's probe, which gives the manager the test's port;
+// "Left Start" (40) and "Right Start" (45) are the start points.
 std::string ManagerLevel()
 {
     return std::string("[") + kFrontCameraObjects + ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," +
-           BehaviourSource(32, 30, 40) + "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
+           BehaviourSource(32, 30, 40, kManagerSettings) + "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
            BehaviourSource(34, 30, 47, R"("manager": {"ref": 32}, "playerTemplate": )" + std::string(kPlayerPrefabRef)) + "," +
            ObjectSource(40, "Left Start", true, {41, 42}) + "," + TransformSource(41, 40, R"({"x": -1.5, "y": 0, "z": 0})") + "," +
            BehaviourSource(42, 40, 45) + "," + ObjectSource(45, "Right Start", true, {46, 47}) + "," +
@@ -156,7 +160,7 @@ std::string LobbyLevel()
     return std::string("[") + kFrontCameraObjects + ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," +
            BehaviourSource(32, 30, 48, R"("m_DrawLobbyGui": 1, "m_PlayerCapacity": 4, "m_PlayersPerConnectionLimit": 1, "m_MinimumPlayers": 0,
         "m_LobbyPlayerTemplate": {"file": "sharedassets0.assets", "ref": 63}, "m_GamePlayerTemplate": )" +
-                                                 std::string(kPlayerPrefabRef) + R"(, "m_LobbySceneName": "level0", "m_GameSceneName": "Game")") +
+                                                 std::string(kPlayerPrefabRef) + R"(, "m_LobbySceneName": "level0", "m_GameSceneName": "Game", )" + kManagerSettings) +
            "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
            BehaviourSource(34, 30, 47,
                            R"("manager": {"ref": 32}, "playerTemplate": )" + std::string(kPlayerPrefabRef) +
@@ -184,9 +188,8 @@ std::vector<std::pair<std::string, std::string>> ManagerSceneSources(bool lobby,
 // On the 1334 x 750 view with a 60 degree vertical field, the camera at
 // z = -5 looking along +z: the pixel, from the top left, of a point at
 // depth 5 from the camera.
-float ViewFocalLength() { return 375.0f / std::tan(30.0f * 3.14159265f / 180.0f); }
-uint32_t PixelX(float x) { return uint32_t(std::lround(667.0f + x / 5.0f * ViewFocalLength())); }
-uint32_t PixelY(float y) { return uint32_t(749 - std::lround(375.0f + y / 5.0f * ViewFocalLength())); }
+uint32_t PixelX(float x) { return uint32_t(FrontCameraPixelX(x)); }
+uint32_t PixelY(float y) { return uint32_t(749 - FrontCameraPixelY(y)); }
 const uint8_t* PixelAt(const PNGPicture& picture, ScenePoint point) { return picture.Pixel(PixelX(point.x), PixelY(point.y)); }
 
 constexpr RGB kCameraColor{51, 102, 153};

@@ -68,11 +68,11 @@ TEST_F(NetworkManagerPlayersTest, AMissingPrefabOrIdentityATakenIdOrANegativeIdM
 {
     m_Manager->AddPlayerObject(m_Connection, 0);
     ASSERT_EQ(PlayerCount(), 1);
-    KavexObject* plain = Net::NetworkGameObjectOf(NewWithoutIdentity("plain"));
+    auto* plain = static_cast<QuarnEngine::GameObject*>(Net::NetworkGameObjectOf(NewWithoutIdentity("plain")));
     struct Case
     {
         const char* name;
-        KavexObject* prefab;
+        QuarnEngine::GameObject* prefab;
         int16_t id;
     };
     const Case cases[] = {

@@ -100,8 +100,8 @@ TEST_F(NetworkManagerSettingsTest, ValidationRaisesZeroTimeoutsOfTheConfiguratio
 TEST_F(NetworkManagerSettingsTest, ValidationClearsAPlayerPrefabWithoutIdentityOnly)
 {
     Net::NetworkManager* manager = Net::NetworkManager::New();
-    KavexObject* plain = Net::NetworkGameObjectOf(NewWithoutIdentity("plain"));
-    KavexObject* networked = GameObjectOf(NewNetworked("networked"));
+    auto* plain = static_cast<QuarnEngine::GameObject*>(Net::NetworkGameObjectOf(NewWithoutIdentity("plain")));
+    QuarnEngine::GameObject* networked = GameObjectOf(NewNetworked("networked"));
 
     manager->m_PlayerObjectPrefab = networked;
     manager->OnValidate();
