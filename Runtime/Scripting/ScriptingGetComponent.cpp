@@ -295,10 +295,15 @@ bool FillListWithWrappers(ScriptingObjectPtr list, ScriptingClassPtr klass, Comp
     const uint32_t count = static_cast<uint32_t>(matchCount);
     for (uint32_t i = 0; i < count; ++i)
         Scripting::SetScriptingArrayObjectElement(fill.items, i, WrapperOfFound(matches[i]));
-    // The surplus of a longer storage array is cleared: the list holds no stale components.
-    const uint32_t length = static_cast<uint32_t>(Scripting::GetScriptingArraySizeNoNullCheck(fill.items));
+    // The surplus of a longer storage array is cleared: the list holds no
+    // stale components. Most of it is null already (a list clears what it removes).
+    const ScriptingObjectPtr* elements = Scripting::GetScriptingArrayStart<ScriptingObjectPtr>(fill.items);
+    const uint32_t length = static_cast<uint32_t>(fill.length);
     for (uint32_t i = count; i < length; ++i)
-        Scripting::SetScriptingArrayObjectElement(fill.items, i, nullptr);
+    {
+        if (elements[i])
+            Scripting::SetScriptingArrayObjectElement(fill.items, i, nullptr);
+    }
     Scripting::EndManagedListFill(fill, matchCount);
     return true;
 }

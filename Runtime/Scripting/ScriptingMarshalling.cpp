@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexMetadata.h"
+#include "Platform/Kavex/KavexObject.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingCollections.h"
 
@@ -83,9 +84,9 @@ bool IsCachedListLayout(const CachedListLayout& cached, ScriptingClassPtr listCl
     return listClass && cached.listClass == listClass && cached.valueItems == valueItems;
 }
 
-// The cache entry of the list class's layout, read when missing; null for a
-// class that is no list of the kind asked for.
-CachedListLayout* FindListLayout(ScriptingClassPtr listClass, bool valueItems)
+// The list class's layout read into the cache; null for a class that is no
+// list of the kind asked for.
+__attribute__((noinline)) CachedListLayout* FindOrReadListLayout(ScriptingClassPtr listClass, bool valueItems)
 {
     const uint32_t generation = KavexRegistrationGeneration();
     if (generation != tCachedListLayoutGeneration)
@@ -94,8 +95,6 @@ CachedListLayout* FindListLayout(ScriptingClassPtr listClass, bool valueItems)
             cached = CachedListLayout();
         tCachedListLayoutGeneration = generation;
     }
-    if (IsCachedListLayout(tCachedListLayouts[tLastCachedListLayout], listClass, valueItems))
-        return &tCachedListLayouts[tLastCachedListLayout];
     for (size_t i = 0; i < kCachedListLayoutCount; ++i)
     {
         if (IsCachedListLayout(tCachedListLayouts[i], listClass, valueItems))
@@ -111,6 +110,16 @@ CachedListLayout* FindListLayout(ScriptingClassPtr listClass, bool valueItems)
     tCachedListLayouts[tNextCachedListLayout] = CachedListLayout{listClass, valueItems, layout};
     tNextCachedListLayout = (tNextCachedListLayout + 1) % kCachedListLayoutCount;
     return &tCachedListLayouts[tLastCachedListLayout];
+}
+
+// The cache entry of the list class's layout: the entry found last, when it
+// is this class's and no class was registered since, else the search.
+inline CachedListLayout* FindListLayout(ScriptingClassPtr listClass, bool valueItems)
+{
+    CachedListLayout& last = tCachedListLayouts[tLastCachedListLayout];
+    if (KavexRegistrationGeneration() == tCachedListLayoutGeneration && IsCachedListLayout(last, listClass, valueItems))
+        return &last;
+    return FindOrReadListLayout(listClass, valueItems);
 }
 
 bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
@@ -200,7 +209,7 @@ ScriptingArrayPtr NewInt32ArrayFrom(const int32_t* values, size_t count, Scripti
 bool BeginManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count, ManagedListFill& fill,
                           ScriptingExceptionPtr* exception)
 {
-    CachedListLayout* cached = list ? FindListLayout(GetObjectClass(list), false) : nullptr;
+    CachedListLayout* cached = list ? FindListLayout(list->m_Class, false) : nullptr;
     if (cached && (!elementClass || cached->storableClass != elementClass))
     {
         if (CanStoreAs(elementClass, cached->layout.itemClass))
@@ -219,8 +228,8 @@ bool BeginManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClas
     ScriptingArrayPtr items = *itemsField;
     // A storage array that is missing or not an array of the list's own item
     // class cannot be written through; it is replaced like a short one.
-    const bool ownStorage = items && GetObjectClass(reinterpret_cast<ScriptingObjectPtr>(items)) == layout.itemArrayClass;
-    if (!ownStorage || GetScriptingArraySizeNoNullCheck(items) < count)
+    const bool ownStorage = items && items->m_Class == layout.itemArrayClass;
+    if (!ownStorage || items->m_Length < count)
     {
         items = count <= INT32_MAX ? NewScriptingArray(layout.itemClass, sizeof(ScriptingObjectPtr), uint32_t(count)) : nullptr;
         if (!items)
@@ -231,6 +240,7 @@ bool BeginManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClas
         GCWriteBarrier(itemsField, reinterpret_cast<ScriptingObjectPtr>(items));
     }
     fill.items = items;
+    fill.length = items->m_Length;
     fill.size = FieldAt<int32_t>(list, layout.sizeOffset);
     fill.version = FieldAt<int32_t>(list, layout.versionOffset);
     return true;

@@ -106,6 +106,7 @@ void EndFillManagedList(ScriptingObjectPtr list, size_t count);
 struct ManagedListFill
 {
     ScriptingArrayPtr items = nullptr;
+    size_t length = 0; // the array's
     int32_t* size = nullptr;
     int32_t* version = nullptr;
 };
