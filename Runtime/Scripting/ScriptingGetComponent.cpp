@@ -273,6 +273,55 @@ ScriptingObjectPtr WrapperOfFound(Component* component)
     return Scripting::ScriptingWrapperFor(component);
 }
 
+// Hands the object's components of the engine type to visit in order while it answers true.
+template <class Visit>
+void VisitComponentsOfEngineType(GameObject& gameObject, const Type* engineType, Visit&& visit)
+{
+    const int32_t count = gameObject.GetComponentCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ComponentPair& pair = gameObject.GetComponentPairAtIndex(i);
+        if (pair.component && Type::IsDerivedFromRuntimeIndex(pair.typeIndex, engineType) && !visit(pair.component))
+            return;
+    }
+}
+
+bool FillListWithWrappers(ScriptingObjectPtr list, ScriptingClassPtr klass, Component* const* matches, size_t matchCount,
+                          ScriptingExceptionPtr* exception)
+{
+    Scripting::ManagedListFill fill;
+    if (!Scripting::BeginManagedListFill(list, klass, matchCount, fill, exception))
+        return false;
+    const uint32_t count = static_cast<uint32_t>(matchCount);
+    for (uint32_t i = 0; i < count; ++i)
+        Scripting::SetScriptingArrayObjectElement(fill.items, i, WrapperOfFound(matches[i]));
+    // The surplus of a longer storage array is cleared: the list holds no
+    // stale components. Most of it is null already (a list clears what it removes).
+    const ScriptingObjectPtr* elements = Scripting::GetScriptingArrayStart<ScriptingObjectPtr>(fill.items);
+    const uint32_t length = static_cast<uint32_t>(fill.length);
+    for (uint32_t i = count; i < length; ++i)
+    {
+        if (elements[i])
+            Scripting::SetScriptingArrayObjectElement(fill.items, i, nullptr);
+    }
+    Scripting::EndManagedListFill(fill, matchCount);
+    return true;
+}
+
+// The list fill of an object with more matches than the stack holds.
+__attribute__((noinline)) void FillListWithMatchesOfEngineType(GameObject& gameObject, const Type* engineType,
+                                                               ScriptingObjectPtr list, ScriptingClassPtr klass)
+{
+    Scripting::WithExceptionSlot([&](ScriptingExceptionPtr* exception) {
+        dynamic_array<Component*> matches(kMemTempAlloc);
+        VisitComponentsOfEngineType(gameObject, engineType, [&](Component* component) {
+            matches.push_back(component);
+            return true;
+        });
+        FillListWithWrappers(list, klass, matches.data(), matches.size(), exception);
+    });
+}
+
 // A System.Type the cache does not know: resolved through the runtime, then
 // remembered when it names an engine type; the other kinds search.
 __attribute__((noinline)) ScriptingObjectPtr FastPathMiss(GameObject& gameObject, ScriptingObjectPtr type)
@@ -305,17 +354,26 @@ void ScriptingFillComponentListOfObject(GameObject& gameObject, ScriptingObjectP
     }
     // The walk and the filter of the general search for an engine type, and
     // its element class for a list of Component (the search type not asked).
-    Component* fewMatches[16];
-    dynamic_array<Component*> matches(fewMatches, 0, 16, kMemTempAlloc);
-    const int32_t count = gameObject.GetComponentCount();
-    for (int32_t i = 0; i < count; ++i)
+    // The matches of nearly every object fit on the stack; more are gathered
+    // again in temporary memory.
+    constexpr int32_t kFewMatches = 16;
+    Component* fewMatches[kFewMatches];
+    int32_t matchCount = 0;
+    bool moreMatches = false;
+    VisitComponentsOfEngineType(gameObject, engineType, [&](Component* component) {
+        moreMatches = matchCount == kFewMatches;
+        if (!moreMatches)
+            fewMatches[matchCount++] = component;
+        return !moreMatches;
+    });
+    if (moreMatches)
     {
-        const ComponentPair& pair = gameObject.GetComponentPairAtIndex(i);
-        if (pair.component && Type::IsDerivedFromRuntimeIndex(pair.typeIndex, engineType))
-            matches.push_back(pair.component);
+        FillListWithMatchesOfEngineType(gameObject, engineType, list, core->Component);
+        return;
     }
-    Scripting::WithExceptionSlot(
-        [&](ScriptingExceptionPtr* exception) { ScriptingFillComponentList(list, core->Component, matches, exception); });
+    Scripting::WithExceptionSlot([&](ScriptingExceptionPtr* exception) {
+        FillListWithWrappers(list, core->Component, fewMatches, size_t(matchCount), exception);
+    });
 }
 
 ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
@@ -331,18 +389,7 @@ ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, Scripti
 bool ScriptingFillComponentList(ScriptingObjectPtr list, ScriptingClassPtr klass, const dynamic_array<Component*>& matches,
                                 ScriptingExceptionPtr* exception)
 {
-    ScriptingArrayPtr items = Scripting::BeginFillManagedList(list, klass, matches.size(), exception);
-    if (!items)
-        return false;
-    const uint32_t count = static_cast<uint32_t>(matches.size());
-    for (uint32_t i = 0; i < count; ++i)
-        Scripting::SetScriptingArrayObjectElement(items, i, Scripting::ScriptingWrapperFor(matches[i]));
-    // The surplus of a longer storage array is cleared: the list holds no stale components.
-    const uint32_t length = Scripting::GetScriptingArrayLength(items);
-    for (uint32_t i = count; i < length; ++i)
-        Scripting::SetScriptingArrayObjectElement(items, i, nullptr);
-    Scripting::EndFillManagedList(list, matches.size());
-    return true;
+    return FillListWithWrappers(list, klass, matches.data(), matches.size(), exception);
 }
 
 void ResetScriptingGetComponentCacheForTests()

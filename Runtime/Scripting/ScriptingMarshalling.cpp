@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexMetadata.h"
+#include "Platform/Kavex/KavexObject.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingCollections.h"
 
@@ -21,6 +22,7 @@ struct ListLayout
     int32_t sizeOffset = 0;
     int32_t versionOffset = 0;
     ScriptingClassPtr itemClass = nullptr;
+    ScriptingClassPtr itemArrayClass = nullptr; // the storage's own class
 };
 
 bool IntField(ScriptingClassPtr klass, const char* name, int32_t instanceSize, int32_t& offset)
@@ -44,8 +46,10 @@ bool ReadListLayoutFields(ScriptingClassPtr listClass, ListLayout& layout, bool 
     ScriptingTypePtr itemsType = Scripting::GetFieldType(items);
     layout.itemClass = Scripting::ClassFromTypeOrElement(itemsType);
     // The storage field must be an array of the list's item class, of the kind asked for.
-    if (!layout.itemClass || Scripting::ClassIsValueType(layout.itemClass) != valueItems ||
-        Scripting::ClassFromType(itemsType) != Scripting::GetArrayClass(layout.itemClass, 1))
+    if (!layout.itemClass || Scripting::ClassIsValueType(layout.itemClass) != valueItems)
+        return false;
+    layout.itemArrayClass = Scripting::GetArrayClass(layout.itemClass, 1);
+    if (Scripting::ClassFromType(itemsType) != layout.itemArrayClass)
         return false;
     layout.itemsOffset = Scripting::GetFieldOffset(items);
     if (layout.itemsOffset < int32_t(sizeof(void*)) || layout.itemsOffset + int32_t(sizeof(void*)) > instanceSize)
@@ -63,6 +67,9 @@ struct CachedListLayout
     ScriptingClassPtr listClass = nullptr;
     bool valueItems = false;
     ListLayout layout;
+    // The element class last found storable in the list's items: a fill
+    // repeats it, and the answer holds as long as the entry.
+    ScriptingClassPtr storableClass = nullptr;
 };
 constexpr size_t kCachedListLayoutCount = 8;
 // Initial-exec: the runtime is linked at start-up, never loaded later.
@@ -77,7 +84,9 @@ bool IsCachedListLayout(const CachedListLayout& cached, ScriptingClassPtr listCl
     return listClass && cached.listClass == listClass && cached.valueItems == valueItems;
 }
 
-bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
+// The list class's layout read into the cache; null for a class that is no
+// list of the kind asked for.
+__attribute__((noinline)) CachedListLayout* FindOrReadListLayout(ScriptingClassPtr listClass, bool valueItems)
 {
     const uint32_t generation = KavexRegistrationGeneration();
     if (generation != tCachedListLayoutGeneration)
@@ -86,25 +95,39 @@ bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueI
             cached = CachedListLayout();
         tCachedListLayoutGeneration = generation;
     }
-    if (IsCachedListLayout(tCachedListLayouts[tLastCachedListLayout], listClass, valueItems))
-    {
-        layout = tCachedListLayouts[tLastCachedListLayout].layout;
-        return true;
-    }
     for (size_t i = 0; i < kCachedListLayoutCount; ++i)
     {
         if (IsCachedListLayout(tCachedListLayouts[i], listClass, valueItems))
         {
             tLastCachedListLayout = i;
-            layout = tCachedListLayouts[i].layout;
-            return true;
+            return &tCachedListLayouts[i];
         }
     }
+    ListLayout layout;
     if (!ReadListLayoutFields(listClass, layout, valueItems))
-        return false;
+        return nullptr;
     tLastCachedListLayout = tNextCachedListLayout;
     tCachedListLayouts[tNextCachedListLayout] = CachedListLayout{listClass, valueItems, layout};
     tNextCachedListLayout = (tNextCachedListLayout + 1) % kCachedListLayoutCount;
+    return &tCachedListLayouts[tLastCachedListLayout];
+}
+
+// The cache entry of the list class's layout: the entry found last, when it
+// is this class's and no class was registered since, else the search.
+inline CachedListLayout* FindListLayout(ScriptingClassPtr listClass, bool valueItems)
+{
+    CachedListLayout& last = tCachedListLayouts[tLastCachedListLayout];
+    if (KavexRegistrationGeneration() == tCachedListLayoutGeneration && IsCachedListLayout(last, listClass, valueItems))
+        return &last;
+    return FindOrReadListLayout(listClass, valueItems);
+}
+
+bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
+{
+    const CachedListLayout* cached = FindListLayout(listClass, valueItems);
+    if (!cached)
+        return false;
+    layout = cached->layout;
     return true;
 }
 
@@ -183,32 +206,51 @@ ScriptingArrayPtr NewInt32ArrayFrom(const int32_t* values, size_t count, Scripti
     return NewValueArrayFrom(common ? common->int32 : nullptr, values, count, sizeof(int32_t), exception);
 }
 
-ScriptingArrayPtr BeginFillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count,
-                                       ScriptingExceptionPtr* exception)
+bool BeginManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count, ManagedListFill& fill,
+                          ScriptingExceptionPtr* exception)
 {
-    ListLayout layout;
-    if (!list || !ReadListLayout(GetObjectClass(list), layout) || !CanStoreAs(elementClass, layout.itemClass))
+    CachedListLayout* cached = list ? FindListLayout(list->m_Class, false) : nullptr;
+    if (cached && (!elementClass || cached->storableClass != elementClass))
+    {
+        if (CanStoreAs(elementClass, cached->layout.itemClass))
+            cached->storableClass = elementClass;
+        else
+            cached = nullptr;
+    }
+    if (!cached)
     {
         *exception = CreateArgumentException(
             "%s", "resultList must be a System.Collections.Generic.List`1 whose element type can hold the objects found.");
-        return nullptr;
+        return false;
     }
+    const ListLayout& layout = cached->layout;
     ScriptingArrayPtr* itemsField = FieldAt<ScriptingArrayPtr>(list, layout.itemsOffset);
     ScriptingArrayPtr items = *itemsField;
     // A storage array that is missing or not an array of the list's own item
     // class cannot be written through; it is replaced like a short one.
-    const bool ownStorage =
-        items && GetObjectClass(reinterpret_cast<ScriptingObjectPtr>(items)) == GetArrayClass(layout.itemClass, 1);
-    if (ownStorage && GetScriptingArraySize(items) >= count)
-        return items;
-    items = count <= INT32_MAX ? NewScriptingArray(layout.itemClass, sizeof(ScriptingObjectPtr), uint32_t(count)) : nullptr;
-    if (!items)
+    const bool ownStorage = items && items->m_Class == layout.itemArrayClass;
+    if (!ownStorage || items->m_Length < count)
     {
-        *exception = CreateInvalidOperationException("%s", "Out of memory growing the result list.");
-        return nullptr;
+        items = count <= INT32_MAX ? NewScriptingArray(layout.itemClass, sizeof(ScriptingObjectPtr), uint32_t(count)) : nullptr;
+        if (!items)
+        {
+            *exception = CreateInvalidOperationException("%s", "Out of memory growing the result list.");
+            return false;
+        }
+        GCWriteBarrier(itemsField, reinterpret_cast<ScriptingObjectPtr>(items));
     }
-    GCWriteBarrier(itemsField, reinterpret_cast<ScriptingObjectPtr>(items));
-    return items;
+    fill.items = items;
+    fill.length = items->m_Length;
+    fill.size = FieldAt<int32_t>(list, layout.sizeOffset);
+    fill.version = FieldAt<int32_t>(list, layout.versionOffset);
+    return true;
+}
+
+ScriptingArrayPtr BeginFillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count,
+                                       ScriptingExceptionPtr* exception)
+{
+    ManagedListFill fill;
+    return BeginManagedListFill(list, elementClass, count, fill, exception) ? fill.items : nullptr;
 }
 
 ScriptingArrayPtr BeginFillManagedValueList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t elementSize, size_t count,

@@ -101,6 +101,22 @@ ScriptingArrayPtr NewInt32ArrayFrom(const int32_t* values, size_t count, Scripti
 ScriptingArrayPtr BeginFillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count,
                                        ScriptingExceptionPtr* exception);
 void EndFillManagedList(ScriptingObjectPtr list, size_t count);
+// The same begun once: the array to fill and where the list keeps its count
+// and version, which EndManagedListFill sets as EndFillManagedList does.
+struct ManagedListFill
+{
+    ScriptingArrayPtr items = nullptr;
+    size_t length = 0; // the array's
+    int32_t* size = nullptr;
+    int32_t* version = nullptr;
+};
+bool BeginManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count, ManagedListFill& fill,
+                          ScriptingExceptionPtr* exception);
+inline void EndManagedListFill(const ManagedListFill& fill, size_t count)
+{
+    *fill.size = static_cast<int32_t>(count);
+    ++*fill.version;
+}
 // The same for a List`1 of a value type: the backing array (replaced by one
 // of exactly count elements of elementClass when shorter) to copy records
 // into; a list of another item class puts an ArgumentException into

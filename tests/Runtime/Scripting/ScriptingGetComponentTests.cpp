@@ -498,6 +498,72 @@ TEST_F(ComponentQueryTest, TheComponentsListFormGivesTheSearchsListForEngineType
     EXPECT_EQ(MessageOf(fillFromComponent(nullptr, reinterpret_cast<ScriptingObjectPtr>(NewList(0)))), "Type cannot be null.");
 }
 
+TEST_F(ComponentQueryTest, TheComponentsListFormMatchesTheSearchOverObjectsOfManyComponentsAndEveryStorage)
+{
+    ScriptingClassPtr caller = ScriptClass("Caller");
+    ScriptingObjectPtr junk = Scripting::ScriptingWrapperFor(MakeObject("junk"));
+    struct Storage
+    {
+        const char* name;
+        uint32_t capacity; // 0: no storage
+        bool foreign;
+    };
+    const Storage storages[] = {{"none", 0, false}, {"short", 2, false}, {"exact", 17, false},
+                                {"long", 45, false}, {"foreign", 45, true}};
+    auto listOf = [&](const Storage& storage) {
+        ObjectList* list = NewList(storage.foreign ? 0 : storage.capacity);
+        if (storage.foreign)
+            list->m_Items = reinterpret_cast<KavexArrayOf<KavexObject*>*>(
+                Scripting::NewScriptingArray(CoreClass("Component"), sizeof(void*), storage.capacity));
+        for (uint32_t i = 0; i < storage.capacity; ++i)
+            (*list->m_Items)[i] = junk;
+        list->m_Size = int32_t(storage.capacity);
+        list->m_Version = 5;
+        return list;
+    };
+    auto contents = [](ObjectList* list) {
+        return list->m_Items ? std::vector<ScriptingObjectPtr>(&(*list->m_Items)[0], &(*list->m_Items)[0] + list->m_Items->Length())
+                             : std::vector<ScriptingObjectPtr>();
+    };
+    // Around the matches the stack holds (16): a transform and 0 to 40 probes
+    // or scripts, with one probe left without a wrapper until the query.
+    for (const int32_t extra : {0, 1, 15, 16, 17, 40})
+    {
+        GameObject* gameObject = MakeObject("a");
+        for (int32_t i = 0; i < extra; ++i)
+        {
+            if (i % 3 == 2)
+                AddScript(*gameObject, "Seeker");
+            else
+                AddProbe(*gameObject);
+        }
+        ScriptingObjectPtr self = Scripting::ScriptingWrapperFor(gameObject->GetTransformPtr());
+        for (const char* typeName : {"Component", "Behaviour", "Transform"})
+        {
+            ScriptingObjectPtr type = TypeOf(CoreClass(typeName));
+            for (const Storage& storage : storages)
+            {
+                const std::string what = std::string(typeName) + ", " + std::to_string(extra) + " more, storage " + storage.name;
+                ObjectList* searched = listOf(storage);
+                KavexArrayOf<KavexObject*>* searchedStorage = searched->m_Items;
+                ScriptingExceptionPtr exception = nullptr;
+                GameObjectBindings::GetComponentsInternal(*gameObject, type, false, false, true, false,
+                                                          reinterpret_cast<ScriptingObjectPtr>(searched), &exception);
+                ASSERT_EQ(exception, nullptr) << what << ": " << MessageOf(exception);
+                ObjectList* filled = listOf(storage);
+                KavexArrayOf<KavexObject*>* filledStorage = filled->m_Items;
+                void* arguments[] = {self, type, filled};
+                Scripting::InvokeMethod(Scripting::GetMethod(caller, "GetComponentsOfComponent"), nullptr, arguments, 3, &exception, 0);
+                ASSERT_EQ(exception, nullptr) << what << ": " << MessageOf(exception);
+                EXPECT_EQ(filled->m_Size, searched->m_Size) << what;
+                EXPECT_EQ(filled->m_Version, 6) << what;
+                EXPECT_EQ(filled->m_Items == filledStorage, searched->m_Items == searchedStorage) << what;
+                EXPECT_EQ(contents(filled), contents(searched)) << what;
+            }
+        }
+    }
+}
+
 TEST(ComponentQueryInternalCallRowsTest, TheQueryRowsHaveTheirNativeFunctions)
 {
     using namespace ComponentQueryInternalCalls;
