@@ -255,6 +255,7 @@ void NetworkClientCore::RemoveFromClientList(NetworkClientCore* client)
 
 void NetworkClientCore::PollAllClients()
 {
+    PollClosingHosts();
     ClientList* list = clientList();
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {
@@ -277,6 +278,7 @@ void NetworkClientCore::StopAllClients()
         if (list->get_Count() > 0 && list->get_Item(0) == first)
             list->RemoveAt(0);
     }
+    RemoveClosingHosts();
     KavexGCWriteBarrier(&s_ClientList, NewClientList());
     s_ClientsActive = false;
     ClientObjectScene::Shutdown();

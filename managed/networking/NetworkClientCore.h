@@ -104,6 +104,12 @@ struct NetworkClientCore : KavexObject
     // that moves into its place waits for the next frame.
     static void PollAllClients();
     static void StopAllClients();
+    // Transport hosts of closed connections, kept until the transport has
+    // sent their disconnect (it reports the connection gone) or a second has
+    // passed, then removed; each poll reads their events.
+    static void PollClosingHosts();
+    static void RemoveClosingHosts();
+    static int32_t ClosingHostCount();
     // The per-type counts of every client's connection, summed into a new
     // map; the clients' own maps stay as they were.
     static MessageTypeStatsMap* GetAllMessageTypeStats();

@@ -1,5 +1,6 @@
 // QuarnEngine.Networking.NetworkClientCore: the per-frame pump of the
 // client's transport events, its error reports and closing.
+#include <vector>
 #include "Modules/PYLN/PYLNNetworkError.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/HostNameLookup.h"
@@ -22,7 +23,99 @@ int32_t ClientWholeSecond()
 {
     return int32_t(NetworkTime());
 }
+
+// How long the transport has to send a closed connection's disconnect.
+constexpr float kClosingHostSeconds = 1.0f;
+
+struct ClosingHost
+{
+    int32_t hostId;
+    float removeAt;
+};
+std::vector<ClosingHost> gClosingHosts;
+// The transport the closing hosts belong to: a transport put in its place
+// knows none of them.
+TransportLayer* gClosingLayer = nullptr;
+// Their events are read into this buffer and dropped.
+ByteArray* gClosingBuffer = nullptr;
+
+void RemoveTransportHost(int32_t hostId)
+{
+    gClosingLayer->Operations().RemoveHost(gClosingLayer, hostId);
+}
+
+bool ClosingLayerReplaced()
+{
+    if (gClosingLayer == NetworkManager::transport())
+        return false;
+    gClosingHosts.clear();
+    KavexGCWriteBarrier(&gClosingLayer, static_cast<TransportLayer*>(nullptr));
+    return true;
+}
+
+void KeepClosingHost(int32_t hostId)
+{
+    ClosingLayerReplaced();
+    if (!NetworkManager::transport())
+        return;
+    KavexGCWriteBarrier(&gClosingLayer, NetworkManager::transport());
+    gClosingHosts.push_back({hostId, NetworkTime() + kClosingHostSeconds});
+}
+
+// Reads the host's events; true once the transport reports the connection
+// gone, which it does after sending the disconnect.
+bool DisconnectWentOut(int32_t hostId, ByteArray* buffer)
+{
+    TransportLayer* layer = gClosingLayer;
+    for (int32_t handled = 0; handled < NetworkClientCore::kMaxEventsPerPoll; ++handled)
+    {
+        int32_t connectionId = 0;
+        int32_t channelId = 0;
+        int32_t received = 0;
+        uint8_t error = 0;
+        const int32_t event = layer->Operations().ReceiveFromHost(layer, hostId, connectionId, channelId, buffer,
+                                                                  NetworkClientCore::kReceiveBufferSize, received, error);
+        if (event == kDisconnectEvent)
+            return true;
+        if (event == kNothingEvent)
+            return false;
+    }
+    return false;
+}
 } // namespace
+
+void NetworkClientCore::PollClosingHosts()
+{
+    if (gClosingHosts.empty() || ClosingLayerReplaced())
+        return;
+    if (!gClosingBuffer)
+        KavexGCWriteBarrier(&gClosingBuffer, static_cast<ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, kReceiveBufferSize)));
+    for (size_t i = 0; i < gClosingHosts.size();)
+    {
+        ClosingHost& closing = gClosingHosts[i];
+        if (!DisconnectWentOut(closing.hostId, gClosingBuffer) && NetworkTime() < closing.removeAt)
+        {
+            ++i;
+            continue;
+        }
+        RemoveTransportHost(closing.hostId);
+        gClosingHosts.erase(gClosingHosts.begin() + std::ptrdiff_t(i));
+    }
+}
+
+void NetworkClientCore::RemoveClosingHosts()
+{
+    if (ClosingLayerReplaced())
+        return;
+    for (const ClosingHost& closing : gClosingHosts)
+        RemoveTransportHost(closing.hostId);
+    gClosingHosts.clear();
+}
+
+int32_t NetworkClientCore::ClosingHostCount()
+{
+    return int32_t(gClosingHosts.size());
+}
 
 void NetworkClientCore::OwnPollNetwork()
 {
@@ -162,8 +255,9 @@ void NetworkClientCore::OwnCloseConnection()
     KavexGCWriteBarrier(&m_Connection, static_cast<PeerConnection*>(nullptr));
     if (m_HostId != -1)
     {
-        TransportLayer* layer = NetworkManager::transport();
-        layer->Operations().RemoveHost(layer, m_HostId);
+        // Removing the host now would drop the disconnect before the
+        // transport's thread sends it: the server would notice only by timeout.
+        KeepClosingHost(m_HostId);
         m_HostId = -1;
     }
 }

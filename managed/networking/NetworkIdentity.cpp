@@ -708,9 +708,15 @@ KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkIdentity", NetworkIdentity, QuarnEngine::KavexBehaviour)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    // Stored with the scene or prefab, and kept by an instantiated copy.
     kx.Field("m_SceneObjectId", &Self::m_SceneObjectId, kKavexFieldPrivate);
+    kx.FieldAttribute<QuarnEngine::SerializeField>();
+    kx.Field("m_AssetHash", &Self::m_AssetHash, kKavexFieldPrivate);
+    kx.FieldAttribute<QuarnEngine::SerializeField>();
     kx.Field("m_ServerSideOnly", &Self::m_ServerSideOnly, kKavexFieldPrivate);
+    kx.FieldAttribute<QuarnEngine::SerializeField>();
     kx.Field("m_OwnerAuthority", &Self::m_OwnerAuthority, kKavexFieldPrivate);
+    kx.FieldAttribute<QuarnEngine::SerializeField>();
     kx.Field("m_OnClient", &Self::m_OnClient, kKavexFieldPrivate);
     kx.Field("m_OnServer", &Self::m_OnServer, kKavexFieldPrivate);
     kx.Field("m_HasControl", &Self::m_HasControl, kKavexFieldPrivate);

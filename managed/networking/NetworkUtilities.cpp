@@ -313,7 +313,15 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "FloatBits", FloatBits, Kav
     KX_STATIC(ULongToDouble)
 KX_END()
 
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "AssetHashBytes", AssetHashBytes, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("FixedElementField", &Self::FixedElementField);
+KX_END()
+
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "AssetHash", AssetHash, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+    kx.Field("m_Bytes", &Self::m_Bytes);
+    kx.FieldAttribute<System::Runtime::CompilerServices::FixedBufferAttribute>();
     KX_METHOD(Reset)
     KX_METHOD(IsValid)
     KX_STATIC(HexDigitValue)

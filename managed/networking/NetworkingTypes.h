@@ -319,9 +319,21 @@ struct ServerSideCallbackAttribute : System::Attribute {};
 struct ClientSideCallbackAttribute : System::Attribute {};
 
 // The 16-byte identifier of a spawnable asset; all zero means none.
+// The hash's 16 bytes as a fixed buffer: the form in which scenes and
+// prefabs store them.
+struct AssetHashBytes
+{
+    uint8_t FixedElementField;
+    uint8_t m_Rest[15];
+};
+
 struct AssetHash
 {
-    uint8_t bytes[16];
+    union
+    {
+        uint8_t bytes[16];
+        AssetHashBytes m_Bytes;
+    };
 
     void Reset();
     bool IsValid() const;

@@ -1,9 +1,12 @@
 // Two peer connections over the real transport on 127.0.0.1: a server
 // object's dirty state reaches its copy on the client, and a message larger
-// than a packet arrives whole on a reliable sequenced channel.
+// than a packet arrives whole on a reliable sequenced channel; a client that
+// closes its connection reaches the server with its disconnect.
+#include <chrono>
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/PYLNModule/PYLNModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
+#include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/TransportLayer.h"
 #include "Modules/PYLN/PYLNHost.h"
 #include "Modules/PYLN/PYLNHostTable.h"
@@ -145,6 +148,63 @@ TEST_F(EndToEndTest, StateAndALargeMessageCrossTheRealTransport)
 
     toServer->Dispose();
     toClient->Dispose();
+    ops.Shutdown(layer);
+}
+
+TEST_F(EndToEndTest, AClosedClientsDisconnectReachesTheServerLongBeforeItsTimeout)
+{
+    Net::TransportLayer* layer = Net::DefaultTransportLayer::New();
+    Net::NetworkManager::set_transport(layer);
+    const Net::TransportLayerOperations& ops = layer->Operations();
+    ops.Init(layer);
+    // A silent peer would be noticed only after 30 s.
+    Net::ConnectionConfig* config = Net::ConnectionConfig::New();
+    config->AddChannel(Net::QosType(5));
+    config->m_DisconnectTimeout = 30000;
+    Net::HostTopology* topology = Net::HostTopology::New(config, 4);
+    KavexString* loopback = KavexStringNew("127.0.0.1");
+    const int32_t serverHost = ops.AddHost(layer, topology, 0, loopback);
+    const uint16_t port =
+        static_cast<PYLNHost*>(PYLNManager::GetInstance()->GetLibraryManager().GetHostTable().GetActiveHost(serverHost))->GetPort();
+
+    Net::NetworkClientCore* client = Net::NetworkClientCore::New();
+    client->SetupTopology(topology);
+    client->ConnectTo(loopback, port);
+    Net::ByteArray* buffer = Bytes(65535);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Pumps the client (its host once closed) and reads the server's events
+    // until one of the kind. Other tests' clients may still be listed: only
+    // this one is polled.
+    auto pumpClient = [client] {
+        client->PollNetwork();
+        Net::NetworkClientCore::PollClosingHosts();
+    };
+    auto serverSees = [&](NetworkEventType wanted) {
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            pumpClient();
+            int32_t connection = 0, channel = 0, received = 0;
+            uint8_t error = 0;
+            if (ops.ReceiveFromHost(layer, serverHost, connection, channel, buffer, int32_t(buffer->Length()), received, error) ==
+                int32_t(wanted))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(serverSees(NetworkEventType::ConnectEvent));
+    while (!client->get_connected() && std::chrono::steady_clock::now() < deadline)
+        pumpClient();
+    ASSERT_TRUE(client->get_connected());
+
+    // Closed and stopped at once, as the manager stops its client.
+    client->CloseConnection();
+    client->StopRunning();
+    EXPECT_EQ(client->get_hostId(), -1);
+    EXPECT_TRUE(serverSees(NetworkEventType::DisconnectEvent));
+    // The client's host goes once its disconnect is out.
+    while (Net::NetworkClientCore::ClosingHostCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        pumpClient();
+    EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 0);
     ops.Shutdown(layer);
 }
 } // namespace

@@ -1,6 +1,8 @@
 // The network client core: its addresses and the name lookup on a worker,
 // the connect steps over the recording transport, the event pump with its
-// messages 32, 33 and 34, the port checks and the end-point connects.
+// messages 32, 33 and 34, the port checks, the end-point connects and the
+// hosts of closed connections.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -314,6 +316,44 @@ TEST_F(NetworkClientCoreTest, SendsNeedAConnectedConnection)
     // Connected clients flush their channels at the end of each poll.
     client->PollNetwork();
     EXPECT_EQ(RecordingTransport::sent.size(), 1u);
+}
+
+float gClosingNow = 0.0f;
+
+TEST_F(NetworkClientCoreTest, AClosedConnectionsHostStaysUntilTheTransportReportsItGoneOrASecondPasses)
+{
+    Net::PeerConnectionSetTimeForTests([] { return gClosingNow; });
+    gClosingNow = 10.0f;
+    auto removals = [] { return std::count_if(RecordingTransport::calls.begin(), RecordingTransport::calls.end(),
+                                              [](const std::string& call) { return call.rfind("remove", 0) == 0; }); };
+    Net::NetworkClientCore* reported = StartedClient();
+    Net::NetworkClientCore* silent = StartedClient();
+    const int32_t silentHost = silent->get_hostId();
+    reported->CloseConnection();
+    silent->CloseConnection();
+    EXPECT_EQ(RecordingTransport::disconnects, 2);
+    EXPECT_EQ(reported->get_hostId(), -1);
+    EXPECT_EQ(removals(), 0) << "the disconnects are not sent yet";
+    EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 2);
+
+    // The first host reports its connection gone; the second never does.
+    RecordingTransport::events = {{2}};
+    Net::NetworkClientCore::PollAllClients();
+    EXPECT_EQ(removals(), 1);
+    EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 1);
+    gClosingNow = 10.99f;
+    Net::NetworkClientCore::PollAllClients();
+    EXPECT_EQ(removals(), 1);
+    gClosingNow = 11.0f;
+    Net::NetworkClientCore::PollAllClients();
+    EXPECT_EQ(RecordingTransport::calls.back(), "remove " + std::to_string(silentHost));
+    EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 0);
+
+    // Stopping every client removes a closing host at once.
+    StartedClient()->CloseConnection();
+    Net::NetworkClientCore::StopAllClients();
+    EXPECT_EQ(removals(), 3);
+    EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 0);
 }
 
 TEST_F(NetworkClientCoreTest, LocalPortOutsideZeroTo65535Raises)

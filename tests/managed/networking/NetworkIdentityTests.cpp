@@ -1,5 +1,12 @@
-// The network identity: ids, authority, observers, dirty state and the
-// behaviours' fan-outs.
+// The network identity: ids, authority, observers, dirty state, the
+// behaviours' fan-outs and the settings it stores.
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkObjectsSupport.h"
 
@@ -17,6 +24,63 @@ StateBehaviour* State(Net::NetworkIdentity* identity, int32_t index)
 void SetTag(StateBehaviour* behaviour, const char* tag)
 {
     KavexGCWriteBarrier(&behaviour->m_Tag, KavexStringNew(tag));
+}
+
+template <class Native>
+Native* NativeOf(KavexObject* wrapper)
+{
+    return static_cast<Native*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper)));
+}
+
+std::vector<uint8_t> WrittenBytes(::KavexBehaviour& component)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, bytes);
+    component.VirtualTransfer(writer);
+    writer.CompleteWriting();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST_F(NetworkIdentityTest, SceneIdAssetHashAndSettingsAreStoredAndKeptByAnInstantiatedCopy)
+{
+    const Net::AssetHash hash = Net::AssetHash::Parse(std::string("5eedc0de5eedc0de5eedc0de5eedc0de"));
+    Net::NetworkIdentity* identity = NewNetworked("template");
+    identity->SetSceneObjectId(7);
+    identity->AssignAssetHash(hash);
+    identity->m_ServerSideOnly = true;
+    identity->m_OwnerAuthority = true;
+    identity->StartOnServer(false);
+    auto expectStored = [&](Net::NetworkIdentity* read) {
+        EXPECT_EQ(read->m_SceneObjectId, 7u);
+        EXPECT_EQ(read->m_AssetHash.Text(), hash.Text());
+        EXPECT_TRUE(read->m_ServerSideOnly);
+        EXPECT_TRUE(read->m_OwnerAuthority);
+        // What the network gave the original is not stored.
+        EXPECT_FALSE(read->m_OnServer);
+        EXPECT_TRUE(read->m_ObjectId.IsEmpty());
+    };
+
+    // Read back from its stored bytes, as a scene or prefab loads it.
+    const std::vector<uint8_t> bytes = WrittenBytes(*NativeOf<::KavexBehaviour>(identity));
+    ::KavexBehaviour* loaded = NewRegisteredObject<::KavexBehaviour>();
+    {
+        BinaryReadTransfer reader(0, bytes.data(), bytes.size());
+        loaded->VirtualTransfer(reader);
+        EXPECT_FALSE(reader.HasFailed());
+        EXPECT_EQ(reader.GetPosition(), bytes.size());
+    }
+    auto* read = reinterpret_cast<Net::NetworkIdentity*>(loaded->GetInstance());
+    ASSERT_NE(read, nullptr);
+    expectStored(read);
+
+    // An instantiated copy of the game object, as the manager makes a player from its template.
+    Object* copy = CloneObject(*NativeOf<::GameObject>(identity->gameObject()));
+    ASSERT_NE(copy, nullptr);
+    auto* copied = QuarnEngine::GetComponent<Net::NetworkIdentity>(
+        reinterpret_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(copy)));
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied, identity);
+    expectStored(copied);
 }
 
 TEST_F(NetworkIdentityTest, ReservedIdsKeepTheCounterAboveThem)
