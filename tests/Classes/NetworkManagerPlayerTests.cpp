@@ -218,10 +218,9 @@ std::string LobbyLevel()
 }
 
 // The GUI scene's sources with the unlit colour shader as id 20 of the
-// assets and the prefabs as "sharedassets0.assets"; with the online scene
-// as level1.
-std::vector<std::pair<std::string, std::string>> ManagerSceneSources(ManagerBundle bundle, const std::string& level, const std::string& prefabs,
-                                                                     const std::string& onlineLevel = std::string())
+// assets and the prefabs as "sharedassets0.assets"; the online scene's
+// bundle has that scene as level1.
+std::vector<std::pair<std::string, std::string>> ManagerSceneSources(ManagerBundle bundle, const std::string& level, const std::string& prefabs)
 {
     std::vector<std::pair<std::string, std::string>> sources =
         GUISceneSources(ManagerManagers(bundle), ManagerAssets(bundle), level);
@@ -233,12 +232,12 @@ std::vector<std::pair<std::string, std::string>> ManagerSceneSources(ManagerBund
         {"name": "sharedassets0.assets", "source": "prefabs.json"})");
     sources.emplace_back("shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor"));
     sources.emplace_back("prefabs.json", prefabs);
-    if (!onlineLevel.empty())
+    if (bundle == ManagerBundle::OnlineScene)
     {
         const std::string first = R"({"name": "level0", "source": "level0.json"})";
         manifest.replace(manifest.find(first), first.size(), first + R"(,
         {"name": "level1", "source": "level1.json"})");
-        sources.emplace_back("level1.json", onlineLevel);
+        sources.emplace_back("level1.json", OnlineLevel());
     }
     return sources;
 }
@@ -406,7 +405,7 @@ TEST_F(NetworkManagerPlayerTest, AClientFollowsTheHostIntoTheOnlineSceneAndGetsI
 {
     const uint16_t port = FreeUdpPort();
     const std::string data =
-        BuildScene(ManagerSceneSources(ManagerBundle::OnlineScene, OfflineLevel(), kPlayerPrefab + "\n]", OnlineLevel()));
+        BuildScene(ManagerSceneSources(ManagerBundle::OnlineScene, OfflineLevel(), kPlayerPrefab + "\n]"));
     ASSERT_FALSE(data.empty());
     constexpr int kBefore = 2, kOnline = 200;
     ASSERT_NO_FATAL_FAILURE(RunHostAndClient(data, port, "network-manager-probe.txt",
