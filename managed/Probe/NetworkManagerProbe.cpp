@@ -20,8 +20,13 @@
 //   not both there yet), then asks for the move; after those of frame F2
 //   where its player is. The lobby's client puts the lobby's box behind the
 //   seats ten frames before F1 and prints the seats after frame F1.
+//   "online-client PORT F1" is the client of a manager whose online scene
+//   is another: after frame F1 it prints where its player is and how many
+//   players it sees.
 //   Then a client disconnects, stops its client and quits. Each frame pauses
 //   10 ms so that the network has real time to answer between the frames.
+// - SceneLoadedProbeManager is a manager whose client's scene-loaded hook
+//   prints the scene it finds loaded, then runs the default hook.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,6 +45,7 @@
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkLobbyPlayer.h"
 #include "managed/networking/NetworkManager.h"
+#include "managed/networking/NetworkManagerSupport.h"
 #include "managed/networking/NetworkTransform.h"
 #include "managed/networking/NetworkedBehaviour.h"
 #include "managed/networking/PeerConnection.h"
@@ -139,6 +145,17 @@ struct NetworkPlayerProbe : Net::NetworkedBehaviour
     }
 };
 
+struct SceneLoadedProbeManager : Net::NetworkManager
+{
+    void ctor() { Construct(this); }
+    void OnClientSceneLoaded(Net::PeerConnection* connection)
+    {
+        KavexString* loaded = Net::FirstLoadedSceneName();
+        NetworkProbeLine(this, "scene loaded " + (loaded ? CorlibStringToUTF8(loaded) : std::string("none")));
+        OwnOnClientSceneLoaded(connection);
+    }
+};
+
 struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
 {
     Net::NetworkManager* manager;
@@ -160,6 +177,7 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
         kHost,
         kClient,
         kLobbyClient,
+        kOnlineClient,
         kInert,
     };
 
@@ -203,9 +221,9 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
             m_Role = kHost;
         else if (role == "client" && text >> m_FirstShot >> m_SecondShot)
             m_Role = kClient;
-        else if (role == "lobby-client" && text >> m_FirstShot)
+        else if ((role == "lobby-client" || role == "online-client") && text >> m_FirstShot)
         {
-            m_Role = kLobbyClient;
+            m_Role = role == "lobby-client" ? kLobbyClient : kOnlineClient;
             m_SecondShot = m_FirstShot;
         }
     }
@@ -329,12 +347,24 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
         Line(line);
     }
 
+    void PrintOwnPlayer(int32_t frame)
+    {
+        Net::NetworkedBehaviour* own = ClientPlayer(true);
+        const std::string players = std::to_string(gClientPlayers.size()) + " players";
+        if (!own)
+            return Line("client is not ready at frame " + std::to_string(frame) + " with " + players);
+        Line("client player " + std::to_string(own->get_objectId().Value()) + " at " +
+             NetworkProbeText(NetworkProbeTransform(own, false)->get_position()) + " with " + players);
+    }
+
     // After every Update of the frame: what the screenshot of the frame shows.
     void LateUpdate()
     {
         const int32_t frame = ShellRunFrame();
         if (m_Role == kLobbyClient && frame == m_FirstShot)
             return PrintSeats();
+        if (m_Role == kOnlineClient && frame == m_FirstShot)
+            return PrintOwnPlayer(frame);
         if (m_Role != kClient)
             return;
         if (frame != m_FirstShot && frame != m_SecondShot)
@@ -370,6 +400,12 @@ KX_CLASS(QuarnProbe::kManagerProbeImage, "QuarnProbe", "NetworkPlayerProbe", Qua
     KX_METHOD(Awake)
     kx.Method<&Self::OnClientSideStart>("OnClientSideStart", kKavexMethodPublic | kKavexMethodVirtual);
     KX_METHOD(Update)
+KX_END()
+
+KX_CLASS(QuarnProbe::kManagerProbeImage, "QuarnProbe", "SceneLoadedProbeManager", QuarnProbe::SceneLoadedProbeManager,
+         QuarnEngine::Networking::NetworkManager)
+    kx.Method<&Self::ctor>(".ctor");
+    kx.Method<&Self::OnClientSceneLoaded>("OnClientSceneLoaded", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(QuarnProbe::kManagerProbeImage, "QuarnProbe", "NetworkManagerProbe", QuarnProbe::NetworkManagerProbe, QuarnEngine::KavexBehaviour)

@@ -145,6 +145,11 @@ struct NetworkProximityCheckerMembers : NetworkProximityChecker
 };
 } // namespace
 
+// Registered, so that the setting's field is a value field.
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "CheckMethod", CheckMethod, System::Enum)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkProximityChecker", NetworkProximityChecker, NetworkedBehaviour)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);

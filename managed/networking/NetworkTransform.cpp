@@ -797,6 +797,18 @@ struct MoveValidator2DMembers : MoveValidator2D
 };
 } // namespace
 
+// The settings' enumerations: registered, their fields are value fields, so
+// that walks along reference fields never take a setting for an address.
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "SyncTarget", SyncTarget, System::Enum)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "RotationAxes", RotationAxes, System::Enum)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "AngleEncoding", AngleEncoding, System::Enum)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "MoveValidator3D", MoveValidator3D, System::MulticastDelegate)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Method<&MoveValidator3DMembers::Call>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);

@@ -6,7 +6,9 @@
 // status rows and both players' cubes at their start points, then its own
 // cube where the host moved it; the client prints the animator parameter
 // and the state hash the host set. The lobby's scene shows the lobby box and
-// the seat rows of the host's and the client's lobby players.
+// the seat rows of the host's and the client's lobby players. A manager
+// whose online scene is a second scene takes both players there: the
+// client's frame shows that scene and its player at a start point of it.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cmath>
@@ -21,9 +23,26 @@ namespace NetworkManagerPlayerTests
 {
 namespace fs = std::filesystem;
 
-// The managers of a scene whose scripts are 40 up to the last id.
-std::string ManagerManagers(int lastScript)
+// The bundle's extra scripts from 48 on: none, the lobby's manager and
+// player, or the manager whose client prints its scene-loaded hook (with
+// the online scene "Online" as the bundle's second scene).
+enum class ManagerBundle
 {
+    Plain,
+    Lobby,
+    OnlineScene,
+};
+
+// The last script id of the bundle.
+int LastScript(ManagerBundle bundle)
+{
+    return bundle == ManagerBundle::Lobby ? 49 : bundle == ManagerBundle::OnlineScene ? 48 : 47;
+}
+
+// The managers of the bundle, whose scripts are 40 up to its last id.
+std::string ManagerManagers(ManagerBundle bundle)
+{
+    const int lastScript = LastScript(bundle);
     std::string scripts;
     for (int id = 40; id <= lastScript; ++id)
         scripts += R"({"file": "globalgamemanagers.assets", "ref": )" + std::to_string(id) + "}, ";
@@ -37,7 +56,8 @@ std::string ManagerManagers(int lastScript)
                             "QuarnEngine.PYLNModule.dll", "QuarnEngine.Networking.dll", "QuarnProbe.dll"],
         "m_AssemblyTypes": [2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4]
     }},
-    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn")" +
+           std::string(bundle == ManagerBundle::OnlineScene ? R"(, "Assets/Scenes/Online.quarn")" : "") + R"(], "m_GraphicsAPIs": [11, 8]}}
 ])";
 }
 
@@ -48,14 +68,12 @@ std::string ScriptSource(int id, const char* name, const char* nameSpace, const 
            R"(", "m_Namespace": ")" + nameSpace + R"(", "m_AssemblyName": ")" + assembly + R"(", "m_ExecutionOrder": 0}})";
 }
 
-constexpr int kLastManagerScript = 47, kLastLobbyScript = 49;
-
-// Scripts 40 to 47, and with the lobby its manager and player as 48 and 49.
-std::string ManagerAssets(bool lobby)
+// Scripts 40 to 47, then the bundle's extra ones.
+std::string ManagerAssets(ManagerBundle bundle)
 {
     const char* net = "QuarnEngine.Networking";
     const char* netDll = "QuarnEngine.Networking.dll";
-    const int last = lobby ? kLastLobbyScript : kLastManagerScript;
+    const int last = LastScript(bundle);
     std::string preloaded;
     for (int id = 40; id <= last; ++id)
         preloaded += std::string(id == 40 ? "" : ", ") + R"({"ref": )" + std::to_string(id) + "}";
@@ -66,8 +84,10 @@ std::string ManagerAssets(bool lobby)
               ScriptSource(44, "NetworkAnimator", net, netDll) + "," + ScriptSource(45, "NetworkStartPosition", net, netDll) + "," +
               ScriptSource(46, "NetworkPlayerProbe", "QuarnProbe", "QuarnProbe.dll") + "," +
               ScriptSource(47, "NetworkManagerProbe", "QuarnProbe", "QuarnProbe.dll");
-    if (lobby)
+    if (bundle == ManagerBundle::Lobby)
         assets += "," + ScriptSource(48, "NetworkLobbyManager", net, netDll) + "," + ScriptSource(49, "NetworkLobbyPlayer", net, netDll);
+    if (bundle == ManagerBundle::OnlineScene)
+        assets += "," + ScriptSource(48, "SceneLoadedProbeManager", "QuarnProbe", "QuarnProbe.dll");
     return assets + "\n]";
 }
 
@@ -140,17 +160,46 @@ const std::string kLobbyPrefabs = kPlayerPrefab + "," + ObjectSource(60, "LobbyP
                                   BehaviourSource(63, 60, 49, R"("m_ShowDefaultGui": 1)") + "," +
                                   BehaviourSource(64, 60, 46, R"("assetHash": "10bb1e5010bb1e5010bb1e5010bb1e50")") + "\n]";
 
-// "Network" (30) carries the manager with its stored settings, its panel at
-// offsets 0 and the manager's probe, which gives the manager the test's port;
+// "Network" (30) carries the manager (script 40, or another manager script)
+// with its stored settings and more, its panel at offsets 0 and the
+// manager's probe, which gives the manager the test's port.
+std::string NetworkObjects(int managerScript = 40, const std::string& moreSettings = std::string())
+{
+    return ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," +
+           BehaviourSource(32, 30, managerScript, kManagerSettings + moreSettings) + "," +
+           BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
+           BehaviourSource(34, 30, 47, R"("manager": {"ref": 32}, "playerTemplate": )" + std::string(kPlayerPrefabRef));
+}
+
 // "Left Start" (40) and "Right Start" (45) are the start points.
+const std::string kStartPointObjects = ObjectSource(40, "Left Start", true, {41, 42}) + "," +
+                                       TransformSource(41, 40, R"({"x": -1.5, "y": 0, "z": 0})") + "," + BehaviourSource(42, 40, 45) + "," +
+                                       ObjectSource(45, "Right Start", true, {46, 47}) + "," +
+                                       TransformSource(46, 45, R"({"x": 1.5, "y": 0, "z": 0})") + "," + BehaviourSource(47, 45, 45);
+
 std::string ManagerLevel()
 {
-    return std::string("[") + kFrontCameraObjects + ObjectSource(30, "Network", true, {31, 32, 33, 34}) + "," + TransformSource(31, 30) + "," +
-           BehaviourSource(32, 30, 40, kManagerSettings) + "," + BehaviourSource(33, 30, 41, R"("showPanel": 1, "panelOffsetX": 0, "panelOffsetY": 0)") + "," +
-           BehaviourSource(34, 30, 47, R"("manager": {"ref": 32}, "playerTemplate": )" + std::string(kPlayerPrefabRef)) + "," +
-           ObjectSource(40, "Left Start", true, {41, 42}) + "," + TransformSource(41, 40, R"({"x": -1.5, "y": 0, "z": 0})") + "," +
-           BehaviourSource(42, 40, 45) + "," + ObjectSource(45, "Right Start", true, {46, 47}) + "," +
-           TransformSource(46, 45, R"({"x": 1.5, "y": 0, "z": 0})") + "," + BehaviourSource(47, 45, 45) + "\n]";
+    return std::string("[") + kFrontCameraObjects + NetworkObjects() + "," + kStartPointObjects + "\n]";
+}
+
+// The online scene's camera clears to (0.6, 0.2, 0.2), so that a frame tells
+// the scenes apart.
+std::string OnlineCameraObjects()
+{
+    std::string camera = kFrontCameraObjects;
+    const std::string offline = R"("r": 0.2, "g": 0.4, "b": 0.6)";
+    return camera.replace(camera.find(offline), offline.size(), R"("r": 0.6, "g": 0.2, "b": 0.2)");
+}
+
+// The offline scene, level0, holds only the camera and the manager whose
+// online scene is "Online" (level1), which holds the start points.
+std::string OfflineLevel()
+{
+    return std::string("[") + kFrontCameraObjects + NetworkObjects(48, R"(, "m_OnlineSceneName": "Online")") + "\n]";
+}
+std::string OnlineLevel()
+{
+    return std::string("[") + OnlineCameraObjects() + kStartPointObjects + "\n]";
 }
 
 // "Network" (30) carries the lobby manager (its scene this one, level0),
@@ -169,11 +218,12 @@ std::string LobbyLevel()
 }
 
 // The GUI scene's sources with the unlit colour shader as id 20 of the
-// assets and the prefabs as "sharedassets0.assets".
-std::vector<std::pair<std::string, std::string>> ManagerSceneSources(bool lobby, const std::string& level, const std::string& prefabs)
+// assets and the prefabs as "sharedassets0.assets"; the online scene's
+// bundle has that scene as level1.
+std::vector<std::pair<std::string, std::string>> ManagerSceneSources(ManagerBundle bundle, const std::string& level, const std::string& prefabs)
 {
     std::vector<std::pair<std::string, std::string>> sources =
-        GUISceneSources(ManagerManagers(lobby ? kLastLobbyScript : kLastManagerScript), ManagerAssets(lobby), level);
+        GUISceneSources(ManagerManagers(bundle), ManagerAssets(bundle), level);
     const std::string plain = R"({"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"})";
     std::string& manifest = sources.front().second;
     manifest.replace(manifest.find(plain), plain.size(),
@@ -182,6 +232,13 @@ std::vector<std::pair<std::string, std::string>> ManagerSceneSources(bool lobby,
         {"name": "sharedassets0.assets", "source": "prefabs.json"})");
     sources.emplace_back("shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor"));
     sources.emplace_back("prefabs.json", prefabs);
+    if (bundle == ManagerBundle::OnlineScene)
+    {
+        const std::string first = R"({"name": "level0", "source": "level0.json"})";
+        manifest.replace(manifest.find(first), first.size(), first + R"(,
+        {"name": "level1", "source": "level1.json"})");
+        sources.emplace_back("level1.json", OnlineLevel());
+    }
     return sources;
 }
 
@@ -271,7 +328,7 @@ const GUIRow kStatusLabel{10, 40, 300}, kStopButton{10, 64}, kBelowStop{10, 88};
 TEST_F(NetworkManagerPlayerTest, AClientStartedByItsKeyShowsItsStatusRowsAndFollowsThePlayerTheHostAnimatesAndMoves)
 {
     const uint16_t port = FreeUdpPort();
-    const std::string data = BuildScene(ManagerSceneSources(false, ManagerLevel(), kPlayerPrefab + "\n]"));
+    const std::string data = BuildScene(ManagerSceneSources(ManagerBundle::Plain, ManagerLevel(), kPlayerPrefab + "\n]"));
     ASSERT_FALSE(data.empty());
     constexpr int kBefore = 2, kAtStart = 150, kMoved = 240;
     ASSERT_NO_FATAL_FAILURE(RunHostAndClient(data, port, "network-manager-probe.txt",
@@ -340,6 +397,51 @@ TEST_F(NetworkManagerPlayerTest, AClientStartedByItsKeyShowsItsStatusRowsAndFoll
     EXPECT_TRUE(Is(PixelAt(moved, own), kCameraColor)) << Text(PixelAt(moved, own));
     EXPECT_TRUE(Is(PixelAt(moved, other), kOrange)) << Text(PixelAt(moved, other));
 }
+// The online scene's camera colour, and a pixel no cube or panel covers.
+constexpr RGB kOnlineCameraColor{153, 51, 51};
+constexpr uint32_t kOpenX = 1100, kOpenY = 600;
+
+TEST_F(NetworkManagerPlayerTest, AClientFollowsTheHostIntoTheOnlineSceneAndGetsItsPlayerAtOneOfThatScenesStartPoints)
+{
+    const uint16_t port = FreeUdpPort();
+    const std::string data =
+        BuildScene(ManagerSceneSources(ManagerBundle::OnlineScene, OfflineLevel(), kPlayerPrefab + "\n]"));
+    ASSERT_FALSE(data.empty());
+    constexpr int kBefore = 2, kOnline = 200;
+    ASSERT_NO_FATAL_FAILURE(RunHostAndClient(data, port, "network-manager-probe.txt",
+                                             "online-client " + std::to_string(port) + " " + std::to_string(kOnline), {kBefore, kOnline}));
+    const std::string both = "host:\n" + m_HostOut + "\nclient:\n" + m_ClientOut;
+    EXPECT_EQ(ProbeLines(m_HostOut, "Network", "host"), (std::vector<std::string>{"listening on " + std::to_string(port), "client left"}))
+        << both;
+    // Each side's scene-loaded hook ran once, with the online scene loaded.
+    EXPECT_EQ(ProbeLines(m_HostOut, "Network", "scene"), std::vector<std::string>{"loaded Online"}) << both;
+    EXPECT_EQ(ProbeLines(m_ClientOut, "Network", "scene"), std::vector<std::string>{"loaded Online"}) << both;
+
+    // "player ID at X Y Z with N players": the client's own player, and the
+    // host's beside it.
+    const std::vector<std::string> clientLines = ProbeLines(m_ClientOut, "Network", "client");
+    ASSERT_EQ(clientLines.size(), 1u) << both;
+    const std::string& line = clientLines[0];
+    ASSERT_EQ(line.rfind("player ", 0), 0u) << both;
+    const size_t at = line.find(" at "), with = line.find(" with ");
+    ASSERT_TRUE(at != std::string::npos && with != std::string::npos) << line;
+    EXPECT_EQ(line.substr(with), " with 2 players") << both;
+    const ScenePoint own = PrintedPoint(line.substr(at + 4, with - at - 4));
+    // Round robin over the online scene's start points: the host's player
+    // took one, the client's the other.
+    ASSERT_TRUE(Same(own, kLeftStart) || Same(own, kRightStart)) << line;
+    const ScenePoint other = Same(own, kLeftStart) ? kRightStart : kLeftStart;
+
+    PNGPicture before, online;
+    ASSERT_NO_FATAL_FAILURE(ReadClientShot(kBefore, before));
+    ASSERT_NO_FATAL_FAILURE(ReadClientShot(kOnline, online));
+    EXPECT_TRUE(Is(before.Pixel(kOpenX, kOpenY), kCameraColor)) << Text(before.Pixel(kOpenX, kOpenY));
+    EXPECT_TRUE(Is(online.Pixel(kOpenX, kOpenY), kOnlineCameraColor)) << Text(online.Pixel(kOpenX, kOpenY));
+    EXPECT_TRUE(Is(PixelAt(online, own), kOrange)) << Text(PixelAt(online, own));
+    EXPECT_TRUE(Is(PixelAt(online, other), kOrange)) << Text(PixelAt(online, other));
+    EXPECT_TRUE(Is(PixelAt(online, kMovedTo), kOnlineCameraColor)) << Text(PixelAt(online, kMovedTo));
+}
+
 // The lobby's GUI: its box and its add-player button; the seat rows of a
 // player in seat s from x = 100 + 100 s, 90 wide: two labels for a remote
 // player, a label and two buttons for the local one.
@@ -349,7 +451,7 @@ GUIRow SeatRow(int seat, int row) { return GUIRow{100 + 100 * seat, 200 + 25 * r
 TEST_F(NetworkManagerPlayerTest, TheLobbysClientShowsTheLobbyBoxAndTheSeatRowsOfTheHostsAndItsOwnLobbyPlayer)
 {
     const uint16_t port = FreeUdpPort();
-    const std::string data = BuildScene(ManagerSceneSources(true, LobbyLevel(), kLobbyPrefabs));
+    const std::string data = BuildScene(ManagerSceneSources(ManagerBundle::Lobby, LobbyLevel(), kLobbyPrefabs));
     ASSERT_FALSE(data.empty());
     constexpr int kSeated = 150;
     ASSERT_NO_FATAL_FAILURE(

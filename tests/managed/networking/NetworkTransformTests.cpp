@@ -2,6 +2,8 @@
 // and the server's handling of an owner's transform (type 6).
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
@@ -10,6 +12,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/HandlerTestSupport.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
+#include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 using namespace NetworkingTests;
@@ -232,5 +235,30 @@ TEST_F(OwnerTransformTest, AValidatorMayAmendAnUpdateAndItsFalseDropsOnlyThatOne
     EXPECT_EQ(gValidatorCalls, 2);
     // The validator kept the object on the ground.
     EXPECT_TRUE(Position() == Vector3(5, 0, 7));
+}
+// The settings are value fields: a walk along reference fields (the unused
+// asset collection of a scene load) must not take an axis setting of 7 for
+// an object's address.
+TEST_F(NetworkTransformTest, EveryReferenceKindFieldOfTheNetworkingClassesNamesARegisteredClass)
+{
+    const KavexImage* image = KavexClassGetImage(gKavexClassSlot<Net::NetworkTransform>);
+    ASSERT_NE(image, nullptr);
+    std::vector<std::string> unresolved;
+    int32_t fields = 0;
+    for (int32_t c = 0; c < KavexImageGetClassCount(image); ++c)
+    {
+        KavexClass* klass = KavexImageGetClass(image, c);
+        void* iterator = nullptr;
+        while (KavexField* field = KavexClassGetFields(klass, &iterator))
+        {
+            ++fields;
+            const KavexType* type = KavexFieldGetType(field);
+            const int32_t kind = KavexTypeGetKind(type);
+            if ((kind == kKavexTypeClass || kind == kKavexTypeGenericInstance) && !KavexTypeGetClass(type))
+                unresolved.push_back(std::string(KavexClassGetName(klass)) + "." + KavexFieldGetName(field));
+        }
+    }
+    EXPECT_GT(fields, 100);
+    EXPECT_EQ(unresolved, std::vector<std::string>{});
 }
 } // namespace
