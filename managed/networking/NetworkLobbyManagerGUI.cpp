@@ -1,7 +1,7 @@
 // QuarnEngine.Networking.NetworkLobbyManager: the lobby GUI, drawn in the
 // lobby scene: a box, and while a client runs a button that adds a player.
 #include "managed/networking/NetworkClientCore.h"
-#include "managed/networking/NetworkLobbyGUIControls.h"
+#include "managed/networking/NetworkGUIControls.h"
 #include "managed/networking/NetworkLobbyManager.h"
 
 using namespace QuarnEngine::Networking;
@@ -10,9 +10,9 @@ void NetworkLobbyManager::OnGUI()
 {
     if (!m_DrawLobbyGui || !InLobbyScene())
         return;
-    LobbyBox(QuarnEngine::Rect(kBoxX, kBoxY, kBoxWidth, kBoxHeight), "Players");
+    NetworkBox(QuarnEngine::Rect(kBoxX, kBoxY, kBoxWidth, kBoxHeight), "Players");
     if (!NetworkClientCore::clientsActive())
         return;
-    if (LobbyButton(QuarnEngine::Rect(kButtonX, kButtonY, kButtonWidth, kButtonHeight), "Add Player"))
+    if (NetworkButton(QuarnEngine::Rect(kButtonX, kButtonY, kButtonWidth, kButtonHeight), "Add Player"))
         AddPlayerFromGui();
 }

@@ -4,7 +4,7 @@
 // button.
 #include <string>
 #include "managed/networking/ClientObjectScene.h"
-#include "managed/networking/NetworkLobbyGUIControls.h"
+#include "managed/networking/NetworkGUIControls.h"
 #include "managed/networking/NetworkLobbyManager.h"
 #include "managed/networking/NetworkLobbyPlayer.h"
 #include "managed/networking/NetworkManagerSupport.h"
@@ -35,23 +35,23 @@ void NetworkLobbyPlayer::OnGUI()
 
 void NetworkLobbyPlayer::DrawRemotePlayer(float x, float y)
 {
-    LobbyLabel(Row(x, y), "Player [" + std::to_string(get_objectId().Value()) + "]");
-    LobbyLabel(Row(x, y + kGuiRowStep), std::string("Ready [") + (m_IsReady ? "True" : "False") + "]");
+    NetworkLabel(Row(x, y), "Player [" + std::to_string(get_objectId().Value()) + "]");
+    NetworkLabel(Row(x, y + kGuiRowStep), std::string("Ready [") + (m_IsReady ? "True" : "False") + "]");
 }
 
 void NetworkLobbyPlayer::DrawLocalPlayer(float x, float y)
 {
-    LobbyLabel(Row(x, y), m_IsReady ? "You are ready" : "You are not ready");
+    NetworkLabel(Row(x, y), m_IsReady ? "You are ready" : "You are not ready");
     y += kGuiRowStep;
     if (m_IsReady)
     {
-        if (LobbyButton(Row(x, y), "Not ready"))
+        if (NetworkButton(Row(x, y), "Not ready"))
             SendNotReadyMessage();
         return;
     }
-    if (LobbyButton(Row(x, y), "Ready"))
+    if (NetworkButton(Row(x, y), "Ready"))
         SendReadyMessage();
     // Leaves without the checks of RemoveLocalPlayer.
-    if (LobbyButton(Row(x, y + kGuiRowStep), "Leave"))
+    if (NetworkButton(Row(x, y + kGuiRowStep), "Leave"))
         ClientObjectScene::RequestRemovePlayer(get_playerSlotId());
 }

@@ -8,9 +8,9 @@
 #include "managed/PYLNModule/MatchmakerTypes.h"
 #include "managed/PYLNModule/PYLNModuleTypes.h"
 #include "managed/corlib/CorlibEncoding.h"
-#include "managed/imgui/GUI.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/NetworkGUIControls.h"
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/ReplicationServer.h"
@@ -23,19 +23,6 @@ using QuarnEngine::Rect;
 
 namespace
 {
-const NetworkManagerHUDControls kImmediateControls = {
-    [](Rect position, KavexString* text) { QuarnEngine::GUI::Label(position, text); },
-    [](Rect position, KavexString* text) { QuarnEngine::GUI::Box(position, text); },
-    [](Rect position, KavexString* text) { return QuarnEngine::GUI::Button(position, text); },
-    [](Rect position, KavexString* text) { return QuarnEngine::GUI::TextField(position, text); },
-};
-const NetworkManagerHUDControls* gControls = &kImmediateControls;
-
-KavexString* Caption(const std::string& text)
-{
-    return CorlibStringFromUTF8(text);
-}
-
 std::string Utf8(KavexString* text)
 {
     return text ? CorlibStringToUTF8(text) : std::string();
@@ -46,36 +33,11 @@ Rect Row(float x, float y, float width = NetworkManagerHUD::kWidth, float height
     return Rect(x, y, width, height);
 }
 
-void Label(Rect position, const std::string& text)
-{
-    gControls->label(position, Caption(text));
-}
-
-void Box(Rect position, const std::string& text)
-{
-    gControls->box(position, Caption(text));
-}
-
-bool Button(Rect position, const std::string& text)
-{
-    return gControls->button(position, Caption(text));
-}
-
-KavexString* TextField(Rect position, KavexString* text)
-{
-    return gControls->textField(position, text);
-}
-
 bool KeyDown(int32_t key)
 {
     return QuarnEngine::Input::GetKeyDown(key);
 }
 } // namespace
-
-void QuarnEngine::Networking::NetworkManagerHUDSetControlsForTests(const NetworkManagerHUDControls* controls)
-{
-    gControls = controls ? controls : &kImmediateControls;
-}
 
 void NetworkManagerHUD::ctor()
 {
@@ -145,7 +107,7 @@ void NetworkManagerHUD::OnGUI()
 
     if (now.connected && !ClientObjectScene::get_ready())
     {
-        if (Button(Row(x, y), "Ready"))
+        if (NetworkButton(Row(x, y), "Ready"))
         {
             ClientObjectScene::MarkReady(targetManager->client->m_Connection);
             if (ClientObjectScene::localPlayers()->get_Count() == 0)
@@ -155,7 +117,7 @@ void NetworkManagerHUD::OnGUI()
     }
     if (now.serverActive || now.connected)
     {
-        if (Button(Row(x, y), "Stop (X)"))
+        if (NetworkButton(Row(x, y), "Stop (X)"))
             targetManager->ShutdownHost();
         y += kRowStep;
     }
@@ -168,26 +130,26 @@ float NetworkManagerHUD::DrawStartBlock(const Situation& now, float x, float y)
     NetworkManager* manager = targetManager;
     if (!now.noConnection)
     {
-        Label(Row(x, y), "Connecting to " + Utf8(manager->m_HostAddress) + " port " + std::to_string(manager->m_Port) + " ...");
+        NetworkLabel(Row(x, y), "Connecting to " + Utf8(manager->m_HostAddress) + " port " + std::to_string(manager->m_Port) + " ...");
         y += kRowStep;
-        if (Button(Row(x, y), "Cancel"))
+        if (NetworkButton(Row(x, y), "Cancel"))
             manager->ShutdownClient();
         return y + kRowStep;
     }
     if (!now.web)
     {
-        if (Button(Row(x, y), "Host (H)"))
+        if (NetworkButton(Row(x, y), "Host (H)"))
             manager->LaunchHost();
         y += kRowStep;
     }
-    if (Button(Row(x, y, kClientButtonWidth), "Client (C)"))
+    if (NetworkButton(Row(x, y, kClientButtonWidth), "Client (C)"))
         manager->LaunchClient();
     KavexGCWriteBarrier(&manager->m_HostAddress,
-                        TextField(Row(kFieldLeft + float(panelOffsetX), y, kAddressFieldWidth), manager->m_HostAddress));
+                        NetworkTextField(Row(kFieldLeft + float(panelOffsetX), y, kAddressFieldWidth), manager->m_HostAddress));
     y += kRowStep;
     if (now.web)
-        Box(Row(x, y, kWidth, kNoticeHeight), "This platform cannot serve games");
-    else if (Button(Row(x, y), "Server only (S)"))
+        NetworkBox(Row(x, y, kWidth, kNoticeHeight), "This platform cannot serve games");
+    else if (NetworkButton(Row(x, y), "Server only (S)"))
         manager->LaunchServer();
     return y + kRowStep;
 }
@@ -200,12 +162,12 @@ float NetworkManagerHUD::DrawStatusBlock(const Situation& now, float x, float y)
         std::string text = "Serving on port " + std::to_string(manager->m_Port);
         if (manager->m_ServeWebSockets)
             text += ", web sockets too";
-        Label(Row(x, y, kStatusWidth), text);
+        NetworkLabel(Row(x, y, kStatusWidth), text);
         y += kRowStep;
     }
     if (now.connected)
     {
-        Label(Row(x, y, kStatusWidth), "Connected to " + Utf8(manager->m_HostAddress) + " port " + std::to_string(manager->m_Port));
+        NetworkLabel(Row(x, y, kStatusWidth), "Connected to " + Utf8(manager->m_HostAddress) + " port " + std::to_string(manager->m_Port));
         y += kRowStep;
     }
     return y;
@@ -216,12 +178,12 @@ void NetworkManagerHUD::DrawMatchBlock(const Situation& now, float x, float y)
     NetworkManager* manager = targetManager;
     if (now.web)
     {
-        Box(Rect(kMatchNoticeLeft + float(panelOffsetX), y, kMatchNoticeWidth, kNoticeHeight), "Match-making is not available here");
+        NetworkBox(Rect(kMatchNoticeLeft + float(panelOffsetX), y, kMatchNoticeWidth, kNoticeHeight), "Match-making is not available here");
         return;
     }
     if (!now.matchService)
     {
-        if (Button(Row(x, y), "Use match-making"))
+        if (NetworkButton(Row(x, y), "Use match-making"))
             manager->StartMatchService();
         return;
     }
@@ -230,9 +192,9 @@ void NetworkManagerHUD::DrawMatchBlock(const Situation& now, float x, float y)
     y = DrawServiceChoice(x, y);
     // The service may have been changed or stopped by a press above.
     if (MatchmakerClient* service = manager->matchService)
-        Label(Row(x, y, kStatusWidth), "At " + Utf8(service->m_BaseUri));
+        NetworkLabel(Row(x, y, kStatusWidth), "At " + Utf8(service->m_BaseUri));
     y += kRowStep;
-    if (Button(Row(x, y), "Stop match-making"))
+    if (NetworkButton(Row(x, y), "Stop match-making"))
         manager->StopMatchService();
 }
 
@@ -242,13 +204,13 @@ float NetworkManagerHUD::DrawMatchChoices(float x, float y)
     auto* matches = manager->matchList;
     if (!matches)
     {
-        if (Button(Row(x, y), "Create a match"))
+        if (NetworkButton(Row(x, y), "Create a match"))
             RequestMatchCreate();
         y += kRowStep;
-        Label(Row(x, y, kRoomNameWidth), "Room:");
-        KavexGCWriteBarrier(&manager->roomName, TextField(Row(kFieldLeft + float(panelOffsetX), y, kRoomNameWidth), manager->roomName));
+        NetworkLabel(Row(x, y, kRoomNameWidth), "Room:");
+        KavexGCWriteBarrier(&manager->roomName, NetworkTextField(Row(kFieldLeft + float(panelOffsetX), y, kRoomNameWidth), manager->roomName));
         y += kRowStep + kMatchBlockGap;
-        if (Button(Row(x, y), "Find matches"))
+        if (NetworkButton(Row(x, y), "Find matches"))
             RequestMatchList();
         return y + kRowStep;
     }
@@ -257,14 +219,14 @@ float NetworkManagerHUD::DrawMatchChoices(float x, float y)
         MatchSummary* summary = matches->get_Item(i);
         if (!summary)
             continue;
-        if (Button(Row(x, y), "Join " + Utf8(summary->name)))
+        if (NetworkButton(Row(x, y), "Join " + Utf8(summary->name)))
         {
             KavexGCWriteBarrier(&manager->roomName, summary->name);
             RequestMatchJoin(summary);
         }
         y += kRowStep;
     }
-    if (Button(Row(x, y), "Back"))
+    if (NetworkButton(Row(x, y), "Back"))
         KavexGCWriteBarrier(&manager->matchList, decltype(manager->matchList)(nullptr));
     return y + kRowStep;
 }
@@ -272,7 +234,7 @@ float NetworkManagerHUD::DrawMatchChoices(float x, float y)
 float NetworkManagerHUD::DrawServiceChoice(float x, float y)
 {
     NetworkManager* manager = targetManager;
-    if (Button(Row(x, y), "Choose the service"))
+    if (NetworkButton(Row(x, y), "Choose the service"))
         m_ShowServerChoice = !m_ShowServerChoice;
     y += kRowStep;
     if (!m_ShowServerChoice)
@@ -291,7 +253,7 @@ float NetworkManagerHUD::DrawServiceChoice(float x, float y)
     };
     for (const Choice& choice : kChoices)
     {
-        if (Button(Row(x, y, kServiceChoiceWidth), choice.caption))
+        if (NetworkButton(Row(x, y, kServiceChoiceWidth), choice.caption))
         {
             manager->SetMatchServiceHost(KavexStringNew(choice.host), choice.port, choice.secure);
             m_ShowServerChoice = false;

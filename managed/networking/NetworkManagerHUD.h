@@ -88,15 +88,4 @@ private:
     void RequestMatchList();
     void RequestMatchJoin(MatchSummary* summary);
 };
-
-// The controls the panel draws with: the immediate-mode GUI's, unless a test
-// puts its own in place (null restores them).
-struct NetworkManagerHUDControls
-{
-    void (*label)(Rect position, KavexString* text);
-    void (*box)(Rect position, KavexString* text);
-    bool (*button)(Rect position, KavexString* text);
-    KavexString* (*textField)(Rect position, KavexString* text);
-};
-void NetworkManagerHUDSetControlsForTests(const NetworkManagerHUDControls* controls);
 } // namespace QuarnEngine::Networking

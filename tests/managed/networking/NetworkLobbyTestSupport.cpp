@@ -2,7 +2,7 @@
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/MessageBodies.h"
-#include "managed/networking/NetworkLobbyGUIControls.h"
+#include "managed/networking/NetworkGUIControls.h"
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/ReplicationServer.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -35,12 +35,16 @@ void Record(const char* kind, QuarnEngine::Rect position, KavexString* text)
     gDrawn.push_back({kind, position.m_X, position.m_Y, position.m_Width, position.m_Height, CorlibStringToUTF8(text)});
 }
 
-const Net::NetworkLobbyGUIControls kRecorder = {
+const Net::NetworkGUIControls kRecorder = {
     [](QuarnEngine::Rect position, KavexString* text) { Record("label", position, text); },
     [](QuarnEngine::Rect position, KavexString* text) { Record("box", position, text); },
     [](QuarnEngine::Rect position, KavexString* text) {
         Record("button", position, text);
         return position.m_X == gPressX && position.m_Y == gPressY;
+    },
+    [](QuarnEngine::Rect position, KavexString* text) {
+        Record("field", position, text);
+        return text;
     },
 };
 
@@ -103,13 +107,13 @@ void LobbyTest::SetUp()
     RecordingLobbyManager::s_AllowReplacement = true;
     gDrawn.clear();
     gPressX = gPressY = -1;
-    Net::NetworkLobbySetGUIControlsForTests(&kRecorder);
+    Net::NetworkSetGUIControlsForTests(&kRecorder);
     ListenWithoutHost();
 }
 
 void LobbyTest::TearDown()
 {
-    Net::NetworkLobbySetGUIControlsForTests(nullptr);
+    Net::NetworkSetGUIControlsForTests(nullptr);
     ResetManagerStatics();
     ClearSceneLoadedListeners();
     ReplicationServerTest::TearDown();

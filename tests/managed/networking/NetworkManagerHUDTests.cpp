@@ -9,6 +9,7 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/NetworkGUIControls.h"
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/NetworkManagerHUD.h"
 #include "managed/networking/ReplicationServer.h"
@@ -58,7 +59,7 @@ struct Recorder
     {
         drawn.push_back({kind, position.m_X, position.m_Y, position.m_Width, position.m_Height});
     }
-    static constexpr Net::NetworkManagerHUDControls kControls = {
+    static constexpr Net::NetworkGUIControls kControls = {
         [](QuarnEngine::Rect position, KavexString*) { Record("label", position); },
         [](QuarnEngine::Rect position, KavexString*) { Record("box", position); },
         [](QuarnEngine::Rect position, KavexString*) {
@@ -97,7 +98,7 @@ protected:
         Recorder::drawn.clear();
         Recorder::pressX = Recorder::pressY = -1;
         Recorder::edit = nullptr;
-        Net::NetworkManagerHUDSetControlsForTests(&Recorder::kControls);
+        Net::NetworkSetGUIControlsForTests(&Recorder::kControls);
         m_Input = NewRegisteredObject<InputManager>();
         SetManagerAtIndex(kManagerInputManager, m_Input);
         gMatchRequests = 0;
@@ -115,7 +116,7 @@ protected:
         Net::MatchmakerSetCoroutineStarterForTests(nullptr);
         Net::PYLNModuleSetPlatformForTests(-1);
         SetManagerAtIndex(kManagerInputManager, nullptr);
-        Net::NetworkManagerHUDSetControlsForTests(nullptr);
+        Net::NetworkSetGUIControlsForTests(nullptr);
         ResetManagerStatics();
         SetIsWorldPlaying(false);
         ReplicationServerTest::TearDown();
