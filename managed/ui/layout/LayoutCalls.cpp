@@ -340,6 +340,15 @@ void CalculateLayoutInput(KavexObject* element, int32_t axis)
     CallOperation(element, axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical, nullptr);
 }
 
+bool CalculatesNothing(KavexObject* element, int32_t axis)
+{
+    const LayoutOperation operation = axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical;
+    ClassLayoutBodies& bodies = BodiesOf(element);
+    if (!bodies.resolved[operation]) [[unlikely]]
+        ResolveOperation(bodies, element, operation);
+    return bodies.direct[operation] == &DoNothing;
+}
+
 void SetLayout(KavexObject* controller, int32_t axis)
 {
     CallOperation(controller, axis == 0 ? kOperationSetHorizontal : kOperationSetVertical, nullptr);

@@ -51,6 +51,8 @@ void ChooseLayoutSizes(RectTransform* rect, int32_t axis, float best[3]);
 int32_t LayoutElementPriority(KavexObject* element);
 // CalculateLayoutInputHorizontal (axis 0) or CalculateLayoutInputVertical.
 void CalculateLayoutInput(KavexObject* element, int32_t axis);
+// Whether the element's class runs the UI's own empty body for that calculation.
+bool CalculatesNothing(KavexObject* element, int32_t axis);
 // SetLayoutHorizontal (axis 0) or SetLayoutVertical.
 void SetLayout(KavexObject* controller, int32_t axis);
 bool LayoutIgnored(KavexObject* ignorer);

@@ -136,14 +136,20 @@ ChosenStack gChosen;
 class ChosenComponents
 {
 public:
-    // The run's components of the kind that are not disabled behaviours.
-    // Made at every rect of every walk: inlined there.
-    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind)
+    // The run's components of the kind that are not disabled behaviours;
+    // with an axis of 0 or 1, without the elements whose calculation on that
+    // axis does nothing. Made at every rect of every walk: inlined there.
+    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind, int32_t skipCalculatingNothingOnAxis = -1)
         : m_Components(components), m_Begin(gChosen.Size())
     {
         for (int32_t i = 0; i < components.count; ++i)
         {
-            if ((components.KindsAt(i) & kind) && !IsDisabledBehaviour(components.At(i)))
+            if (!(components.KindsAt(i) & kind))
+                continue;
+            KavexObject* component = components.At(i);
+            if (skipCalculatingNothingOnAxis >= 0 && CalculatesNothing(component, skipCalculatingNothingOnAxis))
+                continue;
+            if (!IsDisabledBehaviour(component))
                 gChosen.Push(i);
         }
         m_End = gChosen.Size();
@@ -169,11 +175,13 @@ void PerformLayoutCalculation(RectTransform* rect, int32_t axis)
     if (!rect)
         return;
     const LayoutComponents components = LayoutComponentsOf(rect);
-    const ChosenComponents elements(components, kLayoutElementKind);
+    const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
+    // A leaf's elements that calculate nothing need neither their state read
+    // nor a call: nothing runs between the choosing and the calls.
+    const ChosenComponents elements(components, kLayoutElementKind, childCount == 0 ? axis : -1);
     // A subtree without layout components has nothing to report.
     if (elements.Empty() && !AnyOfKind(components, kLayoutGroupKind))
         return;
-    const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
     for (int32_t i = 0; i < childCount; ++i)
         PerformLayoutCalculation(RectChild(rect, i), axis);
     for (size_t i = 0; i < elements.Count(); ++i)
