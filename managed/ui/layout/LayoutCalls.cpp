@@ -269,7 +269,19 @@ bool BehaviourActiveAndEnabled(KavexObject* behaviour)
 
 uint32_t LayoutKindsOf(KavexObject* component)
 {
-    return BodiesOf(component).kinds;
+    ClassLayoutBodies& bodies = BodiesOf(component);
+    if (!(bodies.kinds & kLayoutElementKind))
+        return bodies.kinds;
+    uint32_t kinds = bodies.kinds;
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        const LayoutOperation operation = axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical;
+        if (!bodies.resolved[operation])
+            ResolveOperation(bodies, component, operation);
+        if (bodies.direct[operation] == &DoNothing)
+            kinds |= CalculatesNothingKind(axis);
+    }
+    return kinds;
 }
 
 float LayoutElementProperty(KavexObject* element, LayoutProperty property)
@@ -338,15 +350,6 @@ int32_t LayoutElementPriority(KavexObject* element)
 void CalculateLayoutInput(KavexObject* element, int32_t axis)
 {
     CallOperation(element, axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical, nullptr);
-}
-
-bool CalculatesNothing(KavexObject* element, int32_t axis)
-{
-    const LayoutOperation operation = axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical;
-    ClassLayoutBodies& bodies = BodiesOf(element);
-    if (!bodies.resolved[operation]) [[unlikely]]
-        ResolveOperation(bodies, element, operation);
-    return bodies.direct[operation] == &DoNothing;
 }
 
 void SetLayout(KavexObject* controller, int32_t axis)

@@ -37,8 +37,16 @@ enum LayoutKind : uint32_t
     kLayoutSelfControllerKind = 4,
     kLayoutGroupKind = 8,
     kLayoutIgnorerKind = 16,
+    // Elements whose class runs the UI's own empty body for the calculation
+    // of that axis.
+    kLayoutCalculatesNothingHorizontallyKind = 32,
+    kLayoutCalculatesNothingVerticallyKind = 64,
 };
 uint32_t LayoutKindsOf(KavexObject* component);
+inline uint32_t CalculatesNothingKind(int32_t axis)
+{
+    return axis == 0 ? kLayoutCalculatesNothingHorizontallyKind : kLayoutCalculatesNothingVerticallyKind;
+}
 
 float LayoutElementProperty(KavexObject* element, LayoutProperty property);
 // The axis's min, preferred and flexible sizes chosen among the rect's layout
@@ -51,8 +59,6 @@ void ChooseLayoutSizes(RectTransform* rect, int32_t axis, float best[3]);
 int32_t LayoutElementPriority(KavexObject* element);
 // CalculateLayoutInputHorizontal (axis 0) or CalculateLayoutInputVertical.
 void CalculateLayoutInput(KavexObject* element, int32_t axis);
-// Whether the element's class runs the UI's own empty body for that calculation.
-bool CalculatesNothing(KavexObject* element, int32_t axis);
 // SetLayoutHorizontal (axis 0) or SetLayoutVertical.
 void SetLayout(KavexObject* controller, int32_t axis);
 bool LayoutIgnored(KavexObject* ignorer);

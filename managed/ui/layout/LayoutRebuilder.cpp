@@ -136,20 +136,16 @@ ChosenStack gChosen;
 class ChosenComponents
 {
 public:
-    // The run's components of the kind that are not disabled behaviours;
-    // with an axis of 0 or 1, without the elements whose calculation on that
-    // axis does nothing. Made at every rect of every walk: inlined there.
-    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind, int32_t skipCalculatingNothingOnAxis = -1)
+    // The run's components of the kind, and of none of the skipped kinds,
+    // that are not disabled behaviours. Made at every rect of every walk:
+    // inlined there.
+    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind, uint32_t skippedKinds = 0)
         : m_Components(components), m_Begin(gChosen.Size())
     {
         for (int32_t i = 0; i < components.count; ++i)
         {
-            if (!(components.KindsAt(i) & kind))
-                continue;
-            KavexObject* component = components.At(i);
-            if (skipCalculatingNothingOnAxis >= 0 && CalculatesNothing(component, skipCalculatingNothingOnAxis))
-                continue;
-            if (!IsDisabledBehaviour(component))
+            const uint32_t kinds = components.KindsAt(i);
+            if ((kinds & kind) && !(kinds & skippedKinds) && !IsDisabledBehaviour(components.At(i)))
                 gChosen.Push(i);
         }
         m_End = gChosen.Size();
@@ -178,7 +174,7 @@ void PerformLayoutCalculation(RectTransform* rect, int32_t axis)
     const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
     // A leaf's elements that calculate nothing need neither their state read
     // nor a call: nothing runs between the choosing and the calls.
-    const ChosenComponents elements(components, kLayoutElementKind, childCount == 0 ? axis : -1);
+    const ChosenComponents elements(components, kLayoutElementKind, childCount == 0 ? CalculatesNothingKind(axis) : 0);
     // A subtree without layout components has nothing to report.
     if (elements.Empty() && !AnyOfKind(components, kLayoutGroupKind))
         return;
