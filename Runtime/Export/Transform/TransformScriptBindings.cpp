@@ -122,10 +122,18 @@ bool TransformScriptBindings::IsChildOf(ScriptingObjectPtr self, ScriptingObject
     return transform.IsChildOf(*ancestor);
 }
 
+// Layout walks ask for every child of a rect in each pass: the list is read
+// in place, and a child's strongly held wrapper is returned without a call.
 ScriptingObjectPtr TransformScriptBindings::GetChild(ScriptingObjectPtr self, int32_t index)
 {
-    Transform& transform = BoundTransformOf(self);
-    if (index < 0 || index >= transform.GetChildrenCount())
+    const dynamic_array<Transform*>& children = BoundTransformOf(self).GetChildrenInternal();
+    if (index < 0 || static_cast<size_t>(index) >= children.size())
         Scripting::RaiseQuarnException("%s", "Transform child out of bounds");
-    return Scripting::ScriptingWrapperFor(transform.GetChild(index));
+    Transform* child = children[static_cast<size_t>(index)];
+    if (child)
+    {
+        if (ScriptingObjectPtr cached = child->GetScriptingHandle().GetCachedTarget())
+            return cached;
+    }
+    return Scripting::ScriptingWrapperFor(child);
 }

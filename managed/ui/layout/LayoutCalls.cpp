@@ -6,6 +6,7 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/UIEngineCalls.h"
+#include "managed/ui/layout/LayoutComponentCache.h"
 #include "managed/ui/layout/UILayoutTypes.h"
 
 namespace QuarnEngine::UI
@@ -268,7 +269,19 @@ bool BehaviourActiveAndEnabled(KavexObject* behaviour)
 
 uint32_t LayoutKindsOf(KavexObject* component)
 {
-    return BodiesOf(component).kinds;
+    ClassLayoutBodies& bodies = BodiesOf(component);
+    if (!(bodies.kinds & kLayoutElementKind))
+        return bodies.kinds;
+    uint32_t kinds = bodies.kinds;
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        const LayoutOperation operation = axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical;
+        if (!bodies.resolved[operation])
+            ResolveOperation(bodies, component, operation);
+        if (bodies.direct[operation] == &DoNothing)
+            kinds |= CalculatesNothingKind(axis);
+    }
+    return kinds;
 }
 
 float LayoutElementProperty(KavexObject* element, LayoutProperty property)
@@ -276,10 +289,28 @@ float LayoutElementProperty(KavexObject* element, LayoutProperty property)
     return CallOperationFor<float>(element, LayoutOperation(property));
 }
 
-void ChooseLayoutSizes(const ComponentRun& components, int32_t axis, float best[3])
+namespace
 {
-    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+// A size reported at a priority replaces the best so far when it is a size
+// (not negative) and its priority is higher, or equal with a larger value.
+inline void Consider(float size, int32_t priority, float& best, int32_t& bestPriority)
+{
+    if (priority >= bestPriority && size >= 0.0f && (priority > bestPriority || size > best))
+    {
+        best = size;
+        bestPriority = priority;
+    }
+}
+} // namespace
+
+void ChooseLayoutSizes(RectTransform* rect, int32_t axis, float best[3])
+{
     best[0] = best[1] = best[2] = 0.0f;
+    if (!IsPresentObject(rect))
+        return;
+    const LayoutComponentScope scope;
+    const ComponentRun components = LayoutComponentsOf(rect);
+    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     for (int32_t i = 0; i < components.count; ++i)
     {
         if (!(components.KindsAt(i) & kLayoutElementKind))
@@ -305,14 +336,9 @@ void ChooseLayoutSizes(const ComponentRun& components, int32_t axis, float best[
         }
         // Plain field reads above read every size; a size whose best priority
         // is higher is left out here, as it is never asked of an invoke.
-        for (int32_t p = 0; p < 3; ++p)
-        {
-            if (priority >= bestPriority[p] && sizes[p] >= 0.0f && (priority > bestPriority[p] || sizes[p] > best[p]))
-            {
-                best[p] = sizes[p];
-                bestPriority[p] = priority;
-            }
-        }
+        Consider(sizes[0], priority, best[0], bestPriority[0]);
+        Consider(sizes[1], priority, best[1], bestPriority[1]);
+        Consider(sizes[2], priority, best[2], bestPriority[2]);
     }
 }
 

@@ -37,16 +37,25 @@ enum LayoutKind : uint32_t
     kLayoutSelfControllerKind = 4,
     kLayoutGroupKind = 8,
     kLayoutIgnorerKind = 16,
+    // Elements whose class runs the UI's own empty body for the calculation
+    // of that axis.
+    kLayoutCalculatesNothingHorizontallyKind = 32,
+    kLayoutCalculatesNothingVerticallyKind = 64,
 };
 uint32_t LayoutKindsOf(KavexObject* component);
+inline uint32_t CalculatesNothingKind(int32_t axis)
+{
+    return axis == 0 ? kLayoutCalculatesNothingHorizontallyKind : kLayoutCalculatesNothingVerticallyKind;
+}
 
 float LayoutElementProperty(KavexObject* element, LayoutProperty property);
-// The axis's min, preferred and flexible sizes chosen among the run's layout
+// The axis's min, preferred and flexible sizes chosen among the rect's layout
 // elements that are not disabled behaviours, each by the layout utility's
 // rule (highest priority, then largest value; negative values are none; 0
-// when none reports one). Each element is asked for its priority once, and
-// for a size only when its priority does not fall below that size's best.
-void ChooseLayoutSizes(const ComponentRun& components, int32_t axis, float best[3]);
+// when none reports one, or the rect is missing). Each element is asked for
+// its priority once, and for a size only when its priority does not fall
+// below that size's best. Its components are held by a scope of its own.
+void ChooseLayoutSizes(RectTransform* rect, int32_t axis, float best[3]);
 int32_t LayoutElementPriority(KavexObject* element);
 // CalculateLayoutInputHorizontal (axis 0) or CalculateLayoutInputVertical.
 void CalculateLayoutInput(KavexObject* element, int32_t axis);

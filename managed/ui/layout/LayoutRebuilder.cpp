@@ -136,14 +136,16 @@ ChosenStack gChosen;
 class ChosenComponents
 {
 public:
-    // The run's components of the kind that are not disabled behaviours.
-    // Made at every rect of every walk: inlined there.
-    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind)
+    // The run's components of the kind, and of none of the skipped kinds,
+    // that are not disabled behaviours. Made at every rect of every walk:
+    // inlined there.
+    [[gnu::always_inline]] ChosenComponents(const LayoutComponents& components, uint32_t kind, uint32_t skippedKinds = 0)
         : m_Components(components), m_Begin(gChosen.Size())
     {
         for (int32_t i = 0; i < components.count; ++i)
         {
-            if ((components.KindsAt(i) & kind) && !IsDisabledBehaviour(components.At(i)))
+            const uint32_t kinds = components.KindsAt(i);
+            if ((kinds & kind) && !(kinds & skippedKinds) && !IsDisabledBehaviour(components.At(i)))
                 gChosen.Push(i);
         }
         m_End = gChosen.Size();
@@ -169,11 +171,13 @@ void PerformLayoutCalculation(RectTransform* rect, int32_t axis)
     if (!rect)
         return;
     const LayoutComponents components = LayoutComponentsOf(rect);
-    const ChosenComponents elements(components, kLayoutElementKind);
+    const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
+    // A leaf's elements that calculate nothing need neither their state read
+    // nor a call: nothing runs between the choosing and the calls.
+    const ChosenComponents elements(components, kLayoutElementKind, childCount == 0 ? CalculatesNothingKind(axis) : 0);
     // A subtree without layout components has nothing to report.
     if (elements.Empty() && !AnyOfKind(components, kLayoutGroupKind))
         return;
-    const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
     for (int32_t i = 0; i < childCount; ++i)
         PerformLayoutCalculation(RectChild(rect, i), axis);
     for (size_t i = 0; i < elements.Count(); ++i)

@@ -90,16 +90,6 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, LayoutProperty prope
     }
     return best;
 }
-
-LayoutSizes LayoutUtility::GetLayoutSizes(RectTransform* rect, int32_t axis)
-{
-    if (!IsPresentObject(rect))
-        return LayoutSizes{0.0f, 0.0f, 0.0f};
-    const LayoutComponentScope scope;
-    float best[3];
-    ChooseLayoutSizes(LayoutComponentsOf(rect), axis, best);
-    return LayoutSizes{best[0], best[1] > best[0] ? best[1] : best[0], best[2]};
-}
 } // namespace QuarnEngine::UI
 
 using namespace QuarnEngine::UI;

@@ -33,7 +33,13 @@ struct LayoutUtility : KavexObject
     static float GetLayoutProperty(RectTransform* rect, LayoutProperty property, float defaultValue,
                                    KavexObject** source = nullptr);
     // GetMinSize, GetPreferredSize and GetFlexibleSize of the axis at once:
-    // each element is asked for its priority once.
-    static LayoutSizes GetLayoutSizes(RectTransform* rect, int32_t axis);
+    // each element is asked for its priority once. A layout group asks it of
+    // every child on each pass: inline.
+    static LayoutSizes GetLayoutSizes(RectTransform* rect, int32_t axis)
+    {
+        float best[3];
+        ChooseLayoutSizes(rect, axis, best);
+        return LayoutSizes{best[0], best[1] > best[0] ? best[1] : best[0], best[2]};
+    }
 };
 } // namespace QuarnEngine::UI

@@ -192,6 +192,22 @@ TEST_F(TransformApiTest, IsChildOfAndGetChildCheckTheirArguments)
     EXPECT_EQ(dead.exception, "NullReferenceException");
 }
 
+TEST_F(TransformApiTest, GetChildGivesEachChildItsOwnWrapperWhetherMadeBeforeOrByTheCall)
+{
+    Transform* root = Make("Root");
+    Transform* first = Make("First", root);
+    Transform* second = Make("Second", root);
+    KavexObject* firstWrapper = Script(first);
+    ASSERT_NE(firstWrapper, nullptr);
+    EXPECT_EQ(Script(root)->GetChild(0), firstWrapper);
+
+    KavexObject* secondWrapper = Script(root)->GetChild(1);
+    ASSERT_NE(secondWrapper, nullptr);
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(secondWrapper), static_cast<Object*>(second));
+    EXPECT_EQ(Script(root)->GetChild(1), secondWrapper) << "asked again, the same wrapper";
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(second), secondWrapper);
+}
+
 TEST_F(TransformApiTest, EnumeratorWalksChildrenInOrderAndRestartsAfterReset)
 {
     Transform* root = Make("Root");

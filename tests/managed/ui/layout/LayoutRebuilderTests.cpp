@@ -99,6 +99,27 @@ TEST_F(LayoutRebuilderTest, AllHorizontalWorkPrecedesVerticalWorkAndSelfControll
                                                       "calc-v sized", "calc-v group", "set-v fitter", "set-v group"}));
 }
 
+TEST_F(LayoutRebuilderTest, ScriptElementsBesideTheBuiltInElementAreCalculatedInOrderOnLeavesAndBranches)
+{
+    AddLoggingGroup(*m_Root, "group");
+    ::GameObject* leaf = NewRect("Leaf", m_Root);
+    AddUI<UI::LayoutElement>(*leaf, "LayoutElement");
+    AddFixed(*leaf, {0, 0}, {10, 10}, {-1, -1}, 0, "leaf");
+    SetEnabled(AddFixed(*leaf, {0, 0}, {10, 10}, {-1, -1}, 0, "leaf-disabled"), false);
+    ::GameObject* branch = NewRect("Branch", m_Root);
+    AddUI<UI::LayoutElement>(*branch, "LayoutElement");
+    AddFixed(*branch, {0, 0}, {10, 10}, {-1, -1}, 0, "branch");
+    ::GameObject* inner = NewRect("Inner", branch);
+    AddFixed(*inner, {0, 0}, {10, 10}, {-1, -1}, 0, "inner");
+    ::GameObject* plain = NewRect("Plain", m_Root);
+    AddUI<UI::LayoutElement>(*plain, "LayoutElement");
+    UIEventLog().clear();
+
+    Rebuild(*m_Root);
+    EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"calc-h leaf", "calc-h inner", "calc-h branch", "calc-h group", "set-h group",
+                                                      "calc-v leaf", "calc-v inner", "calc-v branch", "calc-v group", "set-v group"}));
+}
+
 TEST_F(LayoutRebuilderTest, RebuildersAreEqualByTheirRootAndIgnoreTheOtherPhases)
 {
     auto* first = static_cast<LayoutRebuilder*>(KavexObjectNew(gKavexClassSlot<LayoutRebuilder>));
