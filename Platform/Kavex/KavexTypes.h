@@ -170,6 +170,9 @@ struct KavexTypeOf
     {
         if constexpr (KavexIsArrayPtr<U>::value) return kKavexTypeSZArray;
         else if constexpr (KavexPrimitiveKind<U>() != 0) return KavexPrimitiveKind<U>();
+        // A pointer to native memory is a plain value: the collector must
+        // never take what it points at for a managed object.
+        else if constexpr (std::is_pointer_v<U> && !kKavexIsReference<U>) return kKavexTypeIntPtr;
         else return kKavexTypeFromClass;
     }
     static inline const KavexType kType{Kind(), 0, false, Slot(), ElementType()};

@@ -4,7 +4,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
+#include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Platform/Kavex/KavexMetadata.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -139,5 +142,39 @@ TEST_F(RegisterAllClassesTest, NonObjectTypesComeFirstByClassID)
         EXPECT_STREQ(type->GetName(), c.name);
         EXPECT_EQ(type, FindTypeByNameGlobal(c.name));
     }
+}
+} // namespace
+
+namespace
+{
+// A field whose type is a class the runtime does not know is traced as an
+// object reference, so a stored enum value or a native pointer would be taken
+// for an object's address.
+TEST(RegisteredImagesTest, EveryReferenceKindFieldNamesARegisteredClass)
+{
+    std::vector<std::string> unresolved;
+    int32_t fields = 0;
+    for (int32_t i = 0; i < KavexRegisteredImageCount(); ++i)
+    {
+        const KavexImage* image = KavexRegisteredImage(i);
+        for (int32_t c = 0; c < KavexImageGetClassCount(image); ++c)
+        {
+            KavexClass* klass = KavexImageGetClass(image, c);
+            // An open generic definition's fields name its parameters.
+            if (KavexClassIsGeneric(klass))
+                continue;
+            void* iterator = nullptr;
+            while (KavexField* field = KavexClassGetFields(klass, &iterator))
+            {
+                ++fields;
+                const KavexType* type = KavexFieldGetType(field);
+                const int32_t kind = KavexTypeGetKind(type);
+                if ((kind == kKavexTypeClass || kind == kKavexTypeGenericInstance) && !KavexTypeGetClass(type))
+                    unresolved.push_back(std::string(KavexImageGetName(image)) + ":" + KavexClassGetName(klass) + "." + KavexFieldGetName(field));
+            }
+        }
+    }
+    EXPECT_GT(fields, 1000);
+    EXPECT_EQ(unresolved, std::vector<std::string>{});
 }
 } // namespace
