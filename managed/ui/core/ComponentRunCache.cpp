@@ -53,21 +53,32 @@ void ComponentRunCache::Place(const CachedRun& entry)
     m_Runs[slot] = entry;
 }
 
-// Keeps the table at most half full.
-void ComponentRunCache::Remember(const CachedRun& entry)
+// Doubles the table, keeping this scope's entries.
+__attribute__((noinline)) void ComponentRunCache::Grow()
 {
-    if ((m_RunCount + 1) * 2 > m_Runs.size())
+    std::vector<CachedRun> old;
+    old.swap(m_Runs);
+    m_Runs.assign(old.empty() ? kInitialRuns : old.size() * 2, CachedRun{nullptr, 0, 0, 0});
+    for (const CachedRun& run : old)
     {
-        std::vector<CachedRun> old;
-        old.swap(m_Runs);
-        m_Runs.assign(old.empty() ? kInitialRuns : old.size() * 2, CachedRun{nullptr, 0, 0, 0});
-        for (const CachedRun& run : old)
-        {
-            if (run.generation == m_Generation)
-                Place(run);
-        }
+        if (run.generation == m_Generation)
+            Place(run);
     }
-    Place(entry);
+}
+
+// Keeps the table at most half full. freeSlot, when given, is where the
+// find's probe ended in the table as it still is.
+[[gnu::always_inline]] inline void ComponentRunCache::Remember(const CachedRun& entry, size_t freeSlot)
+{
+    if ((m_RunCount + 1) * 2 > m_Runs.size()) [[unlikely]]
+    {
+        Grow();
+        Place(entry);
+    }
+    else if (freeSlot != kNoSlot)
+        m_Runs[freeSlot] = entry;
+    else
+        Place(entry);
     ++m_RunCount;
 }
 
@@ -81,7 +92,7 @@ uint32_t ComponentRunCache::KindsOf(KavexObject* component)
 }
 
 // Appends the object's components of some kind to the kept list.
-ComponentRunCache::CachedRun ComponentRunCache::Query(Transform* transform)
+[[gnu::always_inline]] inline ComponentRunCache::CachedRun ComponentRunCache::Query(Transform* transform)
 {
     if (!IsPresentObject(transform))
         return CachedRun{transform, m_Generation, 0, 0};
@@ -114,13 +125,18 @@ ComponentRunCache::CachedRun ComponentRunCache::Query(Transform* transform)
 }
 
 // Out of line, so that finding a kept answer costs no more than the lookup.
-__attribute__((noinline)) ComponentRun ComponentRunCache::QueryAndRemember(Transform* transform)
+__attribute__((noinline)) ComponentRun ComponentRunCache::QueryAndRemember(Transform* transform, size_t freeSlot)
 {
     if (m_ScopeDepth == 0)
         Forget();
+    const size_t runCount = m_RunCount;
+    const uint32_t generation = m_Generation;
     const CachedRun run = Query(transform);
+    // A query that reached this cache again leaves the slot to a fresh probe.
+    if (runCount != m_RunCount || generation != m_Generation)
+        freeSlot = kNoSlot;
     if (m_ScopeDepth > 0)
-        Remember(run);
+        Remember(run, freeSlot);
     return ComponentRun{this, run.begin, run.count};
 }
 } // namespace QuarnEngine::UI

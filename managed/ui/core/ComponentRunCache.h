@@ -49,12 +49,13 @@ public:
     // anew and holds only until the next call.
     ComponentRun RunOf(Transform* transform)
     {
+        size_t freeSlot = kNoSlot;
         if (m_ScopeDepth > 0)
         {
-            if (const CachedRun* run = Find(transform))
+            if (const CachedRun* run = Find(transform, freeSlot))
                 return ComponentRun{this, run->begin, run->count};
         }
-        return QueryAndRemember(transform);
+        return QueryAndRemember(transform, freeSlot);
     }
 
 private:
@@ -69,12 +70,16 @@ private:
         int32_t count;
     };
 
+    static constexpr size_t kNoSlot = ~size_t(0);
+
     static size_t SlotOf(const KavexObject* transform, size_t mask)
     {
         // Fibonacci hashing of the address: objects are 16-byte aligned.
         return size_t((uint64_t(reinterpret_cast<uintptr_t>(transform) >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     }
-    const CachedRun* Find(const KavexObject* transform) const
+    // On a miss, freeSlot is where the probe ended: the transform's entry
+    // goes there while the table is unchanged.
+    const CachedRun* Find(const KavexObject* transform, size_t& freeSlot) const
     {
         if (m_Runs.empty())
             return nullptr;
@@ -83,15 +88,19 @@ private:
         {
             const CachedRun& run = m_Runs[slot];
             if (run.generation != m_Generation)
+            {
+                freeSlot = slot;
                 return nullptr;
+            }
             if (run.transform == transform)
                 return &run;
         }
     }
     uint32_t KindsOf(KavexObject* component);
-    ComponentRun QueryAndRemember(Transform* transform);
+    ComponentRun QueryAndRemember(Transform* transform, size_t freeSlot);
     CachedRun Query(Transform* transform);
-    void Remember(const CachedRun& entry);
+    void Remember(const CachedRun& entry, size_t freeSlot);
+    void Grow();
     void Place(const CachedRun& entry);
     void Forget();
 
