@@ -46,7 +46,7 @@ void ComponentRunCache::Forget()
 
 void ComponentRunCache::Place(const CachedRun& entry)
 {
-    const size_t mask = m_Runs.size() - 1;
+    const size_t mask = m_RunMask;
     size_t slot = SlotOf(entry.transform, mask);
     while (m_Runs[slot].generation == m_Generation)
         slot = (slot + 1) & mask;
@@ -59,6 +59,7 @@ __attribute__((noinline)) void ComponentRunCache::Grow()
     std::vector<CachedRun> old;
     old.swap(m_Runs);
     m_Runs.assign(old.empty() ? kInitialRuns : old.size() * 2, CachedRun{nullptr, 0, 0, 0});
+    m_RunMask = m_Runs.size() - 1;
     for (const CachedRun& run : old)
     {
         if (run.generation == m_Generation)
@@ -70,7 +71,7 @@ __attribute__((noinline)) void ComponentRunCache::Grow()
 // find's probe ended in the table as it still is.
 [[gnu::always_inline]] inline void ComponentRunCache::Remember(const CachedRun& entry, size_t freeSlot)
 {
-    if ((m_RunCount + 1) * 2 > m_Runs.size()) [[unlikely]]
+    if (m_RunMask == 0 || (m_RunCount + 1) * 2 > m_RunMask + 1) [[unlikely]]
     {
         Grow();
         Place(entry);

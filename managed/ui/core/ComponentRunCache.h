@@ -81,9 +81,9 @@ private:
     // goes there while the table is unchanged.
     const CachedRun* Find(const KavexObject* transform, size_t& freeSlot) const
     {
-        if (m_Runs.empty())
+        if (m_RunMask == 0)
             return nullptr;
-        const size_t mask = m_Runs.size() - 1;
+        const size_t mask = m_RunMask;
         for (size_t slot = SlotOf(transform, mask);; slot = (slot + 1) & mask)
         {
             const CachedRun& run = m_Runs[slot];
@@ -107,6 +107,8 @@ private:
     Classifier m_Classifier;
     KavexClass* const* m_QueriedClass;
     std::vector<CachedRun> m_Runs;
+    // The table's size less one (its sizes are powers of two); 0 while it is empty.
+    size_t m_RunMask = 0;
     uint32_t m_Generation = 1;
     size_t m_RunCount = 0;
     int32_t m_ScopeDepth = 0;
