@@ -13,8 +13,9 @@ namespace QuarnEngine::UI
 using LayoutComponents = ComponentRun;
 
 // The one cache of the layout's components; the scopes and queries below
-// are inline, as a rebuild makes them at every rect.
-extern ComponentRunCache gLayoutComponents;
+// are inline, as a rebuild makes them at every rect. Used inside the library
+// only: hidden, it is addressed directly rather than through the symbol table.
+extern ComponentRunCache gLayoutComponents __attribute__((visibility("hidden")));
 inline ComponentRunCache& LayoutComponentCache()
 {
     return gLayoutComponents;
