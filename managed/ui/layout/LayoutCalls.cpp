@@ -372,10 +372,4 @@ bool IsActiveBehaviour(KavexObject* component)
     return BodiesOf(component).isBehaviour && BehaviourActiveAndEnabled(component);
 }
 
-RectTransform* AsRectTransform(Transform* transform)
-{
-    if (!IsPresentObject(transform) || transform->m_Class != gKavexClassSlot<RectTransform>)
-        return nullptr;
-    return static_cast<RectTransform*>(transform);
-}
 } // namespace QuarnEngine::UI

@@ -3,7 +3,9 @@
 // implement them, whatever their class. Each class's bodies are looked up
 // once; the UI's own layout components are answered without an invoke.
 // What a body throws is raised in the caller. Main thread only.
+#include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/core/ComponentRunCache.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/layout/LayoutInterfaces.h"
 
 namespace QuarnEngine
@@ -68,5 +70,11 @@ bool IsDisabledBehaviour(KavexObject* component);
 bool IsActiveBehaviour(KavexObject* component);
 
 // The transform as a rect transform, or null when it is none (or missing).
-RectTransform* AsRectTransform(Transform* transform);
+// Inline: every child of every walk is looked at through it.
+inline RectTransform* AsRectTransform(Transform* transform)
+{
+    if (!IsPresentObject(transform) || transform->m_Class != gKavexClassSlot<RectTransform>)
+        return nullptr;
+    return static_cast<RectTransform*>(transform);
+}
 } // namespace QuarnEngine::UI
