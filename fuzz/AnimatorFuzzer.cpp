@@ -62,12 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* controllerData = animatorData + animatorSize;
     const size_t controllerSize = size - 3 - animatorSize;
 
-    static const TypeTree* sControllerTree = BuildRunningTypeTreeOfClass<AnimatorController>();
-    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
-    ReadFuzzedObject(*controller, *sControllerTree, true, 0, controllerData, controllerSize);
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    GiveBuiltClips(*controller, clips);
-    controller->AwakeFromLoad(0);
+    AnimatorController* controller = ReadFuzzedController(controllerData, controllerSize, clips);
 
     Animator* animator = NewRegisteredObject<Animator>();
     ReadFuzzedObject(*animator, RunningTypeTreeAsVersion<Animator>(version), true, 0, animatorData, animatorSize);

@@ -66,13 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* overrideData = baseData + baseSize;
     const size_t overrideSize = size - 3 - baseSize;
 
-    static const TypeTree* sBaseTree = BuildRunningTypeTreeOfClass<AnimatorController>();
     static const TypeTree* sOverrideTree = BuildRunningTypeTreeOfClass<AnimatorOverrideController>();
-    AnimatorController* base = NewRegisteredObject<AnimatorController>();
-    ReadFuzzedObject(*base, *sBaseTree, true, 0, baseData, baseSize);
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    GiveBuiltClips(*base, clips);
-    base->AwakeFromLoad(0);
+    AnimatorController* base = ReadFuzzedController(baseData, baseSize, clips);
     AnimationClip* own[2] = {BuiltFuzzClip(10.0f), BuiltFuzzClip(20.0f)};
 
     AnimatorOverrideController* controller = NewRegisteredObject<AnimatorOverrideController>();

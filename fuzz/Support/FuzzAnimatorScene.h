@@ -1,7 +1,8 @@
 #pragma once
 // What the animator fuzz targets play against: the object model with the
 // tolerant reader's conversions, built clips that move a child "Body", active
-// objects, a controller's clip slots filled with built clips, and one frame
+// objects, a controller read with its clip slots filled with built clips,
+// and one frame
 // of the director's phases.
 #include <cstdint>
 #include "Modules/Animation/AnimationClip.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 
 inline bool StartAnimatorFuzzing()
 {
@@ -61,6 +63,18 @@ inline void GiveBuiltClips(AnimatorController& controller, dynamic_array<Animati
         built.push_back(BuiltFuzzClip(float(i)));
         clips[i] = PPtr<AnimationClip>(built.back());
     }
+}
+
+// A controller read tolerantly from the bytes, its clip slots given built
+// clips (kept in `built`), awake.
+inline AnimatorController* ReadFuzzedController(const uint8_t* data, size_t size, dynamic_array<AnimationClip*>& built)
+{
+    static const TypeTree* sTree = BuildRunningTypeTreeOfClass<AnimatorController>();
+    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+    ReadFuzzedObject(*controller, *sTree, true, 0, data, size);
+    GiveBuiltClips(*controller, built);
+    controller->AwakeFromLoad(0);
+    return controller;
 }
 
 inline void RunDirectorFrame()
