@@ -1,16 +1,21 @@
 // Serial world steps against baselines in the same run:
 // - 2,000 separated falling circles (one island each), 300 steps, against a
 //   plain loop doing the same integration (gravity, damping, speed clamp)
-//   over arrays; the goal is at most 15 times the loop.
+//   over arrays; the goal is at most 15 times the loop. Beside them, the
+//   tree's share alone: the same proxies moved through the broad phase with
+//   the boxes and displacements the world's steps hand it, and the pair
+//   update after each step.
 // - a 20-row pyramid of 210 boxes on static ground, 300 steps at 8 velocity
 //   and 3 position iterations, against Bullet's rigid-body world on the same
 //   boxes held in the plane; the goal is at most 1.0 times Bullet, and the
 //   pyramid must stand in both (the counters give the top box's height).
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
+#include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
@@ -69,6 +74,104 @@ void BM_SeparatedCircles_World(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SeparatedCircles_World)->Unit(benchmark::kMillisecond);
+
+// The boxes and displacements the circles' steps give the broad phase, body
+// by body in the order the step moves them, and the world's tree at the end.
+struct CircleTreeMoves
+{
+    std::vector<r2AABB> startBoxes;
+    std::vector<r2AABB> boxes; // kSteps * kCircleCount
+    std::vector<r2Vec2> displacements;
+    std::vector<r2TreeNode> finalNodes;
+    int32_t finalRoot = r2_nullNode;
+    int32_t insertions = 0;
+};
+
+const CircleTreeMoves& RecordCircleTreeMoves()
+{
+    static const CircleTreeMoves moves = [] {
+        CircleTreeMoves recorded;
+        std::unique_ptr<r2World> world = MakeCircleWorld();
+        for (r2Body* body : world->m_bodies)
+            recorded.startBoxes.push_back(body->GetFixtureList()->m_proxies[0].aabb);
+        for (int i = 0; i < kSteps; ++i)
+        {
+            world->Step(8, 3, kWorldStepTime);
+            // A circle centred on its body: the box's start transform is its sweep's start.
+            for (r2Body* body : world->m_bodies)
+            {
+                recorded.boxes.push_back(body->GetFixtureList()->m_proxies[0].aabb);
+                recorded.displacements.push_back(body->GetTransform().p - body->m_sweep.c0);
+            }
+        }
+        const r2DynamicTree& tree = world->m_contactManager.m_broadPhase.GetTree();
+        recorded.finalNodes.assign(tree.GetNodes(), tree.GetNodes() + tree.GetNodeCapacity());
+        recorded.finalRoot = tree.GetRoot();
+        recorded.insertions = tree.GetInsertionCount();
+        return recorded;
+    }();
+    return moves;
+}
+
+struct NoPairs : r2PairCallback
+{
+    void AddPair(void*, void*) override { ++pairs; }
+    int pairs = 0;
+};
+
+// Whether the replayed tree has the world's nodes, links and boxes.
+bool SameTreeAsTheWorlds(const r2DynamicTree& tree, const CircleTreeMoves& moves)
+{
+    if (tree.GetRoot() != moves.finalRoot || tree.GetNodeCapacity() != static_cast<int32_t>(moves.finalNodes.size()))
+        return false;
+    for (int32_t i = 0; i < tree.GetNodeCapacity(); ++i)
+    {
+        const r2TreeNode& a = tree.GetNodes()[i];
+        const r2TreeNode& b = moves.finalNodes[static_cast<size_t>(i)];
+        if (a.height != b.height || a.parent != b.parent)
+            return false;
+        if (a.height >= 0 && (a.child1 != b.child1 || a.child2 != b.child2 || std::memcmp(&a.aabb, &b.aabb, sizeof a.aabb) != 0))
+            return false;
+    }
+    return true;
+}
+
+// The tree work the circles' steps cannot avoid: every move the world makes,
+// the re-insertions they force and the pair update of each moved proxy.
+void BM_SeparatedCircles_TreeMovesOnly(benchmark::State& state)
+{
+    const CircleTreeMoves& moves = RecordCircleTreeMoves();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto broadPhase = std::make_unique<r2BroadPhase>();
+        std::vector<int32_t> ids;
+        for (const r2AABB& box : moves.startBoxes)
+            ids.push_back(broadPhase->CreateProxy(box, nullptr));
+        NoPairs pairs;
+        state.ResumeTiming();
+        broadPhase->UpdatePairs(&pairs);
+        size_t k = 0;
+        for (int step = 0; step < kSteps; ++step)
+        {
+            for (int32_t id : ids)
+            {
+                broadPhase->MoveProxy(id, moves.boxes[k], moves.displacements[k]);
+                ++k;
+            }
+            broadPhase->UpdatePairs(&pairs);
+        }
+        state.PauseTiming();
+        const r2DynamicTree& tree = broadPhase->GetTree();
+        state.counters["reinsertsPerStep"] = static_cast<double>(tree.GetInsertionCount() - kCircleCount) / kSteps;
+        state.counters["sameTree"] = tree.GetInsertionCount() == moves.insertions && SameTreeAsTheWorlds(tree, moves) ? 1 : 0;
+        state.counters["pairs"] = pairs.pairs;
+        state.counters["height"] = tree.GetHeight();
+        broadPhase.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SeparatedCircles_TreeMovesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_SeparatedCircles_PlainLoop(benchmark::State& state)
 {

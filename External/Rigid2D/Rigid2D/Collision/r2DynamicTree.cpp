@@ -18,27 +18,47 @@ void R2ChainFreeNodes(r2TreeNode* nodes, int32_t first, int32_t capacity)
 } // namespace
 
 r2DynamicTree::r2DynamicTree()
-    : m_root(r2_nullNode), m_nodeCount(0), m_nodeCapacity(kInitialCapacity), m_freeList(0), m_path(0), m_insertionCount(0)
+    : m_root(r2_nullNode), m_block(nullptr), m_nodes(nullptr), m_userData(nullptr), m_nodeCount(0),
+      m_nodeCapacity(0), m_freeList(0), m_path(0), m_insertionCount(0)
 {
-    m_nodes = static_cast<r2TreeNode*>(r2Alloc(m_nodeCapacity * static_cast<int32_t>(sizeof(r2TreeNode)), kMemPhysics2D));
+    ReallocateNodes(kInitialCapacity, 0);
     std::memset(static_cast<void*>(m_nodes), 0, static_cast<size_t>(m_nodeCapacity) * sizeof(r2TreeNode));
     R2ChainFreeNodes(m_nodes, 0, m_nodeCapacity);
 }
 
 r2DynamicTree::~r2DynamicTree()
 {
-    r2Free(m_nodes, kMemPhysics2D);
+    r2Free(m_block, kMemPhysics2D);
+}
+
+void r2DynamicTree::ReallocateNodes(int32_t capacity, int32_t keep)
+{
+    constexpr size_t kLine = 64;
+    const size_t nodeBytes = static_cast<size_t>(capacity) * sizeof(r2TreeNode);
+    const size_t bytes = kLine + nodeBytes + static_cast<size_t>(capacity) * sizeof(void*);
+    void* block = r2Alloc(static_cast<int32_t>(bytes), kMemPhysics2D);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLine - 1) & ~static_cast<uintptr_t>(kLine - 1);
+    auto* nodes = reinterpret_cast<r2TreeNode*>(start);
+    auto** userData = reinterpret_cast<void**>(start + nodeBytes);
+    std::memset(static_cast<void*>(userData), 0, static_cast<size_t>(capacity) * sizeof(void*));
+    if (keep > 0)
+    {
+        std::memcpy(static_cast<void*>(nodes), m_nodes, static_cast<size_t>(keep) * sizeof(r2TreeNode));
+        std::memcpy(static_cast<void*>(userData), m_userData, static_cast<size_t>(keep) * sizeof(void*));
+    }
+    if (m_block != nullptr)
+        r2Free(m_block, kMemPhysics2D);
+    m_block = block;
+    m_nodes = nodes;
+    m_userData = userData;
+    m_nodeCapacity = capacity;
 }
 
 int32_t r2DynamicTree::AllocateNode()
 {
     if (m_freeList == r2_nullNode)
     {
-        r2TreeNode* old = m_nodes;
-        m_nodeCapacity *= 2;
-        m_nodes = static_cast<r2TreeNode*>(r2Alloc(m_nodeCapacity * static_cast<int32_t>(sizeof(r2TreeNode)), kMemPhysics2D));
-        std::memcpy(static_cast<void*>(m_nodes), old, static_cast<size_t>(m_nodeCount) * sizeof(r2TreeNode));
-        r2Free(old, kMemPhysics2D);
+        ReallocateNodes(m_nodeCapacity * 2, m_nodeCount);
         R2ChainFreeNodes(m_nodes, m_nodeCount, m_nodeCapacity);
         m_freeList = m_nodeCount;
     }
@@ -49,7 +69,7 @@ int32_t r2DynamicTree::AllocateNode()
     node.child1 = r2_nullNode;
     node.child2 = r2_nullNode;
     node.height = 0;
-    node.userData = nullptr;
+    m_userData[nodeId] = nullptr;
     ++m_nodeCount;
     return nodeId;
 }
@@ -67,7 +87,7 @@ int32_t r2DynamicTree::CreateProxy(const r2AABB& aabb, void* userData)
     const int32_t proxyId = AllocateNode();
     const r2Vec2 r(r2::kAabbExtension, r2::kAabbExtension);
     m_nodes[proxyId].aabb = {aabb.lowerBound - r, aabb.upperBound + r};
-    m_nodes[proxyId].userData = userData;
+    m_userData[proxyId] = userData;
     m_nodes[proxyId].height = 0;
     InsertLeaf(proxyId);
     return proxyId;
@@ -150,6 +170,8 @@ void r2DynamicTree::InsertLeaf(int32_t leaf)
             const float combined = r2GetPerimeter(r2Combine(leafAABB, c.aabb));
             return c.IsLeaf() ? combined + inheritance : combined - r2GetPerimeter(c.aabb) + inheritance;
         };
+        // The walk goes on into one of the children: fetch both pairs of
+        // grandchildren while the costs are worked out.
         const float cost1 = descentCost(node.child1);
         const float cost2 = descentCost(node.child2);
         if (cost < cost1 && cost < cost2)
@@ -161,7 +183,6 @@ void r2DynamicTree::InsertLeaf(int32_t leaf)
     const int32_t oldParent = m_nodes[sibling].parent;
     const int32_t newParent = AllocateNode();
     m_nodes[newParent].parent = oldParent;
-    m_nodes[newParent].userData = nullptr;
     m_nodes[newParent].aabb = r2Combine(leafAABB, m_nodes[sibling].aabb);
     m_nodes[newParent].height = m_nodes[sibling].height + 1;
     m_nodes[newParent].child1 = sibling;

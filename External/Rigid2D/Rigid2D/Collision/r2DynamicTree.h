@@ -9,12 +9,13 @@
 
 inline constexpr int32_t r2_nullNode = -1;
 
+// Half a cache line: the box and links the walks read sit in one line. A
+// leaf's user data is kept beside the nodes, by node id.
 struct r2TreeNode
 {
     bool IsLeaf() const { return child1 == r2_nullNode; }
 
     r2AABB aabb;
-    void* userData;
     union
     {
         int32_t parent;
@@ -24,6 +25,7 @@ struct r2TreeNode
     int32_t child2;
     int32_t height; // 0 for a leaf, -1 for a free node
 };
+static_assert(sizeof(r2TreeNode) == 32, "two nodes a cache line");
 
 class r2DynamicTree
 {
@@ -40,7 +42,7 @@ public:
     // True when the leaf was re-inserted (its new box left its fat box).
     bool MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement);
 
-    void* GetUserData(int32_t proxyId) const { return m_nodes[proxyId].userData; }
+    void* GetUserData(int32_t proxyId) const { return m_userData[proxyId]; }
     const r2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
 
     // callback->QueryCallback(id) for every leaf overlapping the box; false stops.
@@ -70,6 +72,9 @@ private:
     template <class Enter, class VisitLeaf>
     void Traverse(const Enter& enter, const VisitLeaf& visitLeaf) const;
 
+    // Nodes and user data for `capacity` nodes in one block, the nodes on a
+    // cache-line boundary; the first `keep` of each copied from the old block.
+    void ReallocateNodes(int32_t capacity, int32_t keep);
     int32_t AllocateNode();
     void FreeNode(int32_t node);
     void InsertLeaf(int32_t leaf);
@@ -78,7 +83,9 @@ private:
     void RefitUpwards(int32_t index);
 
     int32_t m_root;
+    void* m_block;
     r2TreeNode* m_nodes;
+    void** m_userData;
     int32_t m_nodeCount;
     int32_t m_nodeCapacity;
     int32_t m_freeList;
@@ -156,7 +163,7 @@ void r2DynamicTree::QueryAroundLeaf(T* callback, int32_t leafId) const
     {
         const r2TreeNode& node = m_nodes[parent];
         const int32_t sibling = node.child1 == child ? node.child2 : node.child1;
-        if (!QuerySubtree(callback, sibling, aabb))
+        if (r2TestOverlap(m_nodes[sibling].aabb, aabb) && !QuerySubtree(callback, sibling, aabb))
             return;
         child = parent;
     }

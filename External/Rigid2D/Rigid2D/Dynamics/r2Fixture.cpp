@@ -2,6 +2,7 @@
 
 #include <new>
 #include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
+#include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Common/r2BlockAllocator.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
@@ -69,6 +70,18 @@ void r2Fixture::DestroyProxies(r2BroadPhase* broadPhase)
 void r2Fixture::Synchronize(r2BroadPhase* broadPhase, const r2Transform& transform1, const r2Transform& transform2)
 {
     const r2Vec2 displacement = transform2.p - transform1.p;
+    if (m_shape->GetType() == r2Shape::e_circle)
+    {
+        // A circle has one child: its boxes without the two virtual calls.
+        const auto* circle = static_cast<const r2CircleShape*>(m_shape);
+        for (int32_t i = 0; i < m_proxyCount; ++i)
+        {
+            r2FixtureProxy* proxy = m_proxies + i;
+            proxy->aabb = r2Combine(circle->ComputeCircleAABB(transform1), circle->ComputeCircleAABB(transform2));
+            broadPhase->MoveProxy(proxy->proxyId, proxy->aabb, displacement);
+        }
+        return;
+    }
     for (int32_t i = 0; i < m_proxyCount; ++i)
     {
         r2FixtureProxy* proxy = m_proxies + i;

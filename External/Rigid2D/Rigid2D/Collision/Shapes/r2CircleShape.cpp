@@ -36,9 +36,7 @@ bool r2CircleShape::RayCast(r2RayCastOutput* output, const r2RayCastInput& input
 
 void r2CircleShape::ComputeAABB(r2AABB* aabb, const r2Transform& xf, int32_t, bool) const
 {
-    const r2Vec2 p = r2Mul(xf, m_position);
-    aabb->lowerBound = {p.x - m_radius, p.y - m_radius};
-    aabb->upperBound = {p.x + m_radius, p.y + m_radius};
+    *aabb = ComputeCircleAABB(xf);
 }
 
 void r2CircleShape::ComputeMass(r2MassData* massData, float density) const
