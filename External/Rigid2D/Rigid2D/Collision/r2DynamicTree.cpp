@@ -170,8 +170,6 @@ void r2DynamicTree::InsertLeaf(int32_t leaf)
             const float combined = r2GetPerimeter(r2Combine(leafAABB, c.aabb));
             return c.IsLeaf() ? combined + inheritance : combined - r2GetPerimeter(c.aabb) + inheritance;
         };
-        // The walk goes on into one of the children: fetch both pairs of
-        // grandchildren while the costs are worked out.
         const float cost1 = descentCost(node.child1);
         const float cost2 = descentCost(node.child2);
         if (cost < cost1 && cost < cost2)
@@ -212,7 +210,7 @@ void r2DynamicTree::RemoveLeaf(int32_t leaf)
     }
     const int32_t parent = m_nodes[leaf].parent;
     const int32_t grandParent = m_nodes[parent].parent;
-    const int32_t sibling = m_nodes[parent].child1 == leaf ? m_nodes[parent].child2 : m_nodes[parent].child1;
+    const int32_t sibling = m_nodes[parent].child1 ^ m_nodes[parent].child2 ^ leaf;
 
     if (grandParent != r2_nullNode)
     {

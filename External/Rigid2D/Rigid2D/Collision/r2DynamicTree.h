@@ -144,9 +144,9 @@ bool r2DynamicTree::QuerySubtree(T* callback, int32_t subtreeRoot, const r2AABB&
                 return false;
             continue;
         }
-        if (r2TestOverlap(m_nodes[node.child1].aabb, aabb))
+        if (r2OverlapNoShortCut(m_nodes[node.child1].aabb, aabb))
             stack.Push(node.child1);
-        if (r2TestOverlap(m_nodes[node.child2].aabb, aabb))
+        if (r2OverlapNoShortCut(m_nodes[node.child2].aabb, aabb))
             stack.Push(node.child2);
     }
     return true;
@@ -162,8 +162,9 @@ void r2DynamicTree::QueryAroundLeaf(T* callback, int32_t leafId) const
     for (int32_t parent = m_nodes[leafId].parent; parent != r2_nullNode; parent = m_nodes[parent].parent)
     {
         const r2TreeNode& node = m_nodes[parent];
-        const int32_t sibling = node.child1 == child ? node.child2 : node.child1;
-        if (r2TestOverlap(m_nodes[sibling].aabb, aabb) && !QuerySubtree(callback, sibling, aabb))
+        // The child that is not `child`, without a branch on which one it is.
+        const int32_t sibling = node.child1 ^ node.child2 ^ child;
+        if (r2OverlapNoShortCut(m_nodes[sibling].aabb, aabb) && !QuerySubtree(callback, sibling, aabb))
             return;
         child = parent;
     }

@@ -186,3 +186,11 @@ inline bool r2TestOverlap(const r2AABB& a, const r2AABB& b)
         return false;
     return true;
 }
+// r2TestOverlap as one test of all four comparisons: for walks that mostly
+// find no overlap, one branch that is nearly always taken the same way.
+inline bool r2OverlapNoShortCut(const r2AABB& a, const r2AABB& b)
+{
+    const bool apart = (b.lowerBound.x > a.upperBound.x) | (b.lowerBound.y > a.upperBound.y) |
+                       (a.lowerBound.x > b.upperBound.x) | (a.lowerBound.y > b.upperBound.y);
+    return !apart;
+}
