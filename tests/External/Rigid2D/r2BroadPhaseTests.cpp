@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -310,4 +312,80 @@ TEST(R2DynamicTree, AQueryAroundALeafFindsTheOtherLeavesAQueryWithItsBoxFinds)
     R2QueryRecorder alone;
     single.QueryAroundLeaf(&alone, single.CreateProxy(R2BoxAt(0.0f, 0.0f), nullptr));
     EXPECT_TRUE(alone.ids.empty());
+}
+
+namespace
+{
+// FNV-1a over a tree's structure: root, every live node's links, height and
+// box bits, in node order.
+uint64_t R2TreeDigest(const r2DynamicTree& tree)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto add = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    };
+    const int32_t root = tree.GetRoot();
+    add(&root, sizeof root);
+    for (int32_t i = 0; i < tree.GetNodeCapacity(); ++i)
+    {
+        const r2TreeNode& node = tree.GetNodes()[i];
+        add(&node.height, sizeof node.height);
+        if (node.height < 0)
+            continue;
+        add(&node.parent, sizeof node.parent);
+        add(&node.child1, sizeof node.child1);
+        add(&node.child2, sizeof node.child2);
+        add(&node.aabb, sizeof node.aabb);
+    }
+    return hash;
+}
+} // namespace
+
+// The insertion walk's costs may be computed in any way that gives the same
+// choices bit for bit: coordinates on a coarse grid (ties, zeros of both
+// signs) and a few NaN boxes among 2,000 moves give the digests this tree
+// has always given.
+TEST(R2DynamicTree, TiesSignedZerosAndNaNBoxesBuildTheTreeTheyAlwaysBuilt)
+{
+    uint32_t state = 12345u;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    // Halves from -8 to 8, zero as -0 or +0 at random.
+    auto coordinate = [&] {
+        const int steps = static_cast<int>(next() % 33u) - 16;
+        const float value = 0.5f * static_cast<float>(steps);
+        return value == 0.0f && (next() & 1u) != 0 ? -0.0f : value;
+    };
+    auto box = [&] {
+        const r2Vec2 lower(coordinate(), coordinate());
+        const float half = 0.5f * static_cast<float>(next() % 3u);
+        return r2AABB{lower, lower + r2Vec2(half, half)};
+    };
+    r2DynamicTree tree;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 200; ++i)
+        ids.push_back(tree.CreateProxy(box(), nullptr));
+    const uint64_t afterCreation = R2TreeDigest(tree);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int move = 0; move < 2000; ++move)
+    {
+        r2AABB moved = box();
+        if (move % 97 == 0)
+            moved.upperBound.x = nan;
+        if (move % 89 == 0)
+            moved.lowerBound.y = nan;
+        tree.MoveProxy(ids[next() % ids.size()], moved, r2Vec2(coordinate(), coordinate()));
+        if (move % 500 == 0)
+        {
+            const size_t gone = next() % ids.size();
+            tree.DestroyProxy(ids[gone]);
+            ids[gone] = tree.CreateProxy(box(), nullptr);
+        }
+    }
+    EXPECT_EQ(afterCreation, 0x0b09aa31fb61d83dull);
+    EXPECT_EQ(R2TreeDigest(tree), 0xcddf56e5f97006b7ull);
+    EXPECT_EQ(tree.GetInsertionCount(), 1971);
 }

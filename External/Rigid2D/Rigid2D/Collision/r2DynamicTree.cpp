@@ -1,6 +1,9 @@
 #include "External/Rigid2D/Rigid2D/Collision/r2DynamicTree.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 
 namespace
@@ -15,6 +18,69 @@ void R2ChainFreeNodes(r2TreeNode* nodes, int32_t first, int32_t capacity)
     nodes[capacity - 1].next = r2_nullNode;
     nodes[capacity - 1].height = -1;
 }
+
+// At a node of the insertion walk: the cost of pairing the leaf with the node
+// itself, and the costs of going on into each child.
+#if defined(__SSE2__)
+// Boxes as four lanes (lower x, y, upper x, y). `_mm_min_ps(b, a)` is
+// `r2MinFloat(a, b)` and `_mm_max_ps(b, a)` is `r2MaxFloat(a, b)` lane by lane,
+// NaN and signed zeros included, and each perimeter adds and doubles in the
+// scalar order, so every cost is the scalar one to the bit.
+__m128 R2CombineLanes(__m128 first, __m128 second)
+{
+    return _mm_shuffle_ps(_mm_min_ps(second, first), _mm_max_ps(second, first), _MM_SHUFFLE(3, 2, 1, 0));
+}
+
+// The perimeters of two boxes, in lanes 0 and 2.
+__m128 R2PerimeterPair(__m128 a, __m128 b)
+{
+    const __m128 widths = _mm_sub_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0)));
+    const __m128 sums = _mm_add_ps(widths, _mm_shuffle_ps(widths, widths, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_mul_ps(_mm_set1_ps(2.0f), sums);
+}
+
+float R2Lane(__m128 v, int lane)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    return lanes[lane];
+}
+
+void R2DescentCosts(const r2AABB& nodeBox, const r2TreeNode& c1, const r2TreeNode& c2, const r2AABB& leafBox,
+                    float* cost, float* cost1, float* cost2)
+{
+    const __m128 leaf = _mm_loadu_ps(&leafBox.lowerBound.x);
+    const __m128 node = _mm_loadu_ps(&nodeBox.lowerBound.x);
+    const __m128 box1 = _mm_loadu_ps(&c1.aabb.lowerBound.x);
+    const __m128 box2 = _mm_loadu_ps(&c2.aabb.lowerBound.x);
+    const __m128 nodePerimeters = R2PerimeterPair(node, R2CombineLanes(node, leaf));
+    const __m128 combinedPerimeters = R2PerimeterPair(R2CombineLanes(leaf, box1), R2CombineLanes(leaf, box2));
+    const __m128 ownPerimeters = R2PerimeterPair(box1, box2);
+    const float area = R2Lane(nodePerimeters, 0);
+    const float combinedArea = R2Lane(nodePerimeters, 2);
+    *cost = 2.0f * combinedArea;
+    const float inheritance = 2.0f * (combinedArea - area);
+    *cost1 = c1.IsLeaf() ? R2Lane(combinedPerimeters, 0) + inheritance
+                         : R2Lane(combinedPerimeters, 0) - R2Lane(ownPerimeters, 0) + inheritance;
+    *cost2 = c2.IsLeaf() ? R2Lane(combinedPerimeters, 2) + inheritance
+                         : R2Lane(combinedPerimeters, 2) - R2Lane(ownPerimeters, 2) + inheritance;
+}
+#else
+void R2DescentCosts(const r2AABB& nodeBox, const r2TreeNode& c1, const r2TreeNode& c2, const r2AABB& leafBox,
+                    float* cost, float* cost1, float* cost2)
+{
+    const float area = r2GetPerimeter(nodeBox);
+    const float combinedArea = r2GetPerimeter(r2Combine(nodeBox, leafBox));
+    *cost = 2.0f * combinedArea;
+    const float inheritance = 2.0f * (combinedArea - area);
+    auto descentCost = [&](const r2TreeNode& c) {
+        const float combined = r2GetPerimeter(r2Combine(leafBox, c.aabb));
+        return c.IsLeaf() ? combined + inheritance : combined - r2GetPerimeter(c.aabb) + inheritance;
+    };
+    *cost1 = descentCost(c1);
+    *cost2 = descentCost(c2);
+}
+#endif
 } // namespace
 
 r2DynamicTree::r2DynamicTree()
@@ -160,18 +226,10 @@ void r2DynamicTree::InsertLeaf(int32_t leaf)
     while (!m_nodes[index].IsLeaf())
     {
         const r2TreeNode& node = m_nodes[index];
-        const float area = r2GetPerimeter(node.aabb);
-        const float combinedArea = r2GetPerimeter(r2Combine(node.aabb, leafAABB));
-        const float cost = 2.0f * combinedArea;
-        const float inheritance = 2.0f * (combinedArea - area);
-
-        auto descentCost = [&](int32_t child) {
-            const r2TreeNode& c = m_nodes[child];
-            const float combined = r2GetPerimeter(r2Combine(leafAABB, c.aabb));
-            return c.IsLeaf() ? combined + inheritance : combined - r2GetPerimeter(c.aabb) + inheritance;
-        };
-        const float cost1 = descentCost(node.child1);
-        const float cost2 = descentCost(node.child2);
+        const r2TreeNode& c1 = m_nodes[node.child1];
+        const r2TreeNode& c2 = m_nodes[node.child2];
+        float cost, cost1, cost2;
+        R2DescentCosts(node.aabb, c1, c2, leafAABB, &cost, &cost1, &cost2);
         if (cost < cost1 && cost < cost2)
             break;
         index = cost1 < cost2 ? node.child1 : node.child2;
