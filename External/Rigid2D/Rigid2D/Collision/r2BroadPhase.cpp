@@ -64,7 +64,8 @@ void r2BroadPhase::UpdatePairs(r2PairCallback* callback)
     }
     m_moveBuffer.clear();
 
-    std::sort(m_pairBuffer.begin(), m_pairBuffer.end(), r2PairLessThan);
+    // Through a lambda, so the comparison is inlined rather than called.
+    std::sort(m_pairBuffer.begin(), m_pairBuffer.end(), [](const r2Pair& a, const r2Pair& b) { return r2PairLessThan(a, b); });
     size_t i = 0;
     while (i < m_pairBuffer.size())
     {

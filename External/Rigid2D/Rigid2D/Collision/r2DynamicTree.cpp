@@ -46,6 +46,12 @@ float R2Lane(__m128 v, int lane)
     return lanes[lane];
 }
 
+// *out = r2Combine(a, b).
+void R2StoreCombined(r2AABB* out, const r2AABB& a, const r2AABB& b)
+{
+    _mm_storeu_ps(&out->lowerBound.x, R2CombineLanes(_mm_loadu_ps(&a.lowerBound.x), _mm_loadu_ps(&b.lowerBound.x)));
+}
+
 void R2DescentCosts(const r2AABB& nodeBox, const r2TreeNode& c1, const r2TreeNode& c2, const r2AABB& leafBox,
                     float* cost, float* cost1, float* cost2)
 {
@@ -66,6 +72,11 @@ void R2DescentCosts(const r2AABB& nodeBox, const r2TreeNode& c1, const r2TreeNod
                          : R2Lane(combinedPerimeters, 2) - R2Lane(ownPerimeters, 2) + inheritance;
 }
 #else
+void R2StoreCombined(r2AABB* out, const r2AABB& a, const r2AABB& b)
+{
+    *out = r2Combine(a, b);
+}
+
 void R2DescentCosts(const r2AABB& nodeBox, const r2TreeNode& c1, const r2TreeNode& c2, const r2AABB& leafBox,
                     float* cost, float* cost1, float* cost2)
 {
@@ -205,7 +216,7 @@ void r2DynamicTree::RefitUpwards(int32_t index)
             child2 = m_nodes + node->child2;
         }
         node->height = 1 + (child1->height > child2->height ? child1->height : child2->height);
-        node->aabb = r2Combine(child1->aabb, child2->aabb);
+        R2StoreCombined(&node->aabb, child1->aabb, child2->aabb);
         index = node->parent;
     }
 }

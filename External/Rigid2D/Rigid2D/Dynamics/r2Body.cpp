@@ -326,13 +326,6 @@ void r2Body::SynchronizeTransform()
     m_xf.p = m_sweep.c - r2Mul(m_xf.q, m_sweep.localCenter);
 }
 
-void r2Body::SynchronizeTransformFrom(float previousAngle)
-{
-    if (!r2SameAngle(previousAngle, m_sweep.a))
-        m_xf.q.Set(m_sweep.a);
-    m_xf.p = m_sweep.c - r2Mul(m_xf.q, m_sweep.localCenter);
-}
-
 void r2Body::SynchronizeFixtures()
 {
     r2Transform xf1;

@@ -70,7 +70,12 @@ public:
     void SynchronizeTransform();
     // As SynchronizeTransform, for a body whose transform was made from
     // `previousAngle`: the rotation is made again only when the angle changed.
-    void SynchronizeTransformFrom(float previousAngle);
+    void SynchronizeTransformFrom(float previousAngle)
+    {
+        if (!r2SameAngle(previousAngle, m_sweep.a))
+            m_xf.q.Set(m_sweep.a);
+        m_xf.p = m_sweep.c - r2Mul(m_xf.q, m_sweep.localCenter);
+    }
     // Moves the sweep's start to alpha and the body there.
     void Advance(float alpha);
 

@@ -18,7 +18,83 @@ T* TakeArray(r2StackAllocator* allocator, int32_t count)
 {
     return static_cast<T*>(allocator->Allocate(count * static_cast<int32_t>(sizeof(T))));
 }
+
+// One body's share of the passes below, inline so that a lone body's solve
+// runs as one pass with its values in registers.
+[[gnu::always_inline]] inline void IntegrateOne(r2Position& position, r2Velocity& velocity, float h,
+                                                const r2Settings& settings)
+{
+    r2Vec2 v = velocity.v;
+    float w = velocity.w;
+    const r2Vec2 translation = h * v;
+    const float translationSquared = r2Dot(translation, translation);
+    if (translationSquared > settings.maxTranslationSquared)
+        v = (settings.maxTranslation / std::sqrt(translationSquared)) * v;
+    const float rotation = h * w;
+    if (rotation * rotation > settings.maxRotationSquared)
+        w *= settings.maxRotation / std::fabs(rotation);
+    position.c += h * v;
+    position.a += h * w;
+    velocity.v = v;
+    velocity.w = w;
+}
+
+[[gnu::always_inline]] inline r2Velocity BeginBodySolve(r2Body* body, const r2Vec2& gravity, float h)
+{
+    r2Vec2 v = body->m_linearVelocity;
+    float w = body->m_angularVelocity;
+    // Static bodies never move; leaving them unwritten lets several solves read one at once.
+    if (body->GetType() != r2_staticBody)
+    {
+        body->m_sweep.c0 = body->m_sweep.c;
+        body->m_sweep.a0 = body->m_sweep.a;
+    }
+    if (body->GetType() == r2_dynamicBody)
+    {
+        v = (1.0f / (1.0f + h * body->m_linearDamping)) *
+            (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
+        w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
+    }
+    return {v, w};
+}
+
+[[gnu::always_inline]] inline void StoreBody(r2Body* body, const r2Position& position, const r2Velocity& velocity)
+{
+    const float previousAngle = body->m_sweep.a;
+    body->m_sweep.c = position.c;
+    body->m_sweep.a = position.a;
+    body->m_linearVelocity = velocity.v;
+    body->m_angularVelocity = velocity.w;
+    body->SynchronizeTransformFrom(previousAngle);
+}
+
+// Moves a non-static body's sleep time on, or back to 0 when it moves or may
+// not sleep; true when it rested.
+[[gnu::always_inline]] inline bool AdvanceSleepTime(r2Body* body, float h, float linearTolSq, float angularTolSq)
+{
+    if ((body->m_flags & r2Body::kAutoSleepFlag) == 0 || body->m_angularVelocity * body->m_angularVelocity > angularTolSq ||
+        r2Dot(body->m_linearVelocity, body->m_linearVelocity) > linearTolSq)
+    {
+        body->m_sleepTime = 0.0f;
+        return false;
+    }
+    body->m_sleepTime += h;
+    return true;
+}
+
+struct SleepTolerances
+{
+    explicit SleepTolerances(const r2Settings& settings)
+        : linearSq(settings.linearSleepTolerance * settings.linearSleepTolerance),
+          angularSq(settings.angularSleepTolerance * settings.angularSleepTolerance)
+    {
+    }
+    float linearSq;
+    float angularSq;
+};
 } // namespace r2IslandDetail
+
+using namespace r2IslandDetail;
 
 r2Island::r2Island(int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity,
                    r2StackAllocator* allocator, r2ContactListener* listener, r2World* world)
@@ -76,21 +152,7 @@ void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t
 {
     const r2Settings& settings = r2GetSettings();
     for (int32_t i = 0; i < count; ++i)
-    {
-        r2Vec2 v = velocities[i].v;
-        float w = velocities[i].w;
-        const r2Vec2 translation = h * v;
-        const float translationSquared = r2Dot(translation, translation);
-        if (translationSquared > settings.maxTranslationSquared)
-            v = (settings.maxTranslation / std::sqrt(translationSquared)) * v;
-        const float rotation = h * w;
-        if (rotation * rotation > settings.maxRotationSquared)
-            w *= settings.maxRotation / std::fabs(rotation);
-        positions[i].c += h * v;
-        positions[i].a += h * w;
-        velocities[i].v = v;
-        velocities[i].w = w;
-    }
+        IntegrateOne(positions[i], velocities[i], h, settings);
 }
 
 void r2Island::IntegratePositions(float h)
@@ -100,46 +162,20 @@ void r2Island::IntegratePositions(float h)
 
 r2Velocity r2BeginBodySolve(r2Body* body, const r2Vec2& gravity, float h)
 {
-    r2Vec2 v = body->m_linearVelocity;
-    float w = body->m_angularVelocity;
-    // Static bodies never move; leaving them unwritten lets several solves read one at once.
-    if (body->GetType() != r2_staticBody)
-    {
-        body->m_sweep.c0 = body->m_sweep.c;
-        body->m_sweep.a0 = body->m_sweep.a;
-    }
-    if (body->GetType() == r2_dynamicBody)
-    {
-        v = (1.0f / (1.0f + h * body->m_linearDamping)) *
-            (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
-        w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
-    }
-    return {v, w};
+    return BeginBodySolve(body, gravity, h);
 }
 
 float r2LeastSleepTime(r2Body** bodies, int32_t begin, int32_t end, float h)
 {
-    const r2Settings& settings = r2GetSettings();
-    const float linearTolSq = settings.linearSleepTolerance * settings.linearSleepTolerance;
-    const float angularTolSq = settings.angularSleepTolerance * settings.angularSleepTolerance;
+    const SleepTolerances tolerances(r2GetSettings());
     float minSleepTime = FLT_MAX;
     for (int32_t i = begin; i < end; ++i)
     {
         r2Body* body = bodies[i];
         if (body->GetType() == r2_staticBody)
             continue;
-        if ((body->m_flags & r2Body::kAutoSleepFlag) == 0 ||
-            body->m_angularVelocity * body->m_angularVelocity > angularTolSq ||
-            r2Dot(body->m_linearVelocity, body->m_linearVelocity) > linearTolSq)
-        {
-            body->m_sleepTime = 0.0f;
-            minSleepTime = 0.0f;
-        }
-        else
-        {
-            body->m_sleepTime += h;
-            minSleepTime = r2MinFloat(minSleepTime, body->m_sleepTime);
-        }
+        const bool rested = AdvanceSleepTime(body, h, tolerances.linearSq, tolerances.angularSq);
+        minSleepTime = rested ? r2MinFloat(minSleepTime, body->m_sleepTime) : 0.0f;
     }
     return minSleepTime;
 }
@@ -172,14 +208,26 @@ void r2SleepIfRested(r2Body** bodies, int32_t count, float h, bool positionSolve
 
 void r2SolveLoneBody(r2Body* body, const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
 {
+    // An island of one body without constraints, in one pass.
     const float h = step.dt;
-    r2Velocity velocity = r2BeginBodySolve(body, gravity, h);
+    const r2Settings& settings = r2GetSettings();
+    r2Velocity velocity = BeginBodySolve(body, gravity, h);
     r2Position position{body->m_sweep.c, body->m_sweep.a};
-    r2IntegratePositions(&position, &velocity, 1, h);
-    r2StoreIslandBodies(&body, &position, &velocity, 0, 1, false);
-    // As for any island without constraints.
-    if (allowSleep)
-        r2SleepIfRested(&body, 1, h, step.positionIterations > 0);
+    IntegrateOne(position, velocity, h, settings);
+    const bool isStatic = body->GetType() == r2_staticBody;
+    if (!isStatic)
+        StoreBody(body, position, velocity);
+    if (!allowSleep)
+        return;
+    float minSleepTime = FLT_MAX;
+    if (!isStatic)
+    {
+        const SleepTolerances tolerances(settings);
+        const bool rested = AdvanceSleepTime(body, h, tolerances.linearSq, tolerances.angularSq);
+        minSleepTime = rested ? r2MinFloat(minSleepTime, body->m_sleepTime) : 0.0f;
+    }
+    if (minSleepTime >= settings.timeToSleep && step.positionIterations > 0)
+        body->SetAwake(false);
 }
 
 bool r2Island::MoveUnconstrained(const r2TimeStep& step)
@@ -293,12 +341,7 @@ void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2V
         r2Body* body = bodies[i];
         if (!includeStatic && body->GetType() == r2_staticBody)
             continue;
-        const float previousAngle = body->m_sweep.a;
-        body->m_sweep.c = positions[i].c;
-        body->m_sweep.a = positions[i].a;
-        body->m_linearVelocity = velocities[i].v;
-        body->m_angularVelocity = velocities[i].w;
-        body->SynchronizeTransformFrom(previousAngle);
+        StoreBody(body, positions[i], velocities[i]);
     }
 }
 
