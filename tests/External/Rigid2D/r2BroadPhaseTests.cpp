@@ -314,6 +314,49 @@ TEST(R2DynamicTree, AQueryAroundALeafFindsTheOtherLeavesAQueryWithItsBoxFinds)
     EXPECT_TRUE(alone.ids.empty());
 }
 
+// Leaves searched side by side find, leaf by leaf, what each leaf's own
+// search finds: for odd and even counts, the root alone, and a tree's
+// every leaf.
+TEST(R2DynamicTree, LeavesSearchedTogetherFindWhatEachFindsAlone)
+{
+    struct PairsByLeaf
+    {
+        void FoundAroundLeaf(int32_t leaf, int32_t id) { found.emplace_back(leaf, id); }
+        std::vector<std::pair<int32_t, int32_t>> found;
+    };
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> position(-10.0f, 10.0f);
+    r2DynamicTree tree;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 150; ++i)
+        ids.push_back(tree.CreateProxy(R2BoxAt(position(random), position(random), 0.8f), nullptr));
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, ids.size()})
+    {
+        PairsByLeaf expected;
+        for (size_t i = 0; i < count; ++i)
+        {
+            R2QueryRecorder around;
+            tree.QueryAroundLeaf(&around, ids[i]);
+            for (const int32_t id : around.ids)
+                expected.FoundAroundLeaf(ids[i], id);
+        }
+        PairsByLeaf together;
+        tree.QueryAroundLeaves(&together, ids.data(), static_cast<int32_t>(count));
+        std::sort(expected.found.begin(), expected.found.end());
+        std::sort(together.found.begin(), together.found.end());
+        EXPECT_EQ(together.found, expected.found) << count;
+        if (count == ids.size())
+        {
+            EXPECT_GT(together.found.size(), 100u);
+        }
+    }
+    r2DynamicTree single;
+    const int32_t root = single.CreateProxy(R2BoxAt(0.0f, 0.0f), nullptr);
+    PairsByLeaf alone;
+    single.QueryAroundLeaves(&alone, &root, 1);
+    EXPECT_TRUE(alone.found.empty());
+}
+
 namespace
 {
 // FNV-1a over a tree's structure: root, every live node's links, height and

@@ -45,23 +45,22 @@ bool r2BroadPhase::QueryCallback(int32_t proxyId)
 {
     if (proxyId == m_queryProxyId)
         return true;
-    const int32_t a = proxyId < m_queryProxyId ? proxyId : m_queryProxyId;
-    const int32_t b = proxyId < m_queryProxyId ? m_queryProxyId : proxyId;
-    m_pairBuffer.push_back({a, b});
+    BufferPair(m_queryProxyId, proxyId);
     return true;
 }
 
 void r2BroadPhase::UpdatePairs(r2PairCallback* callback)
 {
     m_pairBuffer.clear();
+    // The pairs are sorted below, so the order they are found in does not
+    // matter: the moved proxies are searched two at a time.
+    size_t kept = 0;
     for (size_t i = 0; i < m_moveBuffer.size(); ++i)
     {
-        m_queryProxyId = m_moveBuffer[i];
-        if (m_queryProxyId == e_nullProxy)
-            continue;
-        // The pairs are sorted below, so the order they are found in does not matter.
-        m_tree.QueryAroundLeaf(this, m_queryProxyId);
+        if (m_moveBuffer[i] != e_nullProxy)
+            m_moveBuffer[kept++] = m_moveBuffer[i];
     }
+    m_tree.QueryAroundLeaves(this, m_moveBuffer.data(), static_cast<int32_t>(kept));
     m_moveBuffer.clear();
 
     // Through a lambda, so the comparison is inlined rather than called.

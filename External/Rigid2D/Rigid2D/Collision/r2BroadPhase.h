@@ -53,6 +53,7 @@ public:
     void UpdatePairs(r2PairCallback* callback);
     // The tree-query callback of pair finding.
     bool QueryCallback(int32_t proxyId);
+    void FoundAroundLeaf(int32_t movedId, int32_t proxyId) { BufferPair(movedId, proxyId); }
 
     template <class T>
     void Query(T* callback, const r2AABB& aabb) const { m_tree.Query(callback, aabb); }
@@ -66,6 +67,12 @@ public:
 
 private:
     void BufferMove(int32_t proxyId) { m_moveBuffer.push_back(proxyId); }
+    void BufferPair(int32_t movedId, int32_t proxyId)
+    {
+        const int32_t a = proxyId < movedId ? proxyId : movedId;
+        const int32_t b = proxyId < movedId ? movedId : proxyId;
+        m_pairBuffer.push_back({a, b});
+    }
 
     r2DynamicTree m_tree;
     int32_t m_proxyCount;

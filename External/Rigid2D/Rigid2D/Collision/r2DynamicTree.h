@@ -57,6 +57,13 @@ public:
     template <class T>
     void QueryAroundLeaf(T* callback, int32_t leafId) const;
 
+    // For each of `count` leaves, callback->FoundAroundLeaf(leaf, id) for every
+    // leaf QueryAroundLeaf(leaf) would report, without stopping. The leaves'
+    // reports interleave (two climbs run side by side, so neither waits alone
+    // on its parent links): for callers that sort what they find.
+    template <class T>
+    void QueryAroundLeaves(T* callback, const int32_t* leaves, int32_t count) const;
+
     int32_t GetRoot() const { return m_root; }
     const r2TreeNode* GetNodes() const { return m_nodes; }
     int32_t GetNodeCount() const { return m_nodeCount; }
@@ -167,6 +174,62 @@ void r2DynamicTree::QueryAroundLeaf(T* callback, int32_t leafId) const
         if (r2OverlapNoShortCut(m_nodes[sibling].aabb, aabb) && !QuerySubtree(callback, sibling, aabb))
             return;
         child = parent;
+    }
+}
+
+template <class T>
+void r2DynamicTree::QueryAroundLeaves(T* callback, const int32_t* leaves, int32_t count) const
+{
+    struct Climb
+    {
+        int32_t leaf;
+        int32_t child;
+        int32_t parent;
+    };
+    struct Report
+    {
+        bool QueryCallback(int32_t id)
+        {
+            callback->FoundAroundLeaf(leaf, id);
+            return true;
+        }
+        T* callback;
+        int32_t leaf;
+    };
+    auto start = [&](int32_t leaf) { return Climb{leaf, leaf, m_nodes[leaf].parent}; };
+    // One level up: the sibling subtree is searched when its box overlaps.
+    auto step = [&](Climb& climb) {
+        const r2TreeNode& node = m_nodes[climb.parent];
+        const int32_t sibling = node.child1 ^ node.child2 ^ climb.child;
+        const r2AABB& aabb = m_nodes[climb.leaf].aabb;
+        if (r2OverlapNoShortCut(m_nodes[sibling].aabb, aabb))
+        {
+            Report report{callback, climb.leaf};
+            QuerySubtree(&report, sibling, aabb);
+        }
+        climb.child = climb.parent;
+        climb.parent = node.parent;
+    };
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2)
+    {
+        Climb a = start(leaves[i]);
+        Climb b = start(leaves[i + 1]);
+        while (a.parent != r2_nullNode && b.parent != r2_nullNode)
+        {
+            step(a);
+            step(b);
+        }
+        while (a.parent != r2_nullNode)
+            step(a);
+        while (b.parent != r2_nullNode)
+            step(b);
+    }
+    if (i < count)
+    {
+        Climb a = start(leaves[i]);
+        while (a.parent != r2_nullNode)
+            step(a);
     }
 }
 
