@@ -279,14 +279,24 @@ TEST(R2DynamicTree, AQueryReportsEveryOverlappingLeafInDepthFirstOrderSecondChil
     EXPECT_TRUE(none.ids.empty());
 }
 
+namespace
+{
+// `count` boxes of half-size 0.8 at random centres within ±extent; their ids.
+std::vector<int32_t> R2FillWithBoxes(r2DynamicTree& tree, unsigned seed, int count, float extent)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> position(-extent, extent);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(tree.CreateProxy(R2BoxAt(position(random), position(random), 0.8f), nullptr));
+    return ids;
+}
+} // namespace
+
 TEST(R2DynamicTree, AQueryAroundALeafFindsTheOtherLeavesAQueryWithItsBoxFinds)
 {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> position(-12.0f, 12.0f);
     r2DynamicTree tree;
-    std::vector<int32_t> ids;
-    for (int i = 0; i < 200; ++i)
-        ids.push_back(tree.CreateProxy(R2BoxAt(position(random), position(random), 0.8f), nullptr));
+    const std::vector<int32_t> ids = R2FillWithBoxes(tree, 5, 200, 12.0f);
     int withNeighbours = 0;
     for (const int32_t id : ids)
     {
@@ -324,12 +334,8 @@ TEST(R2DynamicTree, LeavesSearchedTogetherFindWhatEachFindsAlone)
         void FoundAroundLeaf(int32_t leaf, int32_t id) { found.emplace_back(leaf, id); }
         std::vector<std::pair<int32_t, int32_t>> found;
     };
-    std::mt19937 random(9);
-    std::uniform_real_distribution<float> position(-10.0f, 10.0f);
     r2DynamicTree tree;
-    std::vector<int32_t> ids;
-    for (int i = 0; i < 150; ++i)
-        ids.push_back(tree.CreateProxy(R2BoxAt(position(random), position(random), 0.8f), nullptr));
+    const std::vector<int32_t> ids = R2FillWithBoxes(tree, 9, 150, 10.0f);
     for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, ids.size()})
     {
         PairsByLeaf expected;
