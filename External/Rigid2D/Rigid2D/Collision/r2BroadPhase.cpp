@@ -35,12 +35,6 @@ void r2BroadPhase::DestroyProxy(int32_t proxyId)
     m_tree.DestroyProxy(proxyId);
 }
 
-void r2BroadPhase::MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
-{
-    if (m_tree.MoveProxy(proxyId, aabb, displacement))
-        BufferMove(proxyId);
-}
-
 bool r2BroadPhase::QueryCallback(int32_t proxyId)
 {
     if (proxyId == m_queryProxyId)

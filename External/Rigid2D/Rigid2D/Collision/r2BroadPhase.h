@@ -38,7 +38,11 @@ public:
 
     int32_t CreateProxy(const r2AABB& aabb, void* userData);
     void DestroyProxy(int32_t proxyId);
-    void MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement);
+    void MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
+    {
+        if (m_tree.MoveProxy(proxyId, aabb, displacement))
+            BufferMove(proxyId);
+    }
     // The proxy is treated as moved at the next pair update.
     void TouchProxy(int32_t proxyId) { BufferMove(proxyId); }
 

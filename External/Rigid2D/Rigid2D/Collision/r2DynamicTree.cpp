@@ -176,10 +176,8 @@ void r2DynamicTree::DestroyProxy(int32_t proxyId)
     FreeNode(proxyId);
 }
 
-bool r2DynamicTree::MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
+void r2DynamicTree::Reinsert(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
 {
-    if (r2Contains(m_nodes[proxyId].aabb, aabb))
-        return false;
     RemoveLeaf(proxyId);
 
     // Grown by the margin, and ahead along the motion by twice its displacement.
@@ -196,7 +194,6 @@ bool r2DynamicTree::MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2&
         fat.upperBound.y += d.y;
     m_nodes[proxyId].aabb = fat;
     InsertLeaf(proxyId);
-    return true;
 }
 
 void r2DynamicTree::RefitUpwards(int32_t index)

@@ -40,7 +40,14 @@ public:
     int32_t CreateProxy(const r2AABB& aabb, void* userData);
     void DestroyProxy(int32_t proxyId);
     // True when the leaf was re-inserted (its new box left its fat box).
-    bool MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement);
+    bool MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
+    {
+        // Inline: most moves stay inside the fat box.
+        if (r2Contains(m_nodes[proxyId].aabb, aabb))
+            return false;
+        Reinsert(proxyId, aabb, displacement);
+        return true;
+    }
 
     void* GetUserData(int32_t proxyId) const { return m_userData[proxyId]; }
     const r2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
@@ -86,6 +93,8 @@ private:
     void FreeNode(int32_t node);
     void InsertLeaf(int32_t leaf);
     void RemoveLeaf(int32_t leaf);
+    // The leaf out and back in with a fat box grown around `aabb`.
+    void Reinsert(int32_t leaf, const r2AABB& aabb, const r2Vec2& displacement);
     int32_t Balance(int32_t index);
     void RefitUpwards(int32_t index);
 
