@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
-#include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
+#include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
