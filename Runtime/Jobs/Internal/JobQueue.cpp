@@ -826,6 +826,11 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t tag, int mode)
                     return;
                 continue;
             }
+            // Kicked groups wait in the group queue until some thread releases
+            // them; while the workers are slow to come (a machine busy
+            // elsewhere), this thread takes them rather than sleeping.
+            if (ProcessQueuedGroup())
+                continue;
         }
         if ((mode == kJobWaitNoJobs || blocking) && !isWorker)
         {

@@ -359,6 +359,54 @@ TEST_F(JobQueueTest, MainThreadBlocksOnItsWaitingSemaphore)
     EXPECT_TRUE(m_Queue->IsFenceDone(fence));
 }
 
+// The one worker runs a job that only a kicked group's job can end; that
+// group sits in the group queue, so only the helping main thread can take it.
+// (A watchdog ends the job after a few seconds should the wait sleep instead.)
+TEST_F(JobQueueTest, AHelpingWaitReleasesAndRunsAKickedGroupThatNoWorkerTakes)
+{
+    struct State
+    {
+        WorkerBlocker* blocker;
+        std::atomic<bool> ran{false};
+        ThreadId thread{};
+    } state{&m_Blocker};
+    m_Blocker.Block(*m_Queue);
+    JobFence kicked;
+    {
+        JobBatch batch(0, JobBatch::kUnlimited, m_Queue.get());
+        batch.ScheduleJob(kicked, [](void* data) {
+            State* const s = static_cast<State*>(data);
+            s->thread = GetCurrentThreadID();
+            s->ran.store(true);
+            s->blocker->Release();
+        }, &state);
+        batch.KickJobs();
+    }
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool waitEnded = false;
+    std::atomic<bool> watchdogReleased{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(5), [&] { return waitEnded; }))
+        {
+            watchdogReleased.store(true);
+            m_Blocker.Release();
+        }
+    });
+    m_Queue->WaitForGroup(m_Blocker.fence.group, m_Blocker.fence.tag, kJobWaitRunJobs);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        waitEnded = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    m_Queue->WaitForGroup(kicked.group, kicked.tag, kJobWaitRunJobs);
+    EXPECT_FALSE(watchdogReleased.load());
+    EXPECT_TRUE(state.ran.load());
+    EXPECT_TRUE(IsCurrentThread(state.thread));
+}
+
 TEST_F(JobQueueTest, ShutdownTwiceActsOnce)
 {
     m_Queue->Shutdown(JobQueue::kQuitWhenNoJob);

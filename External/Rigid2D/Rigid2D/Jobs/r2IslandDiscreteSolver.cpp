@@ -343,6 +343,36 @@ void r2IslandDiscreteSolver::Solve()
     bodyIndices.Execute();
     bodyIndices.Sync();
 
+    if (batch != nullptr && EveryTaskIsOneJob())
+    {
+        // Each task would be one job waiting for the one before, so the chain
+        // runs as one job that calls them in the same order: one group to
+        // create and hand out instead of a dozen, and nothing runs in parallel
+        // any less.
+        for (r2BatchTask* task : tasks)
+            task->m_batch = nullptr;
+        batch->ScheduleJob(doneFence, RunChainJob, this);
+    }
+    else
+    {
+        doneFence = ScheduleChain();
+    }
+    if (batch != nullptr)
+        batch->KickJobs();
+}
+
+bool r2IslandDiscreteSolver::EveryTaskIsOneJob() const
+{
+    for (const r2BatchTask* task : tasks)
+    {
+        if (!task->IsOneJob())
+            return false;
+    }
+    return true;
+}
+
+JobFence r2IslandDiscreteSolver::ScheduleChain()
+{
     JobFence dependency;
     for (int task = 0; task < kTaskCount; ++task)
     {
@@ -351,9 +381,12 @@ void r2IslandDiscreteSolver::Solve()
         dependency = tasks[task]->Schedule(dependency);
         scheduled[task] = dependency;
     }
-    doneFence = dependency;
-    if (batch != nullptr)
-        batch->KickJobs();
+    return dependency;
+}
+
+void r2IslandDiscreteSolver::RunChainJob(void* self)
+{
+    static_cast<r2IslandDiscreteSolver*>(self)->ScheduleChain();
 }
 
 void r2IslandDiscreteSolver::Wait()

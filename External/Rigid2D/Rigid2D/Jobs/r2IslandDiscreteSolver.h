@@ -53,6 +53,8 @@ public:
 
     // Hands the batch's island indices to its contacts and joints, frees the
     // bodies' indices for the next batch, then schedules and kicks the chain.
+    // A chain whose tasks are one job each is scheduled as a single job that
+    // runs them in order.
     void Solve();
     // Waits for the chain.
     void Wait();
@@ -76,6 +78,13 @@ public:
     r2BatchTask* tasks[kTaskCount] = {};
     // Built by the contact-solver task, torn down with the solver.
     r2ContactSolver* contactSolver = nullptr;
-    // Fences the tasks returned, in chain order (tests read the chain's shape).
+    // Fences the tasks returned, in chain order (tests read the chain's shape);
+    // empty when the chain ran as one job.
     JobFence scheduled[kTaskCount];
+
+private:
+    bool EveryTaskIsOneJob() const;
+    // Schedules the tasks in chain order; with no batch they run here.
+    JobFence ScheduleChain();
+    static void RunChainJob(void* self);
 };

@@ -109,6 +109,8 @@ public:
     // Puts the task's jobs into the batch behind dependsOn and returns what the
     // next task of the chain depends on. Without a batch the job runs here.
     virtual JobFence Schedule(const JobFence& dependsOn) = 0;
+    // Whether the task's work is a single job (or none) in the batch.
+    virtual bool IsOneJob() const { return true; }
 
     JobBatch* m_batch;
     JobFence m_fence;
@@ -127,6 +129,8 @@ public:
     }
 
     virtual int32_t GetItemCount() const = 0;
+    // The items fit one block (a per-job count below 1 splits into none).
+    bool IsOneJob() const override { return m_itemsPerJob < 1 || GetItemCount() <= m_itemsPerJob; }
     r2BlockItems Block(uint32_t block) const;
 
     int32_t m_itemsPerJob;

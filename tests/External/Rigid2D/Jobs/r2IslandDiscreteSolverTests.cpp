@@ -119,14 +119,53 @@ TEST_F(DirectSolverTest, TheIndexTasksCacheEachContactsBatchIndicesAndFreeTheBod
         EXPECT_EQ(body->m_islandIndex, -1);
 }
 
+// The chain's shape shows where it is a chain of groups: the velocities
+// task splits into blocks of one body.
 TEST_F(DirectSolverTest, WarmStartingOffSkipsItsTaskSoTheJointTaskFollowsTheVelocityConstraints)
 {
     using S = r2IslandDiscreteSolver;
+    int32_t& perJob = r2GetSettings().jobOptions.m_IslandSolverBodiesPerJob;
+    const int32_t saved = perJob;
+    perJob = 1;
     const auto warm = Solve(Step60());
     EXPECT_NE(warm->scheduled[S::kWarmStart], warm->scheduled[S::kInitializeVelocityConstraints]);
     const auto cold = Solve(Step60(3, false));
     EXPECT_EQ(cold->scheduled[S::kWarmStart], cold->scheduled[S::kInitializeVelocityConstraints]);
     EXPECT_NE(cold->scheduled[S::kInitializeJointVelocityConstraints], cold->scheduled[S::kWarmStart]);
+    perJob = saved;
+}
+
+// With every task one job, the chain is one job: no task schedules a group
+// of its own, and the solve reaches the same bodies as the chain of groups.
+TEST_F(DirectSolverTest, AChainOfOneJobTasksRunsAsOneJobAndSolvesAsTheChainOfGroups)
+{
+    ASSERT_LE(bodies.size(), static_cast<size_t>(r2GetSettings().jobOptions.m_IslandSolverBodiesPerJob));
+    JobScene chained;
+    BuildStack(chained);
+    chained.Step(3);
+    ASSERT_EQ(Snapshot(*chained.world), Snapshot(*scene.world));
+    std::vector<r2Body*> chainedBodies;
+    for (r2Body* body = chained.world->GetBodyList(); body != nullptr; body = body->GetNext())
+        chainedBodies.push_back(body);
+
+    const auto oneJob = Solve(Step60());
+    for (const JobFence& fence : oneJob->scheduled)
+        EXPECT_EQ(fence, JobFence());
+
+    std::swap(bodies, chainedBodies);
+    contacts.clear();
+    for (r2Contact* contact : chained.world->m_contactManager.m_discreteContacts)
+    {
+        if (contact->IsTouching())
+            contacts.push_back(contact);
+    }
+    int32_t& perJob = r2GetSettings().jobOptions.m_IslandSolverBodiesPerJob;
+    const int32_t saved = perJob;
+    perJob = 1;
+    const auto groups = Solve(Step60());
+    perJob = saved;
+    EXPECT_NE(groups->scheduled[r2IslandDiscreteSolver::kVelocities], JobFence());
+    EXPECT_EQ(Snapshot(*chained.world), Snapshot(*scene.world));
 }
 
 TEST_F(DirectSolverTest, WithoutSleepingNoSleepTaskRunsAndWithoutPositionIterationsNothingCountsAsSolved)

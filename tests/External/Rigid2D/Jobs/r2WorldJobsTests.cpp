@@ -112,6 +112,20 @@ TEST(R2WorldJobsTest, AnImpactIslandIntegratedInBlocksStepsAsTheSerialPath)
     ExpectStepsAlike(kEqualScenes[3], 20, [](PhysicsJobOptions2D& o) { o.m_IslandSolverBodiesPerJob = 1; }, 3);
 }
 
+// Island solvers on real workers, each chain run as one job (the default
+// sizes) or as a chain of groups (post-solve reports in blocks of one contact;
+// sleep stays decided per island), step as the serial path.
+TEST(R2WorldJobsTest, OnWorkersIslandChainsAsOneJobOrAsGroupsStepAsTheSerialPath)
+{
+    CreateJobQueue("Rigid2D step test", "Rigid2D worker", 3);
+    for (const NamedScene& scene : kEqualScenes)
+    {
+        ExpectStepsAlike(scene, 60, nullptr, -1);
+        ExpectStepsAlike(scene, 60, [](PhysicsJobOptions2D& o) { o.m_IslandSolverContactsPerJob = 1; }, -1);
+    }
+    DestroyJobQueue();
+}
+
 TEST(R2WorldJobsTest, SwitchingTheJobPathOffBetweenStepsGoesOnFromTheSameState)
 {
     JobScene mixed;
