@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Public/TextLayout.h"
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include "Modules/TextRendering/Public/DynamicFont.h"
@@ -139,7 +140,7 @@ void TextLayout::Prepare()
     m_Success = true;
 }
 
-inline void TextLayout::SetCursor(int32_t i)
+inline float TextLayout::KnownCursorY()
 {
     // A line's characters mostly share the pen height and size: its cursor height is worked out again
     // only when either changes.
@@ -148,7 +149,12 @@ inline void TextLayout::SetCursor(int32_t i)
         m_CursorY = Round(m_PenY - CursorAscent());
         m_CursorYKnown = true;
     }
-    m_Cursors[size_t(i)] = Vector2f(m_PenX, m_CursorY);
+    return m_CursorY;
+}
+
+inline void TextLayout::SetCursor(int32_t i)
+{
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, KnownCursorY());
 }
 
 void TextLayout::PushPenVertices()
@@ -389,7 +395,8 @@ void TextLayout::FillGlyphQuad(CachedGlyph& cached)
     Rectf uv = glyph ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     cached.flipped = glyph && glyph->flipped;
     const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
-    cached.advance = advance;
+    cached.advance = cached.advanceAgain = advance;
+    cached.keepY = cached.keepYAgain = -0.0f;
     if (vert.width == 0.0f)
     {
         vert.width = advance;
@@ -441,17 +448,23 @@ inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, uint64
 {
     CachedGlyph& cached = m_GlyphCache[c & 127u];
     const uint64_t key = formatStamp | c;
-    if (cached.key != key)
-    {
-        uint32_t errors = 0;
-        cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
-        cached.key = key;
-        FillGlyphQuad(cached);
-        // A record's errors are the same at every use, and the pass starts
-        // with an empty cache: collecting them when it is filled is enough.
-        if (collectErrors)
-            m_Errors |= errors;
-    }
+    if (cached.key != key) [[unlikely]]
+        return FillGlyph(cached, c, key, size, style, collectErrors);
+    return cached;
+}
+
+// Out of line, so the run's loop keeps its registers for the hits.
+__attribute__((noinline)) const TextLayout::CachedGlyph& TextLayout::FillGlyph(CachedGlyph& cached, uint16_t c, uint64_t key, int32_t size,
+                                                                               int32_t style, bool collectErrors)
+{
+    uint32_t errors = 0;
+    cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
+    cached.key = key;
+    FillGlyphQuad(cached);
+    // A record's errors are the same at every use, and the pass starts
+    // with an empty cache: collecting them when it is filled is enough.
+    if (collectErrors)
+        m_Errors |= errors;
     return cached;
 }
 
@@ -464,12 +477,20 @@ bool TextLayout::LayOutRun(int32_t& i)
     const Format top = m_Formats.back();
     const float topSize = TopSize();
     const uint8_t material = uint8_t(std::min(std::max(top.material, 0), m_MaterialCount - 1) + 1);
-    const float wrapWidth = m_Settings.extentsWidth;
+    // Without a width nothing passes it.
+    const float wrapAt = m_Settings.extentsWidth > 0.0f ? m_Settings.extentsWidth : std::numeric_limits<float>::infinity();
     const bool kerning = !m_Font.m_KerningValues.empty();
     const bool scaleKerning = m_PixelSize != 0 && top.size != 0 && m_FontSize != 0;
+    const bool uniformSize = m_UniformSize;
     const uint16_t* const text = m_Text.data();
     const uint64_t stamp = FormatStamp(top.size, top.style);
+    uint32_t colorBits;
+    memcpy(&colorBits, &top.color, sizeof(colorBits));
+    static_assert(sizeof(QuadLook) == 8 && offsetof(QuadLook, corners) == 4, "a look is the colour's bits below the corners");
+    // The y lanes of a pen step: adding -0 keeps every value, -0 included.
+    const __m128 keepY = _mm_set1_ps(-0.0f);
     float spaceAdvance = 0.0f;
+    __m128 spaceStep = keepY, spaceQuad = keepY;
     bool spaceKnown = false;
 
     Quad* quads;
@@ -479,19 +500,20 @@ bool TextLayout::LayOutRun(int32_t& i)
     float* sizes;
     uint8_t* materials;
     size_t quadCount;
-    float penX, penY, lineWidth, wordWidth, wordStartX, cursorY;
+    // The pen as (x, x, y, y): a quad is the pen plus its edges.
+    __m128 pen, cursorY;
+    float lineWidth, wordWidth, wordStartX;
     int32_t whitespaceRun, wordStart, lastContent, previousChar;
-    bool cursorYKnown;
+    int32_t j = i;
     const auto load = [&] {
         quads = m_Quads.data();
         looks = m_QuadLooks.data();
+        quadCount = m_QuadCount;
         cursors = m_Cursors.data();
         advances = m_Advances.data();
         sizes = m_Sizes.data();
         materials = m_CharacterMaterials.data();
-        quadCount = m_QuadCount;
-        penX = m_PenX;
-        penY = m_PenY;
+        pen = _mm_setr_ps(m_PenX, m_PenX, m_PenY, m_PenY);
         lineWidth = m_LineWidth;
         wordWidth = m_WordWidth;
         wordStartX = m_WordStartX;
@@ -499,12 +521,10 @@ bool TextLayout::LayOutRun(int32_t& i)
         wordStart = m_WordStart;
         lastContent = m_LastContent;
         previousChar = m_PreviousChar;
-        cursorY = m_CursorY;
-        cursorYKnown = m_CursorYKnown;
     };
     const auto store = [&] {
         m_QuadCount = quadCount;
-        m_PenX = penX;
+        m_PenX = _mm_cvtss_f32(pen);
         m_LineWidth = lineWidth;
         m_WordWidth = wordWidth;
         m_WordStartX = wordStartX;
@@ -512,33 +532,36 @@ bool TextLayout::LayOutRun(int32_t& i)
         m_WordStart = wordStart;
         m_LastContent = lastContent;
         m_PreviousChar = previousChar;
-        m_CursorY = cursorY;
-        m_CursorYKnown = cursorYKnown;
     };
+    if (j >= end || text[j] == '\t' || text[j] == '\n')
+    {
+        i = j - 1;
+        return true;
+    }
     load();
+    // The pen's height and the top size hold for the run, a wrap aside.
+    cursorY = _mm_set1_ps(KnownCursorY());
 
-    int32_t j = i;
     for (; j < end; ++j)
     {
         const uint16_t c = text[j];
         if (c == '\t' || c == '\n')
             break;
-        if (!m_UniformSize)
+        if (!uniformSize)
             sizes[j] = topSize;
-        if (!cursorYKnown)
-        {
-            cursorY = Round(penY - CursorAscent());
-            cursorYKnown = true;
-        }
-        cursors[j] = Vector2f(penX, cursorY);
+        // (pen x, cursor y)
+        _mm_storel_pi(reinterpret_cast<__m64*>(&cursors[j]), _mm_unpacklo_ps(pen, cursorY));
         if (c == ' ')
         {
             if (!spaceKnown)
             {
                 spaceAdvance = LookupGlyph(' ', stamp, top.size, top.style, false).advance;
+                spaceStep = _mm_setr_ps(spaceAdvance, spaceAdvance, -0.0f, -0.0f);
+                spaceQuad = _mm_setr_ps(-0.0f, spaceAdvance, -0.0f, -0.0f);
                 spaceKnown = true;
             }
-            quads[quadCount] = Quad{penX, penX + spaceAdvance, penY, penY};
+            // (pen x, pen x + advance, pen y, pen y)
+            _mm_storeu_ps(&quads[quadCount].left, _mm_add_ps(pen, spaceQuad));
             looks[quadCount] = QuadLook{top.color, 0};
             ++quadCount;
             advances[j] = spaceAdvance;
@@ -546,7 +569,7 @@ bool TextLayout::LayOutRun(int32_t& i)
                 lastContent = j - 1;
             lineWidth += spaceAdvance;
             wordWidth = 0.0f;
-            penX += spaceAdvance;
+            pen = _mm_add_ps(pen, spaceStep);
             continue;
         }
 
@@ -561,33 +584,36 @@ bool TextLayout::LayOutRun(int32_t& i)
                 if (scaleKerning)
                     k *= float(top.size) / float(m_FontSize);
                 k = Round(k);
-                penX += k;
+                pen = _mm_add_ps(pen, _mm_setr_ps(k, k, -0.0f, -0.0f));
                 lineWidth += k;
                 wordWidth += k;
             }
         }
-        quads[quadCount] = Quad{penX + glyph.left, penX + glyph.right, penY + glyph.top, penY + glyph.bottom};
-        looks[quadCount] = QuadLook{top.color, glyph.corners};
+        _mm_storeu_ps(&quads[quadCount].left, _mm_add_ps(pen, _mm_load_ps(&glyph.left)));
+        const uint64_t look = uint64_t(colorBits) | uint64_t(glyph.corners) << 32;
+        memcpy(&looks[quadCount], &look, sizeof(look));
         ++quadCount;
         materials[j] = material;
+        const float penX = _mm_cvtss_f32(pen);
         if (whitespaceRun > 0)
         {
             whitespaceRun = 0;
             wordStart = j;
             wordStartX = penX;
         }
-        if (wrapWidth > 0.0f && penX + advance > wrapWidth)
+        if (penX + advance > wrapAt)
         {
             store();
             const bool wrapped = Wrap(j);
             load();
+            cursorY = _mm_set1_ps(KnownCursorY());
             if (!wrapped)
             {
                 i = j;
                 return false;
             }
         }
-        penX += advance;
+        pen = _mm_add_ps(pen, _mm_load_ps(&glyph.advance));
         lineWidth += advance;
         wordWidth += advance;
         previousChar = c;
