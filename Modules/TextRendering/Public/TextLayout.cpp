@@ -118,9 +118,12 @@ void TextLayout::Prepare()
     m_MinY = kLayoutFloatMax;
     m_MaxY = 0.0f;
     m_PenX = m_PenY = m_PenZ = 0.0f;
-    m_Cursors.resize_zeroed(size_t(m_Length) + 1);
-    m_Advances.resize_zeroed(size_t(m_Length) + 1);
-    m_Sizes.resize_zeroed(size_t(m_Length) + 1);
+    // The run gives every character its cursor, advance and (unless the size is uniform, when none is
+    // read) its size before anything reads it, and a cut drops the rest: no zeros are needed. Materials
+    // stay 0 for the characters without a glyph or quad.
+    m_Cursors.resize_uninitialized(size_t(m_Length) + 1);
+    m_Advances.resize_uninitialized(size_t(m_Length) + 1);
+    m_Sizes.resize_uninitialized(size_t(m_Length) + 1);
     m_CharacterMaterials.resize_zeroed(size_t(m_Length) + 1);
     m_Vertices.clear();
     m_Vertices.reserve(4 * size_t(m_Length) + 4);
