@@ -576,7 +576,11 @@ bool TextLayout::LayOutRun(int32_t& i)
             continue;
         }
 
-        const CachedGlyph& glyph = LookupGlyph(c, stamp, top.size, top.style, true);
+        // The slot's address and its key's test from one index.
+        const CachedGlyph* slot = m_GlyphCache + (c & 127u);
+        if (slot->key != (stamp | c)) [[unlikely]]
+            slot = &FillGlyph(*const_cast<CachedGlyph*>(slot), c, stamp | c, top.size, top.style, true);
+        const CachedGlyph& glyph = *slot;
         const float advance = glyph.advance;
         advances[j] = advance;
         if (kerning && previousChar != -1)
