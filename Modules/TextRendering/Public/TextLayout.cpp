@@ -473,6 +473,15 @@ __attribute__((noinline)) const TextLayout::CachedGlyph& TextLayout::FillGlyph(C
 
 bool TextLayout::LayOutRun(int32_t& i)
 {
+    const bool kerning = !m_Font.m_KerningValues.empty();
+    if (m_UniformSize)
+        return kerning ? LayOutRunOf<true, true>(i) : LayOutRunOf<true, false>(i);
+    return kerning ? LayOutRunOf<false, true>(i) : LayOutRunOf<false, false>(i);
+}
+
+template <bool kUniformSize, bool kKerning>
+bool TextLayout::LayOutRunOf(int32_t& i)
+{
     // The format, the wrap width and the line's state stay in locals for the
     // whole run; a wrap works on the members, so they are written before it
     // and read back after it.
@@ -482,9 +491,7 @@ bool TextLayout::LayOutRun(int32_t& i)
     const uint8_t material = uint8_t(std::min(std::max(top.material, 0), m_MaterialCount - 1) + 1);
     // Without a width nothing passes it.
     const float wrapAt = m_Settings.extentsWidth > 0.0f ? m_Settings.extentsWidth : std::numeric_limits<float>::infinity();
-    const bool kerning = !m_Font.m_KerningValues.empty();
     const bool scaleKerning = m_PixelSize != 0 && top.size != 0 && m_FontSize != 0;
-    const bool uniformSize = m_UniformSize;
     const uint16_t* const text = m_Text.data();
     const uint64_t stamp = FormatStamp(top.size, top.style);
     uint32_t colorBits;
@@ -550,7 +557,7 @@ bool TextLayout::LayOutRun(int32_t& i)
         const uint16_t c = text[j];
         if (c == '\t' || c == '\n')
             break;
-        if (!uniformSize)
+        if constexpr (!kUniformSize)
             sizes[j] = topSize;
         // (pen x, cursor y)
         _mm_storel_pi(reinterpret_cast<__m64*>(&cursors[j]), _mm_unpacklo_ps(pen, cursorY));
@@ -583,7 +590,7 @@ bool TextLayout::LayOutRun(int32_t& i)
         const CachedGlyph& glyph = *slot;
         const float advance = glyph.advance;
         advances[j] = advance;
-        if (kerning && previousChar != -1)
+        if (kKerning && previousChar != -1)
         {
             if (const KerningPair* pair = m_Font.FindKerning(uint16_t(previousChar), c))
             {

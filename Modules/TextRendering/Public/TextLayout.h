@@ -108,6 +108,9 @@ private:
     // or tag, with the run's one format; i ends at the last one laid out.
     // False when a wrap ran out of room.
     bool LayOutRun(int32_t& i);
+    // The run's loop for texts of one size or not, and fonts with kerning pairs or not.
+    template <bool kUniformSize, bool kKerning>
+    bool LayOutRunOf(int32_t& i);
     bool Tab(int32_t i);
     bool LineFeed(int32_t i);
     bool Wrap(int32_t i);
