@@ -205,7 +205,7 @@ inline void WriteCharacterVertices(float* out, __m128 quad, __m128 zc, const flo
 }
 } // namespace
 
-void TextLayout::WriteVertices()
+__attribute__((always_inline)) inline void TextLayout::WriteVerticesWithLanes()
 {
     static_assert(sizeof(TextVertex) == 24 && sizeof(Quad) == 16 && sizeof(TextureCorners) == 32, "the rows below");
     const size_t count = m_QuadCount;
@@ -234,6 +234,21 @@ void TextLayout::WriteVertices()
     }
     for (; c < count; ++c)
         write(c, _mm_loadu_ps(&quads[c].left));
+}
+
+// The same lanes in AVX2's three-operand forms, chosen at run time beside the baseline.
+__attribute__((target("avx2"), flatten)) void TextLayout::WriteVerticesAvx2()
+{
+    WriteVerticesWithLanes();
+}
+
+void TextLayout::WriteVertices()
+{
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2)
+        WriteVerticesAvx2();
+    else
+        WriteVerticesWithLanes();
 }
 
 void TextLayout::MoveFinishedLineCursors()

@@ -135,6 +135,8 @@ private:
     // Each character's four vertices from its quad, texture corners and colour,
     // its line's move added to the quad on the way.
     void WriteVertices();
+    void WriteVerticesWithLanes();
+    void WriteVerticesAvx2();
     // The finished lines' moves added to their characters' cursors.
     void MoveFinishedLineCursors();
 
