@@ -645,7 +645,9 @@ bool TextLayout::LayOutRunOf(int32_t& i)
         pen = _mm_add_ps(pen, _mm_load_ps(&glyph.advance));
         lineWidth += advance;
         wordWidth += advance;
-        previousChar = c;
+        // Only kerning reads it, and a layout's font keeps its pairs, or none, for the whole pass.
+        if constexpr (kKerning)
+            previousChar = c;
     }
     store();
     // The loop's step moves on to the character that ended the run.
