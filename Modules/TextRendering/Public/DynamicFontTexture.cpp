@@ -266,14 +266,23 @@ void CollectNeededGlyphs(const FontImpl& font, const uint16_t* characters, int32
         // Wider than any index, so no index matches an empty slot.
         uint64_t recentIndex[256];
         std::fill(std::begin(recentIndex), std::end(recentIndex), ~uint64_t(0));
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const uint32_t index = font.GetCharacterIndex(characters[i]);
-            if (recentIndex[index & 255u] == uint64_t(index))
-                continue;
-            recentIndex[index & 255u] = index;
-            needed.Add(NeededGlyph{index, requestSize, style, scale});
-        }
+        // Read once: adding a key could otherwise be taken to change them.
+        const int32_t convertCase = font.m_ConvertCase, startOffset = font.m_AsciiStartOffset;
+        const auto collect = [&](auto indexOf) {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const uint32_t index = indexOf(characters[i]);
+                if (recentIndex[index & 255u] == uint64_t(index))
+                    continue;
+                recentIndex[index & 255u] = index;
+                needed.Add(NeededGlyph{index, requestSize, style, scale});
+            }
+        };
+        // Dynamic fonts convert no case: the loop for them leaves the test out.
+        if (convertCase == 1 || convertCase == 2)
+            collect([&](uint16_t c) { return FontImpl::CharacterIndexWith(convertCase, startOffset, c); });
+        else
+            collect([&](uint16_t c) { return FontImpl::CharacterIndexWith(0, startOffset, c); });
         return;
     }
     dynamic_array<Format> stack(kMemTempAlloc);

@@ -103,6 +103,8 @@ public:
 
     // Character to glyph index: case conversion, then the start offset.
     uint32_t GetCharacterIndex(uint32_t character) const;
+    // The same index from the font's case conversion and start offset, for loops that read them once.
+    static uint32_t CharacterIndexWith(int32_t convertCase, int32_t asciiStartOffset, uint32_t character);
     // Fills the glyph's rectangles; zeros when not found. Error bits collect
     // size (1) and style (2) asked of a fixed font.
     bool GetCharacterInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
@@ -163,19 +165,24 @@ private:
     dynamic_array<CharacterInfo> m_LookupSet;
 };
 
-inline uint32_t FontImpl::GetCharacterIndex(uint32_t character) const
+inline uint32_t FontImpl::CharacterIndexWith(int32_t convertCase, int32_t asciiStartOffset, uint32_t character)
 {
     int32_t c = static_cast<int32_t>(character);
-    if (m_ConvertCase == 2 || m_ConvertCase == 1)
+    if (convertCase == 2 || convertCase == 1)
     {
         c = static_cast<signed char>(character & 0xFFu);
-        if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
+        if (convertCase == 2 && c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
-        else if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
+        else if (convertCase == 1 && c >= 'a' && c <= 'z')
             c -= 'a' - 'A';
     }
     // Unsigned, so that a stored start offset near the int range wraps as the
     // index does instead of overflowing.
-    return static_cast<uint32_t>(c) - static_cast<uint32_t>(m_AsciiStartOffset);
+    return static_cast<uint32_t>(c) - static_cast<uint32_t>(asciiStartOffset);
+}
+
+inline uint32_t FontImpl::GetCharacterIndex(uint32_t character) const
+{
+    return CharacterIndexWith(m_ConvertCase, m_AsciiStartOffset, character);
 }
 } // namespace TextRendering

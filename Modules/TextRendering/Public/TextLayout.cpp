@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Public/TextLayout.h"
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include "Modules/TextRendering/Public/DynamicFont.h"
@@ -117,9 +118,12 @@ void TextLayout::Prepare()
     m_MinY = kLayoutFloatMax;
     m_MaxY = 0.0f;
     m_PenX = m_PenY = m_PenZ = 0.0f;
-    m_Cursors.resize_zeroed(size_t(m_Length) + 1);
-    m_Advances.resize_zeroed(size_t(m_Length) + 1);
-    m_Sizes.resize_zeroed(size_t(m_Length) + 1);
+    // The run gives every character its cursor, advance and (unless the size is uniform, when none is
+    // read) its size before anything reads it, and a cut drops the rest: no zeros are needed. Materials
+    // stay 0 for the characters without a glyph or quad.
+    m_Cursors.resize_uninitialized(size_t(m_Length) + 1);
+    m_Advances.resize_uninitialized(size_t(m_Length) + 1);
+    m_Sizes.resize_uninitialized(size_t(m_Length) + 1);
     m_CharacterMaterials.resize_zeroed(size_t(m_Length) + 1);
     m_Vertices.clear();
     m_Vertices.reserve(4 * size_t(m_Length) + 4);
@@ -139,7 +143,7 @@ void TextLayout::Prepare()
     m_Success = true;
 }
 
-inline void TextLayout::SetCursor(int32_t i)
+inline float TextLayout::KnownCursorY()
 {
     // A line's characters mostly share the pen height and size: its cursor height is worked out again
     // only when either changes.
@@ -148,7 +152,12 @@ inline void TextLayout::SetCursor(int32_t i)
         m_CursorY = Round(m_PenY - CursorAscent());
         m_CursorYKnown = true;
     }
-    m_Cursors[size_t(i)] = Vector2f(m_PenX, m_CursorY);
+    return m_CursorY;
+}
+
+inline void TextLayout::SetCursor(int32_t i)
+{
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, KnownCursorY());
 }
 
 void TextLayout::PushPenVertices()
@@ -196,7 +205,7 @@ inline void WriteCharacterVertices(float* out, __m128 quad, __m128 zc, const flo
 }
 } // namespace
 
-void TextLayout::WriteVertices()
+__attribute__((always_inline)) inline void TextLayout::WriteVerticesWithLanes()
 {
     static_assert(sizeof(TextVertex) == 24 && sizeof(Quad) == 16 && sizeof(TextureCorners) == 32, "the rows below");
     const size_t count = m_QuadCount;
@@ -225,6 +234,21 @@ void TextLayout::WriteVertices()
     }
     for (; c < count; ++c)
         write(c, _mm_loadu_ps(&quads[c].left));
+}
+
+// The same lanes in AVX2's three-operand forms, chosen at run time beside the baseline.
+__attribute__((target("avx2"), flatten)) void TextLayout::WriteVerticesAvx2()
+{
+    WriteVerticesWithLanes();
+}
+
+void TextLayout::WriteVertices()
+{
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2)
+        WriteVerticesAvx2();
+    else
+        WriteVerticesWithLanes();
 }
 
 void TextLayout::MoveFinishedLineCursors()
@@ -389,7 +413,8 @@ void TextLayout::FillGlyphQuad(CachedGlyph& cached)
     Rectf uv = glyph ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     cached.flipped = glyph && glyph->flipped;
     const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
-    cached.advance = advance;
+    cached.advance = cached.advanceAgain = advance;
+    cached.keepY = cached.keepYAgain = -0.0f;
     if (vert.width == 0.0f)
     {
         vert.width = advance;
@@ -441,21 +466,36 @@ inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, uint64
 {
     CachedGlyph& cached = m_GlyphCache[c & 127u];
     const uint64_t key = formatStamp | c;
-    if (cached.key != key)
-    {
-        uint32_t errors = 0;
-        cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
-        cached.key = key;
-        FillGlyphQuad(cached);
-        // A record's errors are the same at every use, and the pass starts
-        // with an empty cache: collecting them when it is filled is enough.
-        if (collectErrors)
-            m_Errors |= errors;
-    }
+    if (cached.key != key) [[unlikely]]
+        return FillGlyph(cached, c, key, size, style, collectErrors);
+    return cached;
+}
+
+// Out of line, so the run's loop keeps its registers for the hits.
+__attribute__((noinline)) const TextLayout::CachedGlyph& TextLayout::FillGlyph(CachedGlyph& cached, uint16_t c, uint64_t key, int32_t size,
+                                                                               int32_t style, bool collectErrors)
+{
+    uint32_t errors = 0;
+    cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
+    cached.key = key;
+    FillGlyphQuad(cached);
+    // A record's errors are the same at every use, and the pass starts
+    // with an empty cache: collecting them when it is filled is enough.
+    if (collectErrors)
+        m_Errors |= errors;
     return cached;
 }
 
 bool TextLayout::LayOutRun(int32_t& i)
+{
+    const bool kerning = !m_Font.m_KerningValues.empty();
+    if (m_UniformSize)
+        return kerning ? LayOutRunOf<true, true>(i) : LayOutRunOf<true, false>(i);
+    return kerning ? LayOutRunOf<false, true>(i) : LayOutRunOf<false, false>(i);
+}
+
+template <bool kUniformSize, bool kKerning>
+bool TextLayout::LayOutRunOf(int32_t& i)
 {
     // The format, the wrap width and the line's state stay in locals for the
     // whole run; a wrap works on the members, so they are written before it
@@ -464,12 +504,18 @@ bool TextLayout::LayOutRun(int32_t& i)
     const Format top = m_Formats.back();
     const float topSize = TopSize();
     const uint8_t material = uint8_t(std::min(std::max(top.material, 0), m_MaterialCount - 1) + 1);
-    const float wrapWidth = m_Settings.extentsWidth;
-    const bool kerning = !m_Font.m_KerningValues.empty();
+    // Without a width nothing passes it.
+    const float wrapAt = m_Settings.extentsWidth > 0.0f ? m_Settings.extentsWidth : std::numeric_limits<float>::infinity();
     const bool scaleKerning = m_PixelSize != 0 && top.size != 0 && m_FontSize != 0;
     const uint16_t* const text = m_Text.data();
     const uint64_t stamp = FormatStamp(top.size, top.style);
+    uint32_t colorBits;
+    memcpy(&colorBits, &top.color, sizeof(colorBits));
+    static_assert(sizeof(QuadLook) == 8 && offsetof(QuadLook, corners) == 4, "a look is the colour's bits below the corners");
+    // The y lanes of a pen step: adding -0 keeps every value, -0 included.
+    const __m128 keepY = _mm_set1_ps(-0.0f);
     float spaceAdvance = 0.0f;
+    __m128 spaceStep = keepY, spaceQuad = keepY;
     bool spaceKnown = false;
 
     Quad* quads;
@@ -479,19 +525,20 @@ bool TextLayout::LayOutRun(int32_t& i)
     float* sizes;
     uint8_t* materials;
     size_t quadCount;
-    float penX, penY, lineWidth, wordWidth, wordStartX, cursorY;
+    // The pen as (x, x, y, y): a quad is the pen plus its edges.
+    __m128 pen, cursorY;
+    float lineWidth, wordWidth, wordStartX;
     int32_t whitespaceRun, wordStart, lastContent, previousChar;
-    bool cursorYKnown;
+    int32_t j = i;
     const auto load = [&] {
         quads = m_Quads.data();
         looks = m_QuadLooks.data();
+        quadCount = m_QuadCount;
         cursors = m_Cursors.data();
         advances = m_Advances.data();
         sizes = m_Sizes.data();
         materials = m_CharacterMaterials.data();
-        quadCount = m_QuadCount;
-        penX = m_PenX;
-        penY = m_PenY;
+        pen = _mm_setr_ps(m_PenX, m_PenX, m_PenY, m_PenY);
         lineWidth = m_LineWidth;
         wordWidth = m_WordWidth;
         wordStartX = m_WordStartX;
@@ -499,12 +546,10 @@ bool TextLayout::LayOutRun(int32_t& i)
         wordStart = m_WordStart;
         lastContent = m_LastContent;
         previousChar = m_PreviousChar;
-        cursorY = m_CursorY;
-        cursorYKnown = m_CursorYKnown;
     };
     const auto store = [&] {
         m_QuadCount = quadCount;
-        m_PenX = penX;
+        m_PenX = _mm_cvtss_f32(pen);
         m_LineWidth = lineWidth;
         m_WordWidth = wordWidth;
         m_WordStartX = wordStartX;
@@ -512,33 +557,36 @@ bool TextLayout::LayOutRun(int32_t& i)
         m_WordStart = wordStart;
         m_LastContent = lastContent;
         m_PreviousChar = previousChar;
-        m_CursorY = cursorY;
-        m_CursorYKnown = cursorYKnown;
     };
+    if (j >= end || text[j] == '\t' || text[j] == '\n')
+    {
+        i = j - 1;
+        return true;
+    }
     load();
+    // The pen's height and the top size hold for the run, a wrap aside.
+    cursorY = _mm_set1_ps(KnownCursorY());
 
-    int32_t j = i;
     for (; j < end; ++j)
     {
         const uint16_t c = text[j];
         if (c == '\t' || c == '\n')
             break;
-        if (!m_UniformSize)
+        if constexpr (!kUniformSize)
             sizes[j] = topSize;
-        if (!cursorYKnown)
-        {
-            cursorY = Round(penY - CursorAscent());
-            cursorYKnown = true;
-        }
-        cursors[j] = Vector2f(penX, cursorY);
+        // (pen x, cursor y)
+        _mm_storel_pi(reinterpret_cast<__m64*>(&cursors[j]), _mm_unpacklo_ps(pen, cursorY));
         if (c == ' ')
         {
             if (!spaceKnown)
             {
                 spaceAdvance = LookupGlyph(' ', stamp, top.size, top.style, false).advance;
+                spaceStep = _mm_setr_ps(spaceAdvance, spaceAdvance, -0.0f, -0.0f);
+                spaceQuad = _mm_setr_ps(-0.0f, spaceAdvance, -0.0f, -0.0f);
                 spaceKnown = true;
             }
-            quads[quadCount] = Quad{penX, penX + spaceAdvance, penY, penY};
+            // (pen x, pen x + advance, pen y, pen y)
+            _mm_storeu_ps(&quads[quadCount].left, _mm_add_ps(pen, spaceQuad));
             looks[quadCount] = QuadLook{top.color, 0};
             ++quadCount;
             advances[j] = spaceAdvance;
@@ -546,14 +594,18 @@ bool TextLayout::LayOutRun(int32_t& i)
                 lastContent = j - 1;
             lineWidth += spaceAdvance;
             wordWidth = 0.0f;
-            penX += spaceAdvance;
+            pen = _mm_add_ps(pen, spaceStep);
             continue;
         }
 
-        const CachedGlyph& glyph = LookupGlyph(c, stamp, top.size, top.style, true);
+        // The slot's address and its key's test from one index.
+        const CachedGlyph* slot = m_GlyphCache + (c & 127u);
+        if (slot->key != (stamp | c)) [[unlikely]]
+            slot = &FillGlyph(*const_cast<CachedGlyph*>(slot), c, stamp | c, top.size, top.style, true);
+        const CachedGlyph& glyph = *slot;
         const float advance = glyph.advance;
         advances[j] = advance;
-        if (kerning && previousChar != -1)
+        if (kKerning && previousChar != -1)
         {
             if (const KerningPair* pair = m_Font.FindKerning(uint16_t(previousChar), c))
             {
@@ -561,36 +613,41 @@ bool TextLayout::LayOutRun(int32_t& i)
                 if (scaleKerning)
                     k *= float(top.size) / float(m_FontSize);
                 k = Round(k);
-                penX += k;
+                pen = _mm_add_ps(pen, _mm_setr_ps(k, k, -0.0f, -0.0f));
                 lineWidth += k;
                 wordWidth += k;
             }
         }
-        quads[quadCount] = Quad{penX + glyph.left, penX + glyph.right, penY + glyph.top, penY + glyph.bottom};
-        looks[quadCount] = QuadLook{top.color, glyph.corners};
+        _mm_storeu_ps(&quads[quadCount].left, _mm_add_ps(pen, _mm_load_ps(&glyph.left)));
+        const uint64_t look = uint64_t(colorBits) | uint64_t(glyph.corners) << 32;
+        memcpy(&looks[quadCount], &look, sizeof(look));
         ++quadCount;
         materials[j] = material;
+        const float penX = _mm_cvtss_f32(pen);
         if (whitespaceRun > 0)
         {
             whitespaceRun = 0;
             wordStart = j;
             wordStartX = penX;
         }
-        if (wrapWidth > 0.0f && penX + advance > wrapWidth)
+        if (penX + advance > wrapAt)
         {
             store();
             const bool wrapped = Wrap(j);
             load();
+            cursorY = _mm_set1_ps(KnownCursorY());
             if (!wrapped)
             {
                 i = j;
                 return false;
             }
         }
-        penX += advance;
+        pen = _mm_add_ps(pen, _mm_load_ps(&glyph.advance));
         lineWidth += advance;
         wordWidth += advance;
-        previousChar = c;
+        // Only kerning reads it, and a layout's font keeps its pairs, or none, for the whole pass.
+        if constexpr (kKerning)
+            previousChar = c;
     }
     store();
     // The loop's step moves on to the character that ended the run.

@@ -94,6 +94,7 @@ private:
     // keyed by the character and the format's stamp (FormatStamp).
     struct CachedGlyph;
     const CachedGlyph& LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style, bool collectErrors);
+    const CachedGlyph& FillGlyph(CachedGlyph& cached, uint16_t c, uint64_t key, int32_t size, int32_t style, bool collectErrors);
     // A stamp for the size and style, the same as the last one's when they match.
     uint64_t FormatStamp(int32_t size, int32_t style);
     void FillGlyphQuad(CachedGlyph& cached);
@@ -107,6 +108,9 @@ private:
     // or tag, with the run's one format; i ends at the last one laid out.
     // False when a wrap ran out of room.
     bool LayOutRun(int32_t& i);
+    // The run's loop for texts of one size or not, and fonts with kerning pairs or not.
+    template <bool kUniformSize, bool kKerning>
+    bool LayOutRunOf(int32_t& i);
     bool Tab(int32_t i);
     bool LineFeed(int32_t i);
     bool Wrap(int32_t i);
@@ -123,12 +127,16 @@ private:
     uint32_t AddTextureCorners(const Rectf& uv, bool flipped);
     void PushQuad(float left, float top, float right, float bottom, uint32_t corners, ColorRGBA color);
     void PushPenVertices();
+    // The cursor height at the pen height and top size.
+    float KnownCursorY();
     void SetCursor(int32_t i);
     void WordStartAt(int32_t i);
     void MoveCharacters(int32_t first, int32_t end, float dx, float dy);
     // Each character's four vertices from its quad, texture corners and colour,
     // its line's move added to the quad on the way.
     void WriteVertices();
+    void WriteVerticesWithLanes();
+    void WriteVerticesAvx2();
     // The finished lines' moves added to their characters' cursors.
     void MoveFinishedLineCursors();
 
@@ -221,15 +229,18 @@ private:
     uint32_t m_Errors = 0;
     bool m_Success = true;
 
-    // A glyph record with its quad's pen-free edges, texture rectangle and advance.
-    struct CachedGlyph
+    // A glyph record with its quad's pen-free edges, the pen's step over it and
+    // its texture corners; the edges and the step are four lanes each, so a
+    // quad and a pen move are one add (the step's y lanes are -0, which keeps
+    // every y as it is).
+    struct alignas(16) CachedGlyph
     {
-        uint64_t key; // the format's stamp above the character; 0 for none
-        bool flipped;
-        const CharacterInfo* info;
-        float advance;
         float left, right, top, bottom;
+        float advance, advanceAgain, keepY, keepYAgain;
+        uint64_t key; // the format's stamp above the character; 0 for none
+        const CharacterInfo* info;
         uint32_t corners;
+        bool flipped;
     };
     // Emptied when a pass starts.
     CachedGlyph m_GlyphCache[128];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <string>
+#include <vector>
 #include "Modules/TextRendering/Public/TextGenerator.h"
 #include "Modules/TextRendering/Public/TextLayout.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -396,4 +397,41 @@ TEST_F(TextLayoutTest, EachRunOfOneFormatKeepsItsGlyphsKerningAndLineHeights)
     const float tops[] = {0.0f, 22.0f, 36.0f};
     for (size_t line = 0; line < 3; ++line)
         EXPECT_EQ(layout.GetLines()[line].topY, tops[line]) << line;
+}
+
+TEST_F(TextLayoutTest, EveryCharacterGetsItsCursorAdvanceAndLineWhateverItsMemoryHeldBefore)
+{
+    // Glyphs, spaces, a tab, a line feed, hidden tag characters, a quad, a size change and a wrap.
+    const std::u16string text = u"<b>AB</b>\tC <quad width=2 height=1>xyz\n<size=20>D</size> EFG HIJ";
+    struct Record
+    {
+        std::vector<float> values;
+        size_t lines = 0;
+    };
+    const auto layOut = [&](const std::u16string& what) {
+        TextLayoutSettings settings;
+        settings.font = &m_Font->GetImpl();
+        settings.richText = true;
+        settings.extentsWidth = 60.0f;
+        dynamic_array<TextVertex> vertices(kMemTempAlloc);
+        TextLayout layout(reinterpret_cast<const uint16_t*>(what.data()), int32_t(what.size()), settings, vertices, kMemTempAlloc);
+        layout.Prepare();
+        layout.Run();
+        Record record;
+        for (const Vector2f& cursor : layout.GetCursors())
+            record.values.insert(record.values.end(), {cursor.x, cursor.y});
+        record.values.insert(record.values.end(), layout.GetAdvances().begin(), layout.GetAdvances().end());
+        for (const TextLine& line : layout.GetLines())
+            record.values.insert(record.values.end(), {float(line.startCharIdx), float(line.height), line.topY, line.leading});
+        record.lines = layout.GetLines().size();
+        return record;
+    };
+    // The memory a pass takes holds the values of one of two passes that differ in every character.
+    layOut(std::u16string(400, u'W') + u"<size=40>" + std::u16string(400, u'W'));
+    const Record afterWide = layOut(text);
+    layOut(std::u16string(400, u'i') + u"<size=12>" + std::u16string(400, u' '));
+    const Record afterNarrow = layOut(text);
+    ASSERT_EQ(afterWide.lines, 4u);
+    ASSERT_EQ(afterWide.values.size(), 3 * (text.size() + 1) + 4 * afterWide.lines);
+    EXPECT_EQ(afterWide.values, afterNarrow.values);
 }
