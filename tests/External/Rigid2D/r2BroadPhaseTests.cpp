@@ -408,8 +408,15 @@ TEST(R2DynamicTree, TiesSignedZerosAndNaNBoxesBuildTheTreeTheyAlwaysBuilt)
         const float value = 0.5f * static_cast<float>(steps);
         return value == 0.0f && (next() & 1u) != 0 ? -0.0f : value;
     };
+    // Each draw in its own statement, so every compiler makes the same boxes:
+    // the recorded digests take y before x, and a move's displacement before its proxy.
+    auto point = [&] {
+        const float y = coordinate();
+        const float x = coordinate();
+        return r2Vec2(x, y);
+    };
     auto box = [&] {
-        const r2Vec2 lower(coordinate(), coordinate());
+        const r2Vec2 lower = point();
         const float half = 0.5f * static_cast<float>(next() % 3u);
         return r2AABB{lower, lower + r2Vec2(half, half)};
     };
@@ -426,7 +433,9 @@ TEST(R2DynamicTree, TiesSignedZerosAndNaNBoxesBuildTheTreeTheyAlwaysBuilt)
             moved.upperBound.x = nan;
         if (move % 89 == 0)
             moved.lowerBound.y = nan;
-        tree.MoveProxy(ids[next() % ids.size()], moved, r2Vec2(coordinate(), coordinate()));
+        const r2Vec2 displacement = point();
+        const int32_t id = ids[next() % ids.size()];
+        tree.MoveProxy(id, moved, displacement);
         if (move % 500 == 0)
         {
             const size_t gone = next() % ids.size();
