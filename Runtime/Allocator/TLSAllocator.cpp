@@ -10,19 +10,50 @@ namespace
 // What the inline paths see on a thread without a stack: no block, a null
 // top and a limit that nothing fits, so they never write it.
 alignas(16) constinit char gNoTempStackTop[16] = {};
-constinit TempStackState gNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
+constexpr TempStackState kNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
 }
 
-constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = &gNoTempStack;
+constinit thread_local TempStackState gTempStack __attribute__((tls_model("initial-exec"))) = kNoTempStack;
 
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Allocator/TLSAllocator";
 
+Mutex& RegistryMutex();
+
+// Set once the thread's exit has moved its stack's state home: the thread's
+// own storage goes away soon, so nothing is moved there again.
+constinit thread_local bool gTempStackRetired = false;
+
+// Moves the thread's stack state home when the thread ends, so that a stack
+// still registered then never refers to storage that is gone. The thread keeps
+// its allocator, served through the full path from then on.
+struct TempStackExitGuard
+{
+    void Arm() {}
+    ~TempStackExitGuard()
+    {
+        Mutex::AutoLock lock(RegistryMutex());
+        gTempStackRetired = true;
+        if (StackAllocator* allocator = static_cast<StackAllocator*>(gTLSAllocatorThreadSlot); allocator && allocator->IsStateMoved())
+            allocator->MoveStateHome();
+        gTempStack = kNoTempStack;
+    }
+};
+thread_local TempStackExitGuard gTempStackExitGuard;
+
+// Makes the allocator the calling thread's, its state moved into gTempStack.
+// Called with the registry mutex held, which readers of other threads' stacks hold too.
 void SetThreadSlot(StackAllocator* allocator)
 {
+    if (StackAllocator* current = static_cast<StackAllocator*>(gTLSAllocatorThreadSlot); current && current->IsStateMoved())
+        current->MoveStateHome();
+    gTempStack = kNoTempStack;
     gTLSAllocatorThreadSlot = allocator;
-    gTempStackSlot = allocator ? allocator->GetFastState() : &gNoTempStack;
+    if (!allocator || gTempStackRetired)
+        return;
+    gTempStackExitGuard.Arm();
+    allocator->MoveStateTo(gTempStack);
 }
 
 std::atomic<int32_t> gTLSAllocatorInstances{0};
@@ -135,10 +166,10 @@ template <class ThreadAllocator>
 void TLSAllocator<ThreadAllocator>::ThreadInitialize(BaseAllocator* threadAllocator)
 {
     ThreadAllocator* allocator = static_cast<ThreadAllocator*>(threadAllocator);
+    Mutex::AutoLock lock(RegistryMutex());
     SetThreadSlot(allocator);
     if (!allocator)
         return;
-    Mutex::AutoLock lock(RegistryMutex());
     for (std::atomic<ThreadAllocator*>& slot : m_Registry)
     {
         if (slot.load(std::memory_order_relaxed))
@@ -157,9 +188,9 @@ void TLSAllocator<ThreadAllocator>::ThreadCleanup()
     ThreadAllocator* allocator = GetThreadAllocator();
     if (!allocator)
         return;
-    SetThreadSlot(nullptr);
     {
         Mutex::AutoLock lock(RegistryMutex());
+        SetThreadSlot(nullptr);
         for (std::atomic<ThreadAllocator*>& slot : m_Registry)
         {
             if (slot.load(std::memory_order_relaxed) != allocator)
