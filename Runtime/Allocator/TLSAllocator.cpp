@@ -13,7 +13,9 @@ alignas(16) constinit char gNoTempStackTop[16] = {};
 constexpr TempStackState kNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
 }
 
-constinit thread_local TempStackState gTempStack __attribute__((tls_model("initial-exec"))) = kNoTempStack;
+// A cache line of its own: placed wherever the thread's storage puts it, the
+// same placing and freeing ran about a quarter slower.
+alignas(64) constinit thread_local TempStackState gTempStack __attribute__((tls_model("initial-exec"))) = kNoTempStack;
 
 namespace
 {
