@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/TLSAllocator.h"
+#include <cstddef>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
@@ -13,8 +14,11 @@ alignas(16) constinit char gNoTempStackTop[16] = {};
 constexpr TempStackState kNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
 }
 
-// A cache line of its own: placed wherever the thread's storage puts it, the
-// same placing and freeing ran about a quarter slower.
+// A cache line of its own, so that the words every placing and freeing
+// updates (next block, headroom) share its first 32 bytes: split across two
+// halves, as the thread's storage happened to place them, both ran about a
+// quarter slower.
+static_assert(offsetof(TempStackState, nextBlock) < 32 && offsetof(TempStackState, headroom) + sizeof(uint64_t) <= 32);
 alignas(64) constinit thread_local TempStackState gTempStack __attribute__((tls_model("initial-exec"))) = kNoTempStack;
 
 namespace
