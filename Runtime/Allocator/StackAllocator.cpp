@@ -87,7 +87,7 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
       // Label 1 is served by the stacks themselves: what does not fit cannot go back there.
       m_FallbackLabel(fallbackLabel == kMemTempAlloc ? kMemTempOverflow : fallbackLabel)
 {
-    m_State.nextBlock = reinterpret_cast<char*>(m_NoBlockTop + 2);
+    State().nextBlock = reinterpret_cast<char*>(m_NoBlockTop + 2);
     if (blockSize == 0 || blockSize > SIZE_MAX - kTopFieldRoom)
         return;
     // Past the end, room for the field where the top is kept.
@@ -96,9 +96,9 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
         return;
     m_BlockSize = blockSize;
     m_RawBlock = block;
-    m_State.block = TempAllocFast::AlignUp16(block);
-    m_State.end = block + blockSize;
-    SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
+    State().block = TempAllocFast::AlignUp16(block);
+    State().end = block + blockSize;
+    SetNextBlock(State(), State().block + kHeaderSize, nullptr);
 }
 
 StackAllocator::~StackAllocator()
@@ -128,16 +128,16 @@ void* StackAllocator::PlaceInBlock(size_t size, size_t align)
             return nullptr;
         align *= 2;
     }
-    const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(m_State.FreeStart()), align);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
+    const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(State().FreeStart()), align);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(State().end);
     const size_t header = align;
     if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
         return nullptr;
     char* ptr = reinterpret_cast<char*>(start + header);
-    PreviousTop(ptr) = m_State.TopField();
+    PreviousTop(ptr) = State().TopField();
     ChargeWord(ptr) = TempStackState::Charge(size);
-    SetNextBlock(m_State, TempAllocFast::AlignUp16(ptr + size) + kHeaderSize, ReferenceTo(m_State, ptr));
-    m_State.Count(TempStackState::Charge(size));
+    SetNextBlock(State(), TempAllocFast::AlignUp16(ptr + size) + kHeaderSize, ReferenceTo(State(), ptr));
+    State().Count(TempStackState::Charge(size));
     return ptr;
 }
 
@@ -173,15 +173,15 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
         // An empty stack, a block at or above the next block (popped already)
         // or a freed header means a second free; it is ignored.
         char* block = static_cast<char*>(ptr);
-        if (m_State.Top() && block < m_State.nextBlock && !IsFreed(block))
+        if (State().Top() && block < State().nextBlock && !IsFreed(block))
         {
-            m_State.Uncount(ChargeWord(block));
+            State().Uncount(ChargeWord(block));
             ChargeWord(block) |= TempStackState::kFreedFlag;
             // The top's free then pops on through the full path, which keeps
             // tagging the tops it leaves until the freed blocks are popped: a
             // free out of order costs the same however deep it lies.
-            ++m_State.freedBelowTop;
-            TagTop(m_State);
+            ++State().freedBelowTop;
+            TagTop(State());
         }
         return true;
     }
@@ -203,11 +203,11 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     char* block = static_cast<char*>(ptr);
     const size_t oldSize = SizeOf(block);
     const size_t align = EffectiveAlignment(alignment);
-    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(m_State.FreeStart()), align);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
+    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(State().FreeStart()), align);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(State().end);
     const size_t freeSpace = freeStart < end ? end - freeStart : 0;
     const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
-    if ((oldSize >= size || block == m_State.Top()) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
+    if ((oldSize >= size || block == State().Top()) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
     {
         ResizeInPlace(block, size);
         return block;
@@ -224,20 +224,20 @@ void StackAllocator::ResizeInPlace(char* block, size_t size)
 {
     const uint64_t oldCharge = ChargeOf(block);
     ChargeWord(block) = TempStackState::Charge(size) | (ChargeWord(block) & TempStackState::kFreedFlag);
-    m_State.Uncount(oldCharge);
-    m_State.Count(TempStackState::Charge(size));
-    if (block == m_State.Top())
-        SetNextBlock(m_State, TempAllocFast::AlignUp16(block + size) + kHeaderSize, m_State.TopField());
+    State().Uncount(oldCharge);
+    State().Count(TempStackState::Charge(size));
+    if (block == State().Top())
+        SetNextBlock(State(), TempAllocFast::AlignUp16(block + size) + kHeaderSize, State().TopField());
     else
         // The block above may now start at the free start this block leaves, or no longer.
-        Retag(m_State, BlockAbove(m_State, block));
+        Retag(State(), BlockAbove(State(), block));
 }
 
 bool StackAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    char* const top = m_State.Top();
+    char* const top = State().Top();
     if (ptr == top || (top && IsInBlock(ptr)))
         return true;
     const BaseAllocator* fallback = GetMemoryManager()->GetAllocator(m_FallbackLabel);
@@ -254,14 +254,14 @@ size_t StackAllocator::GetPtrSize(const void* ptr) const
 
 void StackAllocator::ReleaseAll()
 {
-    for (char* top = m_State.Top(); top; top = Below(top))
+    for (char* top = State().Top(); top; top = Below(top))
     {
         if (IsFreed(top))
             continue;
-        m_State.Uncount(ChargeWord(top));
+        State().Uncount(ChargeWord(top));
         ChargeWord(top) |= TempStackState::kFreedFlag;
     }
-    m_State.freedBelowTop = 0;
-    if (m_State.block)
-        SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
+    State().freedBelowTop = 0;
+    if (State().block)
+        SetNextBlock(State(), State().block + kHeaderSize, nullptr);
 }

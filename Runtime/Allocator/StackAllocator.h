@@ -37,9 +37,9 @@ public:
     // only for a pointer that neither claims.
     bool TryDeallocate(void* ptr) override
     {
-        if (ptr && ptr == m_State.Top())
+        if (ptr && ptr == State().Top())
         {
-            TempAllocFast::FreeTop(m_State, static_cast<char*>(ptr));
+            TempAllocFast::FreeTop(State(), static_cast<char*>(ptr));
             return true;
         }
         return TryDeallocateSlow(ptr);
@@ -47,11 +47,11 @@ public:
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
 
-    uint64_t GetUsedBytes() const override { return m_State.UsedBytes(); }
+    uint64_t GetUsedBytes() const override { return State().UsedBytes(); }
     uint64_t GetReservedBytes() const override { return m_BlockSize; }
-    uint64_t GetPeakUsedBytes() const override { return m_State.PeakUsedBytes(); }
+    uint64_t GetPeakUsedBytes() const override { return State().PeakUsedBytes(); }
     uint64_t GetBookkeepingBytes() const override { return uint64_t(GetNumberOfAllocations()) * kHeaderSize; }
-    int32_t GetNumberOfAllocations() const override { return static_cast<int32_t>(m_State.AllocationCount()); }
+    int32_t GetNumberOfAllocations() const override { return static_cast<int32_t>(State().AllocationCount()); }
 
     // Marks everything still on the stack as freed and empties it.
     void ReleaseAll();
@@ -60,21 +60,33 @@ public:
     void* TryAllocateInBlock(size_t size, size_t alignment)
     {
         if (alignment <= 16)
-            return size - 1 < kMaxBlockRequest - 1 ? TempAllocFast::Place(m_State, size, PlaceLimit()) : PlaceInBlock(size, 16);
+            return size - 1 < kMaxBlockRequest - 1 ? TempAllocFast::Place(State(), size, PlaceLimit()) : PlaceInBlock(size, 16);
         return PlaceInBlock(size, alignment);
     }
 
-    // What the inline paths of label 1 work on.
-    TempStackState* GetFastState() { return &m_State; }
+    // The state the inline paths of label 1 work on: while the stack serves a
+    // thread it lives in that thread's gTempStack (moved there and back by the
+    // owning thread only, under the caller's lock against readers elsewhere).
+    void MoveStateTo(TempStackState& threadState)
+    {
+        threadState = *m_Live;
+        m_Live = &threadState;
+    }
+    void MoveStateHome()
+    {
+        m_HomeState = *m_Live;
+        m_Live = &m_HomeState;
+    }
+    bool IsStateMoved() const { return m_Live != &m_HomeState; }
     // Whether the inline path may place blocks in this stack.
-    void SetInlineService(bool serve) { __atomic_store_n(&m_State.inlineLimit, serve ? PlaceLimit() : 0, __ATOMIC_RELAXED); }
+    void SetInlineService(bool serve) { __atomic_store_n(&State().inlineLimit, serve ? PlaceLimit() : 0, __ATOMIC_RELAXED); }
 
     bool IsInBlock(const void* ptr) const
     {
         const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-        return address > reinterpret_cast<uintptr_t>(m_State.block) && address < reinterpret_cast<uintptr_t>(m_State.end);
+        return address > reinterpret_cast<uintptr_t>(State().block) && address < reinterpret_cast<uintptr_t>(State().end);
     }
-    bool IsEmpty() const { return m_State.Top() == nullptr; }
+    bool IsEmpty() const { return State().Top() == nullptr; }
     size_t GetConfiguredSize() const { return m_ConfiguredSize; }
     MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
 
@@ -91,7 +103,7 @@ private:
     // header): the block is allocated with this much more than its size.
     static constexpr size_t kTopFieldRoom = 32;
     // The largest nextBlock a placement may leave: the block's end plus the header.
-    uintptr_t PlaceLimit() const { return reinterpret_cast<uintptr_t>(m_State.end) + kHeaderSize; }
+    uintptr_t PlaceLimit() const { return reinterpret_cast<uintptr_t>(State().end) + kHeaderSize; }
 
     static uint64_t& ChargeWord(const char* ptr) { return TempAllocFast::ChargeWord(const_cast<char*>(ptr)); }
     static char*& PreviousTop(const char* ptr) { return TempAllocFast::PreviousTop(const_cast<char*>(ptr)); }
@@ -111,9 +123,14 @@ private:
     void* AllocateFallback(size_t size, size_t alignment);
     bool TryDeallocateSlow(void* ptr);
 
+    TempStackState& State() { return *m_Live; }
+    const TempStackState& State() const { return *m_Live; }
+
     // Top, next block pointer (the free start rounded up to 16: every
-    // placement aligns to a multiple of 16 anyway), block bounds and counters.
-    TempStackState m_State;
+    // placement aligns to a multiple of 16 anyway), block bounds and counters,
+    // while no thread holds them (see MoveStateTo).
+    TempStackState m_HomeState;
+    TempStackState* m_Live = &m_HomeState;
     // The null top of a stack without a block.
     char* m_NoBlockTop[2] = {};
     char* m_RawBlock = nullptr;

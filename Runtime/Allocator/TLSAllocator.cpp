@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/TLSAllocator.h"
+#include <cstddef>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
@@ -10,19 +11,55 @@ namespace
 // What the inline paths see on a thread without a stack: no block, a null
 // top and a limit that nothing fits, so they never write it.
 alignas(16) constinit char gNoTempStackTop[16] = {};
-constinit TempStackState gNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
+constexpr TempStackState kNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
 }
 
-constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = &gNoTempStack;
+// A cache line of its own, so that the words every placing and freeing
+// updates (next block, headroom) share its first 32 bytes: split across two
+// halves, as the thread's storage happened to place them, both ran about a
+// quarter slower.
+static_assert(offsetof(TempStackState, nextBlock) < 32 && offsetof(TempStackState, headroom) + sizeof(uint64_t) <= 32);
+alignas(64) constinit thread_local TempStackState gTempStack __attribute__((tls_model("initial-exec"))) = kNoTempStack;
 
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Allocator/TLSAllocator";
 
+Mutex& RegistryMutex();
+
+// Set once the thread's exit has moved its stack's state home: the thread's
+// own storage goes away soon, so nothing is moved there again.
+constinit thread_local bool gTempStackRetired = false;
+
+// Moves the thread's stack state home when the thread ends, so that a stack
+// still registered then never refers to storage that is gone. The thread keeps
+// its allocator, served through the full path from then on.
+struct TempStackExitGuard
+{
+    void Arm() {}
+    ~TempStackExitGuard()
+    {
+        Mutex::AutoLock lock(RegistryMutex());
+        gTempStackRetired = true;
+        if (StackAllocator* allocator = static_cast<StackAllocator*>(gTLSAllocatorThreadSlot); allocator && allocator->IsStateMoved())
+            allocator->MoveStateHome();
+        gTempStack = kNoTempStack;
+    }
+};
+thread_local TempStackExitGuard gTempStackExitGuard;
+
+// Makes the allocator the calling thread's, its state moved into gTempStack.
+// Called with the registry mutex held, which readers of other threads' stacks hold too.
 void SetThreadSlot(StackAllocator* allocator)
 {
+    if (StackAllocator* current = static_cast<StackAllocator*>(gTLSAllocatorThreadSlot); current && current->IsStateMoved())
+        current->MoveStateHome();
+    gTempStack = kNoTempStack;
     gTLSAllocatorThreadSlot = allocator;
-    gTempStackSlot = allocator ? allocator->GetFastState() : &gNoTempStack;
+    if (!allocator || gTempStackRetired)
+        return;
+    gTempStackExitGuard.Arm();
+    allocator->MoveStateTo(gTempStack);
 }
 
 std::atomic<int32_t> gTLSAllocatorInstances{0};
@@ -135,10 +172,10 @@ template <class ThreadAllocator>
 void TLSAllocator<ThreadAllocator>::ThreadInitialize(BaseAllocator* threadAllocator)
 {
     ThreadAllocator* allocator = static_cast<ThreadAllocator*>(threadAllocator);
+    Mutex::AutoLock lock(RegistryMutex());
     SetThreadSlot(allocator);
     if (!allocator)
         return;
-    Mutex::AutoLock lock(RegistryMutex());
     for (std::atomic<ThreadAllocator*>& slot : m_Registry)
     {
         if (slot.load(std::memory_order_relaxed))
@@ -157,9 +194,9 @@ void TLSAllocator<ThreadAllocator>::ThreadCleanup()
     ThreadAllocator* allocator = GetThreadAllocator();
     if (!allocator)
         return;
-    SetThreadSlot(nullptr);
     {
         Mutex::AutoLock lock(RegistryMutex());
+        SetThreadSlot(nullptr);
         for (std::atomic<ThreadAllocator*>& slot : m_Registry)
         {
             if (slot.load(std::memory_order_relaxed) != allocator)

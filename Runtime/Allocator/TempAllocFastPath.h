@@ -86,10 +86,12 @@ struct TempStackState
     char* FreeStart() const { return nextBlock - 16; }
 };
 
-// The calling thread's stack; a stack without a block (nothing fits, no top)
-// when it has none. Initial-exec: a load relative to the thread pointer, also
-// from programs that reach the engine as a shared library.
-extern constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec")));
+// The calling thread's stack state itself, not a pointer to it, so that the
+// inline paths address its fields at fixed offsets from the thread pointer.
+// A thread's StackAllocator moves its state here while it serves the thread;
+// a thread without one holds a stack without a block (nothing fits, no top).
+// Initial-exec, also from programs that reach the engine as a shared library.
+extern constinit thread_local TempStackState gTempStack __attribute__((tls_model("initial-exec")));
 
 namespace TempAllocFast
 {
@@ -138,20 +140,20 @@ inline void FreeTop(TempStackState& state, char* ptr)
 
 inline void* TryAllocate(size_t size, size_t alignment)
 {
-    TempStackState* const state = gTempStackSlot;
+    TempStackState& state = gTempStack;
     if (size - 1 >= kMaxRequest - 1 || alignment > 16)
         return nullptr;
-    return Place(*state, size, __atomic_load_n(&state->inlineLimit, __ATOMIC_RELAXED));
+    return Place(state, size, __atomic_load_n(&state.inlineLimit, __ATOMIC_RELAXED));
 }
 
 // Freeing the top through its own stack is right whether or not the manager
 // is active: the owner search would end at the same stack.
 inline bool TryFree(void* ptr)
 {
-    TempStackState* const state = gTempStackSlot;
-    if (ptr != state->TopField() || !ptr)
+    TempStackState& state = gTempStack;
+    if (ptr != state.TopField() || !ptr)
         return false;
-    FreeTop(*state, static_cast<char*>(ptr));
+    FreeTop(state, static_cast<char*>(ptr));
     return true;
 }
 }

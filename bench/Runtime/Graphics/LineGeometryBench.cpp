@@ -196,7 +196,7 @@ void BM_BuildLineGeometry(benchmark::State& state)
         state.SkipWithError("the builder and the reference disagree");
     // Scratch blocks the builder holds at once: the stack's peak over one
     // call, measured from the live word before it; the old peak is put back.
-    TempStackState* const stack = gTempStackSlot;
+    TempStackState* const stack = &gTempStack;
     uint64_t heldAtPeak = 0;
     if (stack->block)
     {

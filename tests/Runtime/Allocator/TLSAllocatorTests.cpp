@@ -72,6 +72,33 @@ TEST(TLSAllocator, WithoutAThreadAllocator)
     thread.join();
 }
 
+TEST(TLSAllocator, AStackWhoseThreadEndedWithoutCleanUpStillCountsItsBlocks)
+{
+    LogCapture log;
+    TempAllocator second("ALLOC_TEST_TLS");
+    StackAllocator* stack = nullptr;
+    std::thread ended([&] {
+        second.ThreadInitialize(StackAllocator::Create(4096, kMemTempOverflow, "ALLOC_TEST_STACK", kTlsTestFile, __LINE__));
+        stack = TempAllocator::GetThreadAllocator();
+        EXPECT_NE(second.Allocate(64, 16), nullptr);
+        EXPECT_NE(second.Allocate(100, 16), nullptr);
+    });
+    ended.join();
+    // A later thread may take over the ended thread's storage, stack and all.
+    std::thread later([&] {
+        second.ThreadInitialize(StackAllocator::Create(4096, kMemTempOverflow, "ALLOC_TEST_STACK", kTlsTestFile, __LINE__));
+        void* ptr = second.Allocate(8, 16);
+        second.Deallocate(ptr);
+        second.ThreadCleanup();
+    });
+    later.join();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(second.GetRegisteredCount(), 1);
+    EXPECT_EQ(second.GetUsedBytes(), 164u);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), 2);
+    EXPECT_EQ(stack->GetPeakUsedBytes(), 164u);
+}
+
 namespace
 {
 struct ThreadStackReport
