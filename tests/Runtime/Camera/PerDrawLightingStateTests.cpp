@@ -187,7 +187,11 @@ TEST_F(PerDrawLightingStateTest, TheSubShaderComesFromTheMaterialOrTheReplacemen
     form.GetSubShader(1).tags.Set(renderType, opaque);
     form.GetSubShader(2).tags.Set(renderType, cutout);
     Shader* empty = CreateRuntimeShader("Empty", 1);
-    empty->GetParsedFormForChange()->subShaders.clear();
+    // The form owns its sub-shaders: those taken out are destroyed here.
+    RuntimeShader& emptyForm = *empty->GetParsedFormForChange();
+    for (SubShader* subShader : emptyForm.subShaders)
+        SubShader::Destroy(subShader);
+    emptyForm.subShaders.clear();
     Material* material = Material::CreateMaterial(lit, 0);
     SharedMaterialData* data = material->AcquireSharedData();
 
