@@ -36,6 +36,8 @@ constinit thread_local bool gTempStackRetired = false;
 // its allocator, served through the full path from then on.
 struct TempStackExitGuard
 {
+    // A thread_local is built on first use: touching it here is what makes
+    // this thread run the destructor at its exit.
     void Arm() {}
     ~TempStackExitGuard()
     {

@@ -219,6 +219,7 @@ void r2SolveLoneBody(r2Body* body, const r2TimeStep& step, const r2Vec2& gravity
         StoreBody(body, position, velocity);
     if (!allowSleep)
         return;
+    // r2SleepIfRested for an island of this one body, inline.
     float minSleepTime = FLT_MAX;
     if (!isStatic)
     {
