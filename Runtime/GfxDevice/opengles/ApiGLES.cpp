@@ -523,10 +523,11 @@ void ApiGLES::BindSampler(int32_t unit, uint32_t sampler)
     gl.glBindSampler(static_cast<GLuint>(unit), sampler);
 }
 
-bool ApiGLES::SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount)
+bool ApiGLES::SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount,
+                                   int32_t& pageWidth, int32_t& pageHeight)
 {
-    GLint pageWidth = -1;
-    GLint pageHeight = -1;
+    pageWidth = -1;
+    pageHeight = -1;
     gl.glGetInternalformativ(GL_TEXTURE_2D, internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageWidth);
     gl.glGetInternalformativ(GL_TEXTURE_2D, internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageHeight);
     // A page size of 0 allows only an empty size; -1 means the driver sets no rule.

@@ -227,8 +227,10 @@ public:
     void CopyTextureImage(uint32_t source, uint32_t sourceTarget, uint32_t destination, uint32_t destinationTarget, int32_t width,
                           int32_t height, int32_t depth, int32_t slices, int32_t mipCount);
     // Sparse storage of a 2D texture: false, with the message, when the size
-    // is not a whole number of the format's pages.
-    bool SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount);
+    // is not a whole number of the format's pages. The format's page size
+    // is answered either way (-1 where the driver names none).
+    bool SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount,
+                              int32_t& pageWidth, int32_t& pageHeight);
     // Texture uploads (ApiGLESTextureData.cpp), on the texture bound to the active unit.
     // Immutable storage of the format (2D and cube targets take glTexStorage2D,
     // the others glTexStorage3D); answers the mip count allocated (the chain

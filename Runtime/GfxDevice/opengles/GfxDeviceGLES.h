@@ -364,6 +364,18 @@ public:
     void CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement, int32_t dstMip) override;
     void CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width, int32_t height,
                            TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY) override;
+    // The mip chain of the surface's texture, from its top level; nothing
+    // for a surface without a texture.
+    void GenerateMips(RenderSurfaceHandle surface) override;
+    // Labels the GL texture for GL debuggers (with debug labels only).
+    void SetTextureName(TextureID texture, const char* name) override;
+    // A partially resident 2D texture where the context has sparse textures
+    // and the format can be one; 1 x 1 tiles (and no texture) where not.
+    void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, GraphicsFormat format, int32_t mipCount, int32_t& tileWidth,
+                             int32_t& tileHeight) override;
+    // Commits and fills one tile of a sparse texture, or releases it (no
+    // data); nothing for a texture that is not sparse.
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const void* data, size_t dataSize) override;
 
     // Compute, random-write targets and memory barriers (GfxDeviceGLESCompute.cpp).
     // Everything answers null, 0 or nothing without compute support.

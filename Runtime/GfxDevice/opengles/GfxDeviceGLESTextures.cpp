@@ -333,10 +333,61 @@ void GfxDeviceGLES::DeleteTexture(TextureID id)
     GLESTexture* texture = TextureIdMapGLES::Find(id);
     if (!texture)
         return;
+    TextureIdMapGLES::RemoveSparseTexture(id);
     m_State.UnbindTexture(texture->name);
     if (texture->imageView != 0)
         m_State.UnbindTexture(texture->imageView);
     TextureIdMapGLES::Remove(m_Api, id);
+}
+
+void GfxDeviceGLES::GenerateMips(RenderSurfaceHandle surface)
+{
+    if (!surface.object || surface.object->textureID == 0)
+        return;
+    const GLESTexture* texture = TextureIdMapGLES::Find(surface.object->textureID);
+    if (!texture || texture->name == 0)
+        return;
+    // What shaders wrote into the top level is what the chain is made from.
+    BeforeTextureUpdate(*texture);
+    m_Api.GenerateMipmap(texture->name, texture->target);
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID id, const char* name)
+{
+    const GLESTexture* texture = TextureIdMapGLES::Find(id);
+    if (texture && texture->name != 0 && name)
+        m_Api.SetObjectLabel(8, texture->name, name);
+}
+
+void GfxDeviceGLES::CreateSparseTexture(TextureID id, int32_t width, int32_t height, GraphicsFormat format, int32_t mipCount,
+                                        int32_t& tileWidth, int32_t& tileHeight)
+{
+    // Sparse storage is immutable: a texture the id named before goes first.
+    DeleteTexture(id);
+    TextureIdMapGLES::CreateSparseTexture(m_Api, id, width, height, static_cast<uint32_t>(format), mipCount, tileWidth, tileHeight);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data, size_t dataSize)
+{
+    const GLESSparseTexture* sparse = TextureIdMapGLES::FindSparseTexture(id);
+    if (!sparse)
+        return;
+    if (data)
+    {
+        int32_t width = 0, height = 0;
+        TextureIdMapGLES::SparseTileSize(*sparse, mip < 0 ? 0 : mip, width, height);
+        const uint64_t needed = ComputeImageSize(width, height, sparse->format);
+        if (dataSize < needed)
+        {
+            SubmitLogEntry(MakeLogEntry(Format("Sparse texture tile of %d x %d %s needs %llu bytes but has %llu; nothing was uploaded", width,
+                                               height, GraphicsFormatName(sparse->format).c_str(), static_cast<unsigned long long>(needed),
+                                               static_cast<unsigned long long>(dataSize))
+                                            .c_str(),
+                                        kLogModeError, kGfxDeviceGLESTexturesFile, __LINE__));
+            return;
+        }
+    }
+    TextureIdMapGLES::UpdateSparseTextureTile(*this, id, tileX, tileY, mip, data);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID id, intptr_t nativeTexture, int32_t dimension)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 
 class ApiGLES;
+class GfxDeviceGLES;
 class GfxResourceIDMap;
 
 struct GLESTexture
@@ -25,6 +26,17 @@ struct GLESTexture
     uint32_t imageView = 0;
 };
 
+// How a sparse texture is cut into tiles.
+struct GLESSparseTexture
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t tileWidth = 1;
+    int32_t tileHeight = 1;
+    int32_t mipCount = 1;
+    uint32_t format = 0;
+};
+
 class TextureIdMapGLES
 {
 public:
@@ -41,4 +53,20 @@ public:
     // Deletes the GL texture and frees the record.
     static void Remove(ApiGLES& api, TextureID id);
     static GfxResourceIDMap& GetMap();
+
+    // Sparse textures, on the device's GL thread. Makes the id a 2D texture
+    // with sparse storage and answers its tile size; 1 x 1, with the id not
+    // kept as sparse, when the context or the format has no sparse storage
+    // or refuses the size.
+    static void CreateSparseTexture(ApiGLES& api, TextureID id, int32_t width, int32_t height, uint32_t format, int32_t mipCount,
+                                    int32_t& tileWidth, int32_t& tileHeight);
+    static void RemoveSparseTexture(TextureID id);
+    // Null when the id is not a sparse texture.
+    static const GLESSparseTexture* FindSparseTexture(TextureID id);
+    // Commits the tile of the level and fills it with the data (in the
+    // texture's format, the tile's size clipped to the level), or releases
+    // it without data. Nothing for an id that is not sparse.
+    static void UpdateSparseTextureTile(GfxDeviceGLES& device, TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data);
+    // The size of a tile of the level, clipped to the level.
+    static void SparseTileSize(const GLESSparseTexture& sparse, int32_t mip, int32_t& width, int32_t& height);
 };

@@ -1,7 +1,8 @@
 // Render textures on the OpenGL ES device over Mesa's software rasteriser:
-// a multisampled texture cleared and resolved, and a grab of the back buffer,
-// read back as pixels.
+// a multisampled texture cleared and resolved, a grab of the back buffer,
+// and mips generated on request, read back as pixels.
 #include <gtest/gtest.h>
+#include <GLES3/gl3.h>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/Image.h"
@@ -85,5 +86,40 @@ TEST_F(RenderTextureGLESTest, AGrabOfTheBackBufferHoldsItsClearColour)
     texture->GrabPixels(-4, 0, 32, 16);
     ASSERT_TRUE(texture->IsCreated());
     EXPECT_EQ(Pixel(texture->GetColorSurface(), 7, 7), 0xFF00FFFFu);
+}
+
+TEST_F(RenderTextureGLESTest, GeneratedMipsFillEveryLevelWithTheTopLevelsPicture)
+{
+    RenderTextureDesc desc;
+    desc.width = desc.height = 16;
+    desc.SetFlag(kRenderTextureMipMap, true);
+    desc.SetFlag(kRenderTextureAutoGenerateMips, false);
+    RenderTexture* texture = NewRegisteredObject<RenderTexture>();
+    texture->SetRenderTextureDesc(desc);
+    texture->AwakeFromLoad(4);
+    ASSERT_TRUE(texture->Create());
+    const uint32_t name = uint32_t(reinterpret_cast<uintptr_t>(device().GetNativeTexturePointer(texture->GetColorSurface()->textureID)));
+    ASSERT_NE(name, 0u);
+    // Each round clears the top level and asks for the chain: every level of
+    // 16, 8, 4, 2 and 1 texels then holds that colour.
+    const ColorRGBAf colours[2] = {ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
+    const uint32_t expected[2] = {0xFF0000FFu, 0xFF00FF00u};
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        device().Clear(1, &colours[round], 1.0f, 0);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        texture->GenerateMips();
+        for (int32_t level = 0, size = 16; size >= 1; ++level, size /= 2)
+        {
+            const std::vector<uint8_t> rgba = ReadTextureLevel(name, GL_TEXTURE_2D, level, size, size);
+            ASSERT_EQ(rgba.size(), size_t(size) * size * 4);
+            for (size_t i = 0; i < rgba.size(); i += 4)
+            {
+                const uint32_t pixel = uint32_t(rgba[i]) | uint32_t(rgba[i + 1]) << 8 | uint32_t(rgba[i + 2]) << 16 | uint32_t(rgba[i + 3]) << 24;
+                ASSERT_EQ(pixel, expected[round]) << "round " << round << ", level " << level << ", texel " << i / 4;
+            }
+        }
+    }
 }
 } // namespace RenderTextureGLESTesting

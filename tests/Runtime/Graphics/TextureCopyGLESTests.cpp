@@ -108,6 +108,29 @@ TEST_F(TextureConvertGLESTest, ATwoDimensionalTextureFillsOneFaceOfACubemap)
         EXPECT_EQ(FaceTexel(*cube, face), face == 3 ? (Texel{200, 10, 20, 255}) : kGrey[face]) << "face " << face;
 }
 
+TEST_F(TextureConvertGLESTest, AConversionIntoATextureWithMipsFillsEveryLevel)
+{
+    Texture2D* source = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(source->InitializeStorage(kSide, kSide, kTexFormatRGBA32, 0, 1, 1));
+    const Texel red{200, 10, 20, 255};
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        std::copy(red.begin(), red.end(), source->GetPrivatePixelData()->data.data() + 4 * i);
+    source->UploadWithoutMipRebuild();
+    // The destination's own levels start grey: 4, 2 and 1 texels wide.
+    Texture2D* destination = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(destination->InitializeStorage(kSide, kSide, kTexFormatRGBA32, kTextureCreationMipChain, 1, 3));
+    std::fill(destination->GetPrivatePixelData()->data.begin(), destination->GetPrivatePixelData()->data.end(), uint8_t(9));
+    destination->UploadWithoutMipRebuild();
+    ASSERT_TRUE(ConvertTexture(source, 0, destination, 0));
+    const uint32_t name = uint32_t(reinterpret_cast<uintptr_t>(device().GetNativeTexturePointer(destination->GetTextureID())));
+    for (int32_t level = 0, size = kSide; size >= 1; ++level, size /= 2)
+    {
+        const std::vector<uint8_t> bytes = ReadTextureLevel(name, GL_TEXTURE_2D, level, size, size);
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            ASSERT_EQ((Texel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]}), red) << "level " << level << ", texel " << i / 4;
+    }
+}
+
 TEST_F(TextureConvertGLESTest, ACubemapsElementGoesIntoTheElementOfAnother)
 {
     const std::array<Texel, 6> colours = {Texel{255, 0, 0, 255}, Texel{0, 255, 0, 255}, Texel{0, 0, 255, 255},

@@ -550,7 +550,10 @@ TEST_F(ApiGLESFakeTest, SparseStorageRefusesASizeThatIsNotWholePages)
     m_Fake.SetInteger(GL_VIRTUAL_PAGE_SIZE_X_EXT, 128);
     m_Fake.SetInteger(GL_VIRTUAL_PAGE_SIZE_Y_EXT, 64);
     ScopedLogCapture log;
-    EXPECT_FALSE(m_Api.SparseTextureStorage(5, GL_RGBA8, 200, 128, 3));
+    int32_t pageWidth = 0, pageHeight = 0;
+    EXPECT_FALSE(m_Api.SparseTextureStorage(5, GL_RGBA8, 200, 128, 3, pageWidth, pageHeight));
+    EXPECT_EQ(pageWidth, 128);
+    EXPECT_EQ(pageHeight, 64);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message,
               "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 128x64; trying to create "
@@ -558,7 +561,7 @@ TEST_F(ApiGLESFakeTest, SparseStorageRefusesASizeThatIsNotWholePages)
     EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 0u);
 
     m_Fake.SetInteger(GL_NUM_SPARSE_LEVELS_EXT, 1);
-    EXPECT_TRUE(m_Api.SparseTextureStorage(5, GL_RGBA8, 256, 128, 3));
+    EXPECT_TRUE(m_Api.SparseTextureStorage(5, GL_RGBA8, 256, 128, 3, pageWidth, pageHeight));
     EXPECT_EQ(m_Fake.CallsTo("glTexStorage2D"), Call{FakeGLCall("glTexStorage2D", {GL_TEXTURE_2D, 3, GL_RGBA8, 256, 128})});
     EXPECT_EQ(m_Fake.CallsTo("glTexPageCommitment"), Call{"glTexPageCommitment(3553, 1, 0, 0, 0, 128, 64, 1, 1)"})
         << "the mip tail from the first level that is not sparse";

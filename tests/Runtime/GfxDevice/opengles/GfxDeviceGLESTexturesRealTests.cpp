@@ -1,11 +1,14 @@
 // Texture uploads of the OpenGL ES device on Mesa's software rasteriser,
 // read back through a framebuffer: direct and converted uploads keep the
 // pixels, every level arrives; a texture's sampler settings become its GL
-// filter and wrap.
+// filter and wrap; its name becomes its GL label; a sparse texture takes
+// tiles where the context has sparse storage and answers 1 x 1 tiles where
+// it has not.
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <GLES3/gl3.h>
+#include <GLES3/gl32.h>
 #include <vector>
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
@@ -114,5 +117,48 @@ TEST_F(GLESTextureUploadTest, SamplerSettingsBecomeTheTexturesFilterAndWrap)
         device().DeleteTexture(kUploadTestTexture);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+TEST_F(GLESTextureUploadTest, ATexturesNameBecomesItsGLLabel)
+{
+    if (!GetGraphicsCapsGLES().hasDebugLabel)
+        GTEST_SKIP() << "the context has no debug labels";
+    const std::vector<uint8_t> rgba(64, 1);
+    device().UploadTexture2D(kUploadTestTexture, 2, rgba.data(), rgba.size(), 4, 4, 8, 1, 0);
+    device().SetTextureName(kUploadTestTexture, "Albedo");
+    char label[32] = {};
+    GLsizei length = 0;
+    glGetObjectLabel(GL_TEXTURE, TextureIdMapGLES::Find(kUploadTestTexture)->name, sizeof(label), &length, label);
+    EXPECT_STREQ(label, "Albedo");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESTextureUploadTest, ASparseTextureTakesTilesWhereTheContextHasSparseStorageAndIs1x1Otherwise)
+{
+    int32_t tileWidth = 0, tileHeight = 0;
+    device().CreateSparseTexture(kUploadTestTexture, 256, 256, 8, 1, tileWidth, tileHeight);
+    if (!GetGraphicsCapsGLES().hasSparseTexture)
+    {
+        EXPECT_EQ(tileWidth, 1);
+        EXPECT_EQ(tileHeight, 1);
+        EXPECT_EQ(TextureIdMapGLES::Find(kUploadTestTexture), nullptr);
+        const std::vector<uint8_t> tile(4, 9);
+        device().UploadSparseTextureTile(kUploadTestTexture, 0, 0, 0, tile.data(), tile.size());
+        EXPECT_EQ(TextureIdMapGLES::Find(kUploadTestTexture), nullptr);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return;
+    }
+    ASSERT_GT(tileWidth, 0);
+    ASSERT_GT(tileHeight, 0);
+    // Tile (0, 0) filled with a pattern reads back in its place.
+    std::vector<uint8_t> tile(size_t(tileWidth) * tileHeight * 4);
+    for (size_t i = 0; i < tile.size(); ++i)
+        tile[i] = static_cast<uint8_t>(i * 7 + 3);
+    device().UploadSparseTextureTile(kUploadTestTexture, 0, 0, 0, tile.data(), tile.size());
+    const std::vector<uint8_t> level = ReadLevel(TextureIdMapGLES::Find(kUploadTestTexture)->name, 0, 256, 256);
+    for (int32_t y = 0; y < tileHeight && y < 256; ++y)
+        for (int32_t x = 0; x < tileWidth * 4 && x < 256 * 4; ++x)
+            ASSERT_EQ(level[size_t(y) * 256 * 4 + size_t(x)], tile[size_t(y) * tileWidth * 4 + size_t(x)]) << x / 4 << ", " << y;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace

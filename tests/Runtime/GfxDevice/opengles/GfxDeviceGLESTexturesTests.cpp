@@ -1,6 +1,7 @@
 // The OpenGL ES device's textures on the recording GL: binds of unknown
 // ids, uploads per level and their refusals, deletion, textures made
-// outside the engine and copies between textures.
+// outside the engine, copies between textures, mip generation, debug
+// names and sparse textures.
 #include <gtest/gtest.h>
 #include <GLES3/gl32.h>
 #include <string>
@@ -294,5 +295,168 @@ TEST_F(GfxDeviceGLESTexturesTest, CopyingAnElementTakesItsMipsSize)
     m_Fake.ClearCalls();
     Device().CopyTexture(18, 19);
     EXPECT_EQ(m_Fake.CountCalls("glCopyImageSubData"), 9u);
+}
+TEST_F(GfxDeviceGLESTexturesTest, GeneratingMipsOfASurfaceWorksOnItsTextureAndKeepsTheUnitsBinding)
+{
+    Upload(30, 8, 4);
+    Upload(31, 4, 1);
+    const uint32_t name = TextureIdMapGLES::Find(30)->name;
+    Bind(31, 0);
+    m_Fake.ClearCalls();
+    RenderSurfaceGLES surface;
+    surface.textureID = 30;
+    Device().GenerateMips(RenderSurfaceHandle{&surface});
+    EXPECT_EQ(m_Fake.CallsTo("glGenerateMipmap"), (std::vector<std::string>{FakeGLCall("glGenerateMipmap", {GL_TEXTURE_2D})}));
+    EXPECT_EQ(m_Fake.CallsTo("glBindTexture").front(), FakeGLCall("glBindTexture", {GL_TEXTURE_2D, name}));
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(0), TextureIdMapGLES::Find(31)->name);
+
+    // Nothing for no surface, a surface without a texture id, or an id without a texture.
+    m_Fake.ClearCalls();
+    Device().GenerateMips(RenderSurfaceHandle{});
+    surface.textureID = 0;
+    Device().GenerateMips(RenderSurfaceHandle{&surface});
+    surface.textureID = 999;
+    Device().GenerateMips(RenderSurfaceHandle{&surface});
+    EXPECT_EQ(m_Fake.CountCalls("glGenerateMipmap"), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, ATexturesNameLabelsItsGLTextureWhereDebugLabelsExist)
+{
+    Upload(32, 4, 1);
+    Device().SetTextureName(32, "Albedo");
+    Device().SetTextureName(99, "Unknown");
+    EXPECT_EQ(m_Fake.CountCalls("glObjectLabel") + m_Fake.CountCalls("glLabelObjectEXT"), 0u) << "no debug labels";
+
+    Destroy();
+    m_Fake.SetExtensions({"GL_EXT_debug_label", "GL_KHR_debug"});
+    ASSERT_NE(Create(), nullptr);
+    Upload(33, 4, 1);
+    const uint32_t labelled = TextureIdMapGLES::Find(33)->name;
+    m_Fake.ClearCalls();
+    Device().SetTextureName(33, "Albedo");
+    Device().SetTextureName(99, "Unknown");
+    EXPECT_EQ(m_Fake.CallsTo("glObjectLabel"), (std::vector<std::string>{"glObjectLabel(" + std::to_string(GL_TEXTURE) + ", " +
+                                                                          std::to_string(labelled) + ", -1, &)"}));
+}
+
+// The sparse path: OpenGL ES 3.2 with the sparse extension, pages of 64 x 32
+// RGBA8 texels, the first two levels sparse.
+class GfxDeviceGLESSparseTexturesTest : public GfxDeviceGLESTexturesTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESFakeTest::SetUp();
+        m_Fake.SetExtensions({"GL_EXT_sparse_texture"});
+        m_Fake.SetInteger(GL_VIRTUAL_PAGE_SIZE_X_EXT, 64);
+        m_Fake.SetInteger(GL_VIRTUAL_PAGE_SIZE_Y_EXT, 32);
+        m_Fake.SetInteger(GL_NUM_SPARSE_LEVELS_EXT, 2);
+        gRecordingShellAPI = 7;
+        ASSERT_NE(Create(), nullptr);
+        m_Fake.ClearCalls();
+    }
+    void TearDown() override
+    {
+        for (TextureID id : m_Ids)
+            Device().DeleteTexture(id);
+        GfxDeviceGLESTexturesTest::TearDown();
+    }
+    void CreateSparse(TextureID id, int32_t width, int32_t height, int32_t mips, int32_t& tileWidth, int32_t& tileHeight)
+    {
+        m_Ids.push_back(id);
+        Device().CreateSparseTexture(id, width, height, kTexturesTestRGBA8, mips, tileWidth, tileHeight);
+    }
+};
+
+TEST_F(GfxDeviceGLESSparseTexturesTest, ASparseTextureAnswersItsPagesAndCommitsFillsAndReleasesTiles)
+{
+    int32_t tileWidth = 0, tileHeight = 0;
+    CreateSparse(40, 128, 64, 3, tileWidth, tileHeight);
+    EXPECT_EQ(tileWidth, 64);
+    EXPECT_EQ(tileHeight, 32);
+    const GLESTexture* texture = TextureIdMapGLES::Find(40);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->sparse);
+    EXPECT_EQ(texture->mipCount, 3);
+    EXPECT_EQ(m_Fake.CallsTo("glTexStorage2D"), (std::vector<std::string>{FakeGLCall("glTexStorage2D", {GL_TEXTURE_2D, 3, GL_RGBA8, 128, 64})}));
+    EXPECT_EQ(m_Fake.CallsTo("glTexPageCommitment"),
+              (std::vector<std::string>{FakeGLCall("glTexPageCommitment", {GL_TEXTURE_2D, 2, 0, 0, 0, 32, 16, 1, 1})}))
+        << "the mip tail is resident from the start";
+
+    // Tile (1, 1) of level 0 is committed and filled; level 2 is smaller
+    // than a tile and takes its own size.
+    m_Fake.ClearCalls();
+    const std::vector<uint8_t> tile(64 * 32 * 4, 0x5A);
+    Device().UploadSparseTextureTile(40, 1, 1, 0, tile.data(), tile.size());
+    Device().UploadSparseTextureTile(40, 0, 0, 2, tile.data(), 32 * 16 * 4);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(0), texture->name) << "bound on unit 0";
+    EXPECT_EQ(m_Fake.CallsTo("glTexPageCommitment"),
+              (std::vector<std::string>{FakeGLCall("glTexPageCommitment", {GL_TEXTURE_2D, 0, 64, 32, 0, 64, 32, 1, 1}),
+                                        FakeGLCall("glTexPageCommitment", {GL_TEXTURE_2D, 2, 0, 0, 0, 64, 32, 1, 1})}));
+    const std::vector<std::string> uploads = m_Fake.CallsTo("glTexSubImage2D");
+    ASSERT_EQ(uploads.size(), 2u);
+    const std::string pixels = ", " + std::to_string(GL_RGBA) + ", " + std::to_string(GL_UNSIGNED_BYTE) + ", &)";
+    EXPECT_EQ(uploads[0], "glTexSubImage2D(" + std::to_string(GL_TEXTURE_2D) + ", 0, 64, 32, 64, 32" + pixels);
+    EXPECT_EQ(uploads[1], "glTexSubImage2D(" + std::to_string(GL_TEXTURE_2D) + ", 2, 0, 0, 32, 16" + pixels);
+
+    // Without data the tile's pages are released and nothing is uploaded.
+    m_Fake.ClearCalls();
+    Device().UploadSparseTextureTile(40, 1, 1, 0, nullptr, 0);
+    EXPECT_EQ(m_Fake.CallsTo("glTexPageCommitment"),
+              (std::vector<std::string>{FakeGLCall("glTexPageCommitment", {GL_TEXTURE_2D, 0, 64, 32, 0, 64, 32, 1, 0})}));
+    EXPECT_EQ(m_Fake.CountCalls("glTexSubImage2D"), 0u);
+
+    // Data shorter than the tile is refused whole.
+    m_Fake.ClearCalls();
+    {
+        ScopedLogCapture log;
+        Device().UploadSparseTextureTile(40, 0, 0, 0, tile.data(), tile.size() - 1);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message.rfind("Sparse texture tile of 64 x 32 ", 0), 0u) << log.Entry(0).message;
+    }
+    EXPECT_EQ(m_Fake.CountCalls("glTexPageCommitment") + m_Fake.CountCalls("glTexSubImage2D"), 0u);
+
+    // A deleted texture is no longer sparse: its tiles are ignored.
+    Device().DeleteTexture(40);
+    EXPECT_EQ(TextureIdMapGLES::FindSparseTexture(40), nullptr);
+    m_Fake.ClearCalls();
+    Device().UploadSparseTextureTile(40, 0, 0, 0, tile.data(), tile.size());
+    EXPECT_TRUE(m_Fake.Calls().empty());
+}
+
+TEST_F(GfxDeviceGLESSparseTexturesTest, WithoutSparseStorageTheTileIs1x1AndTilesAreDropped)
+{
+    struct RefusedCase
+    {
+        const char* why;
+        bool extension;
+        int32_t width;
+    };
+    const RefusedCase cases[] = {
+        {"no sparse extension", false, 128},
+        {"a width of no whole pages", true, 100},
+    };
+    for (const RefusedCase& refused : cases)
+    {
+        Destroy();
+        m_Fake.SetExtensions({});
+        if (refused.extension)
+            m_Fake.SetExtensions({"GL_EXT_sparse_texture"});
+        ASSERT_NE(Create(), nullptr);
+        m_Fake.ClearCalls();
+        ScopedLogCapture log;
+        int32_t tileWidth = 0, tileHeight = 0;
+        CreateSparse(41, refused.width, 64, 1, tileWidth, tileHeight);
+        EXPECT_EQ(tileWidth, 1) << refused.why;
+        EXPECT_EQ(tileHeight, 1) << refused.why;
+        EXPECT_EQ(TextureIdMapGLES::FindSparseTexture(41), nullptr) << refused.why;
+        EXPECT_EQ(TextureIdMapGLES::Find(41), nullptr) << refused.why;
+        EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 0u) << refused.why;
+        EXPECT_EQ(log.Count(), refused.extension ? 1u : 0u) << refused.why;
+        const std::vector<uint8_t> tile(64 * 32 * 4, 1);
+        m_Fake.ClearCalls();
+        Device().UploadSparseTextureTile(41, 0, 0, 0, tile.data(), tile.size());
+        EXPECT_TRUE(m_Fake.Calls().empty()) << refused.why;
+    }
 }
 } // namespace gles_fake_device
