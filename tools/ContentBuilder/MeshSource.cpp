@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Utilities/Crc32.h"
 
 namespace
 {
@@ -73,8 +74,69 @@ struct MeshSourceReader
 };
 
 const char* const kMeshSourceMembers[] = {"positions", "normals", "tangents", "colors", "uv0", "uv1", "uv2", "uv3", "uv4", "uv5",
-                                          "uv6", "uv7", "boneWeights", "bindPoses", "subMeshes", "indexFormat", "compression", "readable",
+                                          "uv6", "uv7", "boneWeights", "bindPoses", "blendShapes", "subMeshes", "indexFormat", "compression", "readable",
                                           "keepVertices", "keepIndices", "streamed"};
+
+// "blendShapes": channels of frames, each frame a full weight (rising within
+// its channel) and the position deltas, optionally the normal deltas, one
+// per position; only vertices that a frame moves are stored.
+bool ReadBlendShapes(MeshSourceReader& read, const JsonValue& source, uint32_t vertexCount, BlendShapeData& out)
+{
+    const auto fail = [&](int32_t line, const char* message) { return FailMeshSource(read.error, read.file, line, message); };
+    if (source.kind != JsonValue::kArray)
+        return fail(source.line, "\"blendShapes\" takes one {\"name\", \"frames\"} per shape");
+    out.Clear();
+    for (const JsonValue& item : source.items)
+    {
+        const JsonValue* name = item.kind == JsonValue::kObject ? item.Find("name") : nullptr;
+        const JsonValue* frames = item.kind == JsonValue::kObject ? item.Find("frames") : nullptr;
+        if (!name || name->kind != JsonValue::kString || !frames || frames->kind != JsonValue::kArray || frames->items.empty())
+            return fail(item.line, "a blend shape is {\"name\": a text, \"frames\": at least one {\"weight\", \"positions\"}}");
+        MeshBlendShapeChannel channel;
+        channel.name.assign(name->text.c_str(), kMemDynamicArray);
+        channel.nameHash = Crc32Finish(Crc32UpdateWithTable(Crc32Init(), name->text.data(), name->text.size()));
+        channel.frameIndex = int32_t(out.shapes.size());
+        channel.frameCount = int32_t(frames->items.size());
+        for (const JsonValue& frame : frames->items)
+        {
+            const JsonValue* weight = frame.kind == JsonValue::kObject ? frame.Find("weight") : nullptr;
+            const JsonValue* positions = frame.kind == JsonValue::kObject ? frame.Find("positions") : nullptr;
+            if (!weight || !positions)
+                return fail(frame.line, "a blend shape's frame is {\"weight\": a number, \"positions\": one delta per position}");
+            float full = 0;
+            if (!read.Number(*weight, full))
+                return false;
+            if (out.shapes.size() > size_t(channel.frameIndex) && !(full > out.fullWeights.back()))
+                return fail(weight->line, "a blend shape's frame weights rise from frame to frame");
+            int32_t three = 3;
+            std::vector<float> moves, turns;
+            if (!read.Vectors(*positions, "positions", vertexCount, three, moves))
+                return false;
+            const JsonValue* normals = frame.Find("normals");
+            if (normals && !read.Vectors(*normals, "normals", vertexCount, three, turns))
+                return false;
+            MeshBlendShape shape;
+            shape.firstVertex = uint32_t(out.vertices.size());
+            shape.hasNormals = normals != nullptr;
+            for (uint32_t v = 0; v < vertexCount; ++v)
+            {
+                BlendShapeVertex vertex;
+                vertex.index = v;
+                vertex.vertex = Vector3f(moves[v * 3], moves[v * 3 + 1], moves[v * 3 + 2]);
+                if (normals)
+                    vertex.normal = Vector3f(turns[v * 3], turns[v * 3 + 1], turns[v * 3 + 2]);
+                if (vertex.vertex == Vector3f(0, 0, 0) && vertex.normal == Vector3f(0, 0, 0))
+                    continue;
+                out.vertices.push_back(vertex);
+            }
+            shape.vertexCount = uint32_t(out.vertices.size()) - shape.firstVertex;
+            out.shapes.push_back(shape);
+            out.fullWeights.push_back(full);
+        }
+        out.channels.push_back(channel);
+    }
+    return true;
+}
 
 int32_t MeshTopologyFromName(const std::string& name)
 {
@@ -184,6 +246,10 @@ bool BuildMeshSource(Mesh& mesh, const JsonValue& source, const std::string& fil
                     return false;
         }
     }
+
+    if (const JsonValue* shapes = source.Find("blendShapes"))
+        if (!ReadBlendShapes(read, *shapes, vertexCount, mesh.GetBlendShapeData()))
+            return false;
 
     const JsonValue* subMeshes = source.Find("subMeshes");
     if (!subMeshes || subMeshes->kind != JsonValue::kArray || subMeshes->items.empty())

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Graphics/Mesh/MeshTypes.h"
+#include "Runtime/Math/Vector3.h"
 
 void CalculateBlendShapeFrameWeights(const float* weights, int32_t weightCount, const BlendShapeData& data, float minimum, float maximum,
                                      dynamic_array<BlendShapeFrameWeight>& out)
@@ -36,6 +37,41 @@ void CalculateBlendShapeFrameWeights(const float* weights, int32_t weightCount, 
     }
 }
 
+namespace
+{
+// The vertices of a listed frame; null when the frame or its range lies outside the data.
+const MeshBlendShape* FrameShape(const BlendShapeData& data, const BlendShapeFrameWeight& frame)
+{
+    if (frame.frame < 0 || size_t(frame.frame) >= data.shapes.size())
+        return nullptr;
+    const MeshBlendShape& shape = data.shapes[size_t(frame.frame)];
+    return size_t(shape.firstVertex) + shape.vertexCount > data.vertices.size() ? nullptr : &shape;
+}
+} // namespace
+
+void ApplyBlendShapesToVertices(const float* weights, int32_t weightCount, const BlendShapeData& data, float minimum, float maximum,
+                                Vector3f* positions, Vector3f* normals, uint32_t vertexCount)
+{
+    dynamic_array<BlendShapeFrameWeight> frames(kMemTempAlloc);
+    CalculateBlendShapeFrameWeights(weights, weightCount, data, minimum, maximum, frames);
+    for (const BlendShapeFrameWeight& frame : frames)
+    {
+        const MeshBlendShape* shape = FrameShape(data, frame);
+        if (!shape)
+            continue;
+        const BlendShapeVertex* begin = data.vertices.data() + shape->firstVertex;
+        const bool withNormals = normals && shape->hasNormals;
+        for (const BlendShapeVertex* vertex = begin; vertex != begin + shape->vertexCount; ++vertex)
+        {
+            if (vertex->index >= vertexCount)
+                continue;
+            positions[vertex->index] += vertex->vertex * frame.weight;
+            if (withNormals)
+                normals[vertex->index] += vertex->normal * frame.weight;
+        }
+    }
+}
+
 void ApplyBlendShapesToSampledVertices(const float* weights, int32_t weightCount, const BlendShapeData& data, float minimum, float maximum,
                                        bool wantNormals, const uint32_t vertexIndices[4], float positions[3][4], float normals[3][4])
 {
@@ -43,11 +79,10 @@ void ApplyBlendShapesToSampledVertices(const float* weights, int32_t weightCount
     CalculateBlendShapeFrameWeights(weights, weightCount, data, minimum, maximum, frames);
     for (const BlendShapeFrameWeight& frame : frames)
     {
-        if (size_t(frame.frame) >= data.shapes.size())
+        const MeshBlendShape* found = FrameShape(data, frame);
+        if (!found)
             continue;
-        const MeshBlendShape& shape = data.shapes[size_t(frame.frame)];
-        if (size_t(shape.firstVertex) + shape.vertexCount > data.vertices.size())
-            continue;
+        const MeshBlendShape& shape = *found;
         const BlendShapeVertex* begin = data.vertices.data() + shape.firstVertex;
         const BlendShapeVertex* end = begin + shape.vertexCount;
         for (int v = 0; v < 4; ++v)

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
@@ -163,21 +164,35 @@ bool SkinnedMeshRenderer::Deform()
     SharedMeshData& shared = *mesh->GetSharedMeshData();
     const int32_t boneCount = int32_t(shared.GetBindPoses().size());
     const uint32_t vertexCount = mesh->GetVertexCount();
-    if (boneCount == 0 || !shared.HasBoneWeights() || vertexCount == 0 || !mesh->GetVertexData().GetDataPointer())
+    if (vertexCount == 0 || !mesh->GetVertexData().GetDataPointer())
         return false;
-    // Without a pose for every bind pose (too few bones, or no bones and no
-    // animation to pose them) the mesh is drawn at rest rather than collapsed.
-    m_Skin.EnsureAnimatorBinding();
-    const bool posed = m_Skin.HasBoneTransforms() ? int32_t(m_Skin.GetBones().size()) >= boneCount : GetSkinPoseHook() != nullptr;
-    if (!posed)
-        return false;
-    // The deformation reads the pose of every bone index it meets (the mesh
-    // keeps its largest index until its weights change).
-    if (mesh->GetMaxBoneIndex() >= boneCount)
+    const bool skinned = boneCount > 0 && shared.HasBoneWeights();
+    if (skinned)
     {
-        LogEntry entry = MakeLogEntry("Bone index is not within the number of bones.", kLogModeError, kSkinnedMeshRendererFile, __LINE__);
-        entry.instanceID = GetInstanceID();
-        SubmitLogEntry(entry);
+        // Without a pose for every bind pose (too few bones, or no bones and
+        // no animation to pose them) the mesh is drawn at rest rather than
+        // collapsed.
+        m_Skin.EnsureAnimatorBinding();
+        const bool posed = m_Skin.HasBoneTransforms() ? int32_t(m_Skin.GetBones().size()) >= boneCount : GetSkinPoseHook() != nullptr;
+        if (!posed)
+        {
+            DestroyDeformedMesh();
+            return false;
+        }
+        // The deformation reads the pose of every bone index it meets (the
+        // mesh keeps its largest index until its weights change).
+        if (mesh->GetMaxBoneIndex() >= boneCount)
+        {
+            LogEntry entry = MakeLogEntry("Bone index is not within the number of bones.", kLogModeError, kSkinnedMeshRendererFile, __LINE__);
+            entry.instanceID = GetInstanceID();
+            SubmitLogEntry(entry);
+            return false;
+        }
+    }
+    else if (m_Skin.GetValidBlendShapeWeightCount() == 0)
+    {
+        // Neither bones nor blend shapes move it: the mesh draws as it is.
+        DestroyDeformedMesh();
         return false;
     }
     // A new mesh, or a copy someone destroyed, takes a fresh copy.
@@ -204,9 +219,9 @@ bool SkinnedMeshRenderer::Deform()
     if (!data)
         return false;
     int32_t bones = data->bonesPerVertex;
-    const void* weights = data->boneWeights;
+    const void* weights = skinned ? data->boneWeights : nullptr;
     // Variable counts and "none from the quality level" skin by four.
-    if (bones != 1 && bones != 2 && bones != 4)
+    if (skinned && bones != 1 && bones != 2 && bones != 4)
     {
         bones = 4;
         weights = shared.GetBoneWeights(4);
@@ -221,6 +236,12 @@ bool SkinnedMeshRenderer::Deform()
         normals.resize_uninitialized(vertexCount);
         mesh->ExtractChannelFloats(kShaderChannelNormal, 3, &normals[0].x);
     }
+    // The shapes reshape the mesh at rest; the bones then move the result.
+    // Weights count from 0 up to each shape's full weight, as where
+    // particles sample the surface, so both see one shape.
+    if (data->blendShapeCount > 0 && data->blendShapes)
+        ApplyBlendShapesToVertices(data->blendShapeWeights, data->blendShapeCount, *data->blendShapes, 0.0f, 1.0f, positions.data(),
+                                   withNormals ? normals.data() : nullptr, vertexCount);
     if (weights)
     {
         // Each vertex moves by its bones' poses, blended by their weights.
@@ -245,7 +266,7 @@ bool SkinnedMeshRenderer::Deform()
         }
     }
     MeshSkinning::ReleaseSkinData(data);
-    if (!weights)
+    if (skinned && !weights)
         return false;
 
     deformed->SetVertices(positions.data(), vertexCount);

@@ -1,10 +1,12 @@
 #pragma once
-// The renderer that deforms its mesh by bones (class 137): once a frame, after
-// the scripts moved the bones, it skins the mesh's positions and normals on the
-// CPU into a copy of the mesh that only it draws, under its own transform, and
-// takes that copy's bounds. A mesh without bind poses or bone weights draws as
-// it is. Its skinning state (mesh, bones, root bone, quality, blend-shape
-// weights, animator binding, manager slot) is the embedded RendererSkin.
+// The renderer that deforms its mesh by blend shapes and bones (class 137):
+// once a frame, after the scripts moved the bones, it applies the weighted
+// blend shapes to the mesh's positions and normals and then skins them, on
+// the CPU, into a copy of the mesh that only it draws, under its own
+// transform, and takes that copy's bounds. A mesh that neither bones nor
+// weighted blend shapes move draws as it is. Its skinning state (mesh,
+// bones, root bone, quality, blend-shape weights, animator binding, manager
+// slot) is the embedded RendererSkin.
 #include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Graphics/Renderer.h"
 
@@ -29,9 +31,10 @@ public:
     // The copy the last deformation wrote; null before the first one.
     Mesh* GetDeformedMesh() const;
 
-    // Skins the mesh by the bones' current pose into the deformed copy; false
-    // (drawing the mesh as it is) without a mesh, bind poses, bone weights or
-    // a pose.
+    // Applies the blend shapes and skins the mesh by the bones' current pose
+    // into the deformed copy; false (drawing the mesh as it is) without a
+    // mesh, without a pose for its bones, or with neither bones nor weighted
+    // blend shapes.
     bool Deform();
     // Every skinned mesh renderer the renderers' manager holds deforms; the
     // player calls this once a frame before it renders.

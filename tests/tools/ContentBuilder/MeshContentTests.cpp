@@ -1,6 +1,6 @@
 // Meshes written from sources: plain ones load back equal, compressed ones
-// within their level's steps, the format's example builds, and an index past
-// the vertices stops the build at its line.
+// within their level's steps, the format's example builds, an index past
+// the vertices stops the build at its line, and blend shapes are stored.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/Crc32.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -138,6 +139,40 @@ TEST_F(MeshContentTest, BindPosesAreStoredRowByRow)
 
     EXPECT_FALSE(Build(kManifest, {{"level0.json", level("[[1, 0, 0, 1]]")}}));
     EXPECT_EQ(m_Error.ToString(), "level0.json:5: a bind pose is an array of 16 numbers, row by row");
+}
+
+// Blend shapes are stored per channel, each frame with the vertices it
+// moves; frame weights that do not rise stop the build at their line.
+TEST_F(MeshContentTest, BlendShapesKeepTheVerticesEachFrameMoves)
+{
+    auto level = [](const char* second) {
+        return std::string(R"([{"id": 5, "class": "Mesh", "fields": {"m_Name": "Face"}, "mesh": {
+        "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+        "blendShapes": [{"name": "Smile", "frames": [
+            {"weight": 50, "positions": [[0, 0, 0], [0, 1, 0], [0, 0, 0]]},
+            {"weight": )") + second + R"(, "positions": [[0, 0, 0], [0, 2, 0], [1, 0, 0]], "normals": [[0, 0, 0], [0, 0, 0], [0, 0, 1]]}]}],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2]}]}}])";
+    };
+    ASSERT_TRUE(Build(kManifest, {{"level0.json", level("100")}})) << m_Error.ToString();
+    Mesh* mesh = ReadMesh();
+    ASSERT_NE(mesh, nullptr);
+    const BlendShapeData& shapes = mesh->GetBlendShapeData();
+    ASSERT_EQ(shapes.channels.size(), 1u);
+    EXPECT_STREQ(shapes.channels[0].name.c_str(), "Smile");
+    EXPECT_EQ(shapes.channels[0].nameHash, Crc32Finish(Crc32UpdateWithTable(Crc32Init(), "Smile", 5)));
+    EXPECT_EQ(shapes.channels[0].frameCount, 2);
+    EXPECT_EQ(std::vector<float>(shapes.fullWeights.begin(), shapes.fullWeights.end()), (std::vector<float>{50, 100}));
+    ASSERT_EQ(shapes.shapes.size(), 2u);
+    EXPECT_EQ(shapes.shapes[0].vertexCount, 1u) << "only vertex 1 moves in the first frame";
+    EXPECT_EQ(shapes.shapes[1].firstVertex, 1u);
+    EXPECT_EQ(shapes.shapes[1].vertexCount, 2u);
+    EXPECT_TRUE(shapes.shapes[1].hasNormals);
+    ASSERT_EQ(shapes.vertices.size(), 3u);
+    EXPECT_EQ(shapes.vertices[2].index, 2u);
+    EXPECT_EQ(shapes.vertices[2].normal, Vector3f(0, 0, 1));
+
+    EXPECT_FALSE(Build(kManifest, {{"level0.json", level("40")}}));
+    EXPECT_EQ(m_Error.ToString(), "level0.json:5: a blend shape's frame weights rise from frame to frame");
 }
 
 // The player loads a streamed mesh from the built Data folder: its vertex

@@ -1,6 +1,6 @@
 // The skinned mesh renderer component: its class, its slot in the renderers'
-// manager, and the deformation into its own copy of the mesh under its own
-// transform, which its render node draws.
+// manager, and the deformation by blend shapes and bones into its own copy
+// of the mesh under its own transform, which its render node draws.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -143,6 +143,58 @@ TEST_F(SkinnedMeshRendererTest, WithoutBindPosesBonesForThemOrIndicesInsideThemT
     EXPECT_EQ(log.Entry(0).message, "Bone index is not within the number of bones.");
     EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
 }
+// One channel of two frames, full at 50 and 100: the first lifts vertex 2
+// by 1 along z, the second by 2 (and names a vertex the mesh lacks).
+void AddLiftingBlendShape(Mesh& mesh)
+{
+    BlendShapeData& shapes = mesh.GetBlendShapeData();
+    shapes.channels.push_back(MeshBlendShapeChannel{ConstantString(), 0, 0, 2});
+    shapes.fullWeights.push_back(50.0f);
+    shapes.fullWeights.push_back(100.0f);
+    shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
+    shapes.shapes.push_back(MeshBlendShape{1, 2, false, false});
+    shapes.vertices.push_back(BlendShapeVertex{2, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}});
+    shapes.vertices.push_back(BlendShapeVertex{2, {0, 0, 2}, {0, 0, 0}, {0, 0, 0}});
+    shapes.vertices.push_back(BlendShapeVertex{7, {5, 5, 5}, {0, 0, 0}, {0, 0, 0}});
+}
+
+TEST_F(SkinnedMeshRendererTest, BlendShapesReshapeTheMeshBeforeTheBonesMoveIt)
+{
+    AddLiftingBlendShape(*m_Mesh);
+    // Vertex 2 rides on bone B: at rest it is drawn at (-10, 3, 0).
+    const struct
+    {
+        float weight;
+        const char* vertex2;
+    } cases[] = {
+        {0, "-100 30 0"}, {25, "-100 30 5"}, {50, "-100 30 10"}, {75, "-100 30 15"}, {100, "-100 30 20"}, {150, "-100 30 20"}, {-20, "-100 30 0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.weight);
+        m_Renderer->GetSkin().SetBlendShapeWeights(&c.weight, 1);
+        SkinnedMeshRenderer::DeformAll();
+        EXPECT_EQ(DeformedPositions(), (std::vector<std::string>{"-90 0 0", "-85 10 0", c.vertex2}));
+    }
+    std::vector<Vector3f> source(3);
+    m_Mesh->ExtractChannelFloats(kShaderChannelPosition, 3, &source[0].x);
+    EXPECT_EQ(source[2], Vector3f(0, 1, 0)) << "the shared mesh keeps its rest shape";
+}
+
+TEST_F(SkinnedMeshRendererTest, AMeshWithoutBonesTakesItsBlendShapesAndDrawsAsItIsOnceTheyAreZero)
+{
+    m_Mesh->GetSharedMeshData()->GetBindPoses().clear();
+    AddLiftingBlendShape(*m_Mesh);
+    const float full = 100.0f;
+    m_Renderer->GetSkin().SetBlendShapeWeights(&full, 1);
+    EXPECT_TRUE(m_Renderer->Deform());
+    EXPECT_EQ(DeformedPositions(), (std::vector<std::string>{"0 0 0", "10 0 0", "0 10 20"})) << "in the mesh's own space";
+    const float none = 0.0f;
+    m_Renderer->GetSkin().SetBlendShapeWeights(&none, 1);
+    EXPECT_FALSE(m_Renderer->Deform());
+    EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr) << "no copy left to draw the old shape";
+}
+
 class FakeKinora final : public IKinoraAnimation
 {
 public:
