@@ -23,11 +23,30 @@ struct TextureCache
 struct CacheTexture
 {
     GLuint name = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    // The pixel buffer the texture was made over (a reference), or null.
+    MediaPixelBuffer* pixelBuffer = nullptr;
 };
 
 bool IsMetal()
 {
     return EngineGetSelectedRenderingAPI() == apiMetal;
+}
+
+// BGRA rows and RGBA rows hold the same pixels with red and blue swapped;
+// alpha and every other layout are copied as they are.
+void CopyRows(const uint8_t* source, size_t sourceStride, uint8_t* target, size_t targetStride, uint64_t width, uint64_t height,
+              size_t bytesPerPixel, bool swapRedAndBlue)
+{
+    for (uint64_t y = 0; y < height; ++y)
+    {
+        const uint8_t* from = source + y * sourceStride;
+        uint8_t* to = target + y * targetStride;
+        for (uint64_t x = 0; x < width * bytesPerPixel; x += bytesPerPixel)
+            for (size_t c = 0; c < bytesPerPixel; ++c)
+                to[x + c] = from[x + (swapRedAndBlue && c != 3 ? 2 - c : c)];
+    }
 }
 
 // Uploads the rows (bytes per pixel each) into a new texture; the texture
@@ -41,17 +60,12 @@ void* UploadTexture(void* cache, const MediaPixelBuffer* image, uint64_t width, 
         return nullptr;
     }
     std::vector<uint8_t> rows(static_cast<size_t>(width * height) * bytesPerPixel);
-    for (uint64_t y = 0; y < height; ++y)
-    {
-        const uint8_t* source = image->GetBaseAddress() + y * image->GetBytesPerRow();
-        uint8_t* target = rows.data() + y * width * bytesPerPixel;
-        for (uint64_t x = 0; x < width * bytesPerPixel; x += bytesPerPixel)
-            for (size_t c = 0; c < bytesPerPixel; ++c)
-                target[x + c] = source[x + (swapRedAndBlue && c != 3 ? 2 - c : c)];
-    }
+    CopyRows(image->GetBaseAddress(), image->GetBytesPerRow(), rows.data(), width * bytesPerPixel, width, height, bytesPerPixel, swapRedAndBlue);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     CacheTexture* texture = new CacheTexture();
+    texture->width = static_cast<int32_t>(width);
+    texture->height = static_cast<int32_t>(height);
     glGenTextures(1, &texture->name);
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -65,6 +79,55 @@ void* UploadTexture(void* cache, const MediaPixelBuffer* image, uint64_t width, 
         return nullptr;
     }
     return texture;
+}
+
+// The pixel buffer behind a texture reads what was rendered into the
+// texture: its rows are filled from the texture's level when it is locked.
+void ReadTextureIntoPixelBuffer(void* context, MediaPixelBuffer& buffer)
+{
+    const CacheTexture& texture = *static_cast<const CacheTexture*>(context);
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT || texture.name == 0)
+        return;
+    // OpenGL ES 2 has one framebuffer binding for drawing and reading.
+    const bool es2 = EngineGetSelectedRenderingAPI() == apiOpenGLES2;
+    const GLenum target = es2 ? GL_FRAMEBUFFER : GL_READ_FRAMEBUFFER;
+    GLint previous = 0, previousAlignment = 4;
+    glGetIntegerv(es2 ? GL_FRAMEBUFFER_BINDING : GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(target, framebuffer);
+    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name, 0);
+    if (glCheckFramebufferStatus(target) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        std::vector<uint8_t> rgba(size_t(texture.width) * size_t(texture.height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        CopyRows(rgba.data(), size_t(texture.width) * 4, buffer.GetBaseAddress(), buffer.GetBytesPerRow(), uint64_t(texture.width),
+                 uint64_t(texture.height), 4, true);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
+    glBindFramebuffer(target, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+}
+
+// What was written into the rows goes into the texture when they are unlocked.
+void WritePixelBufferIntoTexture(void* context, const MediaPixelBuffer& buffer)
+{
+    const CacheTexture& texture = *static_cast<const CacheTexture*>(context);
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT || texture.name == 0)
+        return;
+    std::vector<uint8_t> rgba(size_t(texture.width) * size_t(texture.height) * 4);
+    CopyRows(buffer.GetBaseAddress(), buffer.GetBytesPerRow(), rgba.data(), size_t(texture.width) * 4, uint64_t(texture.width),
+             uint64_t(texture.height), 4, true);
+    GLint previous = 0, previousAlignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 } // namespace
 
@@ -106,6 +169,11 @@ void ReleaseCVTextureCacheTexture(void* texture)
     CacheTexture* cacheTexture = static_cast<CacheTexture*>(texture);
     if (!cacheTexture)
         return;
+    if (cacheTexture->pixelBuffer)
+    {
+        cacheTexture->pixelBuffer->SetBacking(MediaPixelBufferBacking());
+        MediaRelease(cacheTexture->pixelBuffer);
+    }
     if (cacheTexture->name)
         glDeleteTextures(1, &cacheTexture->name);
     delete cacheTexture;
@@ -125,16 +193,34 @@ intptr_t GetTextureFromCVTextureCache(void* texture)
     return static_cast<intptr_t>(GetGLTextureFromCVTextureCache(texture));
 }
 
-MediaPixelBuffer* CreatePixelBufferForTexture(uint64_t, uint64_t)
+MediaPixelBuffer* CreatePixelBufferForTexture(uint64_t width, uint64_t height)
 {
-    return nullptr;
+    if (width > UINT32_MAX || height > UINT32_MAX)
+        return nullptr;
+    return MediaPixelBuffer::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), kMediaPixelFormat32BGRA);
 }
 
-void* CreateBGRA32TextureFromCVTextureCache(void*, uint64_t, uint64_t, MediaPixelBuffer** pixelBuffer)
+void* CreateBGRA32TextureFromCVTextureCache(void* cache, uint64_t width, uint64_t height, MediaPixelBuffer** pixelBuffer)
 {
+    MediaPixelBuffer* buffer = CreatePixelBufferForTexture(width, height);
     if (pixelBuffer)
-        *pixelBuffer = CreatePixelBufferForTexture(0, 0);
-    return nullptr;
+        *pixelBuffer = buffer;
+    if (!buffer)
+        return nullptr;
+    CacheTexture* texture = static_cast<CacheTexture*>(CreateTextureFromCVTextureCache(cache, buffer, width, height));
+    if (texture)
+    {
+        texture->pixelBuffer = MediaRetain(buffer);
+        MediaPixelBufferBacking backing;
+        backing.read = &ReadTextureIntoPixelBuffer;
+        backing.write = &WritePixelBufferIntoTexture;
+        backing.context = texture;
+        buffer->SetBacking(backing);
+    }
+    // Without an out argument nobody else holds the buffer: the texture's reference keeps it.
+    if (!pixelBuffer)
+        buffer->Release();
+    return texture;
 }
 
 void CMVideoSampling_Initialize(CMVideoSampling* sampling)

@@ -1,11 +1,12 @@
 #pragma once
 // Decoded video frames as textures of the current graphics API. The texture
 // "cache" here uploads each frame's pixels into a GL texture of its own (no
-// shared pixel-buffer memory exists on Mesa, so frames are copied, and
-// display surfaces cannot be backed by a pixel buffer: the BGRA32 pixel-buffer
-// texture answers null and they keep their own target). Metal is not built:
-// under it there is no cache. A cache and its textures belong to the thread
-// that renders with the current context.
+// shared pixel-buffer memory exists on Mesa, so frames are copied). A texture
+// made over a new pixel buffer (the BGRA32 one) stands behind that buffer:
+// locking the buffer reads what was rendered into the texture, unlocking it
+// after a write uploads the rows. Metal is not built: under it there is no
+// cache. A cache, its textures and the locks of their pixel buffers belong
+// to the thread that renders with the current context.
 #include <cstdint>
 
 class MediaPixelBuffer;
@@ -23,9 +24,12 @@ void ReleaseCVTextureCacheTexture(void* texture);
 uint32_t GetGLTextureFromCVTextureCache(void* texture);
 // The native handle of the current API; 0 for a null texture.
 intptr_t GetTextureFromCVTextureCache(void* texture);
-// No pixel buffer can back a texture here: null.
+// A new 32-bit BGRA pixel buffer of the size (the caller's reference), or
+// null for a size no texture takes.
 MediaPixelBuffer* CreatePixelBufferForTexture(uint64_t width, uint64_t height);
-// Null, with a null pixel buffer.
+// A BGRA32 texture of the size over a new pixel buffer, which goes to the
+// out argument (the caller's reference, even when the texture fails);
+// null without a cache or a buffer.
 void* CreateBGRA32TextureFromCVTextureCache(void* cache, uint64_t width, uint64_t height, MediaPixelBuffer** pixelBuffer);
 
 // One cache, the texture of the last sampled image, and that image (a reference).

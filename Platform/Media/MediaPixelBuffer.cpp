@@ -43,6 +43,18 @@ MediaPixelBuffer::MediaPixelBuffer(uint32_t width, uint32_t height, uint32_t pix
 {
 }
 
+void MediaPixelBuffer::LockBaseAddress(uint32_t)
+{
+    if (m_Backing.read)
+        m_Backing.read(m_Backing.context, *this);
+}
+
+void MediaPixelBuffer::UnlockBaseAddress(uint32_t flags)
+{
+    if (m_Backing.write && !(flags & kMediaPixelBufferLockReadOnly))
+        m_Backing.write(m_Backing.context, *this);
+}
+
 MediaSampleBuffer::MediaSampleBuffer(MediaPixelBuffer* image, const MediaTime& presentationTime)
     : m_Image(MediaRetain(image)), m_PresentationTime(presentationTime)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // A decoded picture in memory: its size, its pixel format (a four-character
 // code, most significant byte first) and its rows. Counted: whoever copies
-// one out of an output or a sample owns a reference.
+// one out of an output or a sample owns a reference. A buffer can stand
+// behind a GPU texture (its backing): reading its rows then goes through a
+// lock, which brings the texture's picture into them.
 #include <cstdint>
 #include <vector>
 #include "Platform/Media/MediaRefCounted.h"
@@ -20,6 +22,22 @@ constexpr uint32_t kMediaPixelFormat420YpCbCr8BiPlanarVideoRange = MediaFourCC('
 // One 16-bit float depth channel.
 constexpr uint32_t kMediaPixelFormatDepthFloat16 = MediaFourCC('h', 'd', 'e', 'p');
 
+// Lock flag: the rows are only read, so the unlock leaves the backing alone.
+constexpr uint32_t kMediaPixelBufferLockReadOnly = 0x1;
+
+class MediaPixelBuffer;
+
+// Copies between a buffer's rows and what stands behind them; both run on
+// the thread that locks, which must be the one that may use the backing.
+struct MediaPixelBufferBacking
+{
+    // Fills the rows with the backing's picture.
+    void (*read)(void* context, MediaPixelBuffer& buffer) = nullptr;
+    // Gives the rows to the backing.
+    void (*write)(void* context, const MediaPixelBuffer& buffer) = nullptr;
+    void* context = nullptr;
+};
+
 class MediaPixelBuffer : public MediaRefCounted
 {
 public:
@@ -35,6 +53,15 @@ public:
     const uint8_t* GetBaseAddress() const { return m_Bytes.data(); }
     size_t GetDataSize() const { return m_Bytes.size(); }
 
+    // Replaces the backing; an empty one detaches it (the rows keep what
+    // they last held).
+    void SetBacking(const MediaPixelBufferBacking& backing) { m_Backing = backing; }
+    bool HasBacking() const { return m_Backing.read || m_Backing.write; }
+    // With a backing, the rows hold its picture from the lock on; an unlock
+    // without kMediaPixelBufferLockReadOnly hands the rows back to it.
+    void LockBaseAddress(uint32_t flags);
+    void UnlockBaseAddress(uint32_t flags);
+
     // The source time of the frame it holds.
     MediaTime GetPresentationTime() const { return m_PresentationTime; }
     void SetPresentationTime(const MediaTime& time) { m_PresentationTime = time; }
@@ -48,6 +75,7 @@ private:
     uint32_t m_BytesPerRow;
     std::vector<uint8_t> m_Bytes;
     MediaTime m_PresentationTime = kMediaTimeInvalid;
+    MediaPixelBufferBacking m_Backing;
 };
 
 // One decoded video sample: its picture and presentation time.
