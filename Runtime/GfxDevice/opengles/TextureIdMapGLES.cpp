@@ -166,6 +166,11 @@ void TextureIdMapGLES::UpdateSparseTextureTile(GfxDeviceGLES& device, TextureID 
     if (!found || mip < 0)
         return;
     const GLESSparseTexture sparse = *found;
+    // A tile outside the level has no pages (and its offset may not even be a number GL takes).
+    const int64_t left = int64_t(tileX) * sparse.tileWidth;
+    const int64_t bottom = int64_t(tileY) * sparse.tileHeight;
+    if (left < 0 || bottom < 0 || left >= LevelExtent(sparse.width, mip) || bottom >= LevelExtent(sparse.height, mip))
+        return;
     GfxTextureParam binding;
     binding.textureID = id;
     device.SetTextures(kShaderFragment, 1, &binding);
@@ -173,8 +178,8 @@ void TextureIdMapGLES::UpdateSparseTextureTile(GfxDeviceGLES& device, TextureID 
     GLESTexture* texture = GetOrCreate(api, GL_TEXTURE_2D, id);
     if (!texture)
         return;
-    const int32_t x = tileX * sparse.tileWidth;
-    const int32_t y = tileY * sparse.tileHeight;
+    const int32_t x = int32_t(left);
+    const int32_t y = int32_t(bottom);
     if (mip < sparse.mipCount && api.gl.glTexPageCommitment)
         api.gl.glTexPageCommitment(GL_TEXTURE_2D, mip, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1, data ? GL_TRUE : GL_FALSE);
     if (!data)

@@ -65,7 +65,8 @@ public:
     static const GLESSparseTexture* FindSparseTexture(TextureID id);
     // Commits the tile of the level and fills it with the data (in the
     // texture's format, the tile's size clipped to the level), or releases
-    // it without data. Nothing for an id that is not sparse.
+    // it without data. Nothing for an id that is not sparse or a tile
+    // outside the level.
     static void UpdateSparseTextureTile(GfxDeviceGLES& device, TextureID id, int32_t tileX, int32_t tileY, int32_t mip, const void* data);
     // The size of a tile of the level, clipped to the level.
     static void SparseTileSize(const GLESSparseTexture& sparse, int32_t mip, int32_t& width, int32_t& height);

@@ -416,6 +416,12 @@ TEST_F(GfxDeviceGLESSparseTexturesTest, ASparseTextureAnswersItsPagesAndCommitsF
     }
     EXPECT_EQ(m_Fake.CountCalls("glTexPageCommitment") + m_Fake.CountCalls("glTexSubImage2D"), 0u);
 
+    // Tiles outside the level are ignored.
+    for (const int32_t tileX : {2, -1, INT32_MAX})
+        Device().UploadSparseTextureTile(40, tileX, 0, 0, tile.data(), tile.size());
+    Device().UploadSparseTextureTile(40, 0, 1, 1, tile.data(), tile.size());
+    EXPECT_EQ(m_Fake.CountCalls("glTexPageCommitment") + m_Fake.CountCalls("glTexSubImage2D"), 0u);
+
     // A deleted texture is no longer sparse: its tiles are ignored.
     Device().DeleteTexture(40);
     EXPECT_EQ(TextureIdMapGLES::FindSparseTexture(40), nullptr);
