@@ -301,10 +301,17 @@ TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
     device->SyncPendingJobs();
     EXPECT_TRUE(device->IsColorSpaceLinear());
     const dynamic_array<GfxDeviceCall>& calls = NullDevice().GetLoggedCalls();
-    ASSERT_EQ(calls.size(), 2u);
+    // On one processor there is no render thread and the wait is the null
+    // device's own call.
+    const bool direct = &GetGfxDevice() == &GetRealGfxDevice();
+    ASSERT_EQ(calls.size(), direct ? 3u : 2u);
     EXPECT_EQ(calls[0].line, "FinishRendering");
     EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
     EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
+    if (direct)
+    {
+        EXPECT_EQ(calls[2].op, GfxDeviceOp::kSyncPendingJobs);
+    }
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
     DestroyGfxDevice();
