@@ -17,7 +17,9 @@
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Collider;
 class PhysicsScene;
+class Rigidbody;
 class RuntimeScene;
 namespace PhysicsKit
 {
@@ -31,6 +33,8 @@ public:
     static constexpr int32_t kSerializedVersion = 13;
     static constexpr int32_t kLayerCount = 32;
     static constexpr int32_t kMaximumSolverIterations = 255;
+    static constexpr int32_t kDefaultSolverIterations = 6;
+    static constexpr int32_t kDefaultSolverVelocityIterations = 1;
 
     PhysicsManager(MemLabelId label, ObjectCreationMode mode);
     ~PhysicsManager() override;
@@ -136,6 +140,10 @@ struct PhysicsChangeSystems
     int32_t rigidbodyHierarchy = -1;
 };
 const PhysicsChangeSystems& GetPhysicsChangeSystems();
+// Whether the game object's transform hears of its new parents, for its live
+// colliders (until the last of them leaves) or its body with an actor.
+void SetColliderTransformInterest(Collider& collider, bool interested);
+void SetRigidbodyTransformInterest(Rigidbody& body, bool interested);
 
 void InitializePhysicsClass();
 void CleanupPhysicsClass();
