@@ -42,6 +42,7 @@ struct PhysicsModuleState
     int32_t nextSceneHandle = 0;
     bool initialised = false;
     PhysicsChangeSystems changeSystems;
+    PhysicsManager::SceneAllocator sceneAllocator = nullptr;
 };
 // Lives as long as the process and is never destroyed: a run that ends with
 // std::exit (a failed start) must not free the registry under its scenes.
@@ -491,10 +492,22 @@ void SetRigidbodyTransformInterest(Rigidbody& body, bool interested)
         SetHierarchyInterest(*transform, gPhysicsModule.changeSystems.rigidbodyHierarchy, interested);
 }
 
+void PhysicsManager::SetSceneAllocatorForTests(SceneAllocator allocator)
+{
+    gPhysicsModule.sceneAllocator = allocator;
+}
+
 int32_t PhysicsManager::CreatePhysicsScene()
 {
+    void* memory = gPhysicsModule.sceneAllocator
+                       ? gPhysicsModule.sceneAllocator(sizeof(PhysicsScene), alignof(PhysicsScene))
+                       : AllocateMemory(sizeof(PhysicsScene), alignof(PhysicsScene), kMemPhysics, 0, kPhysicsManagerFile, __LINE__);
+    if (!memory)
+    {
+        SubmitLogEntry(MakeLogEntry("Could not create a physics scene: out of memory", kLogModeError, kPhysicsManagerFile, __LINE__));
+        return -1;
+    }
     const int32_t handle = gPhysicsModule.nextSceneHandle++;
-    void* memory = AllocateMemory(sizeof(PhysicsScene), alignof(PhysicsScene), kMemPhysics, 0, kPhysicsManagerFile, __LINE__);
     PhysicsScene* scene = new (memory) PhysicsScene(handle);
     scene->CreateKitScene();
     gPhysicsModule.scenes.push_back(scene);

@@ -47,8 +47,13 @@ public:
     void Reset() override;
     DECLARE_OBJECT_TRANSFER();
 
-    // Scenes of the registry. Handles grow from 0 (the default scene's) and are never reused.
+    // Scenes of the registry. Handles grow from 0 (the default scene's) and
+    // are never reused. Without memory for the scene: -1, after an error.
     static int32_t CreatePhysicsScene();
+    // Where new scenes take their memory (freed with FreeMemory under the
+    // physics label): null restores the memory manager. Tests install one that fails.
+    using SceneAllocator = void* (*)(size_t size, size_t alignment);
+    static void SetSceneAllocatorForTests(SceneAllocator allocator);
     static void DestroyPhysicsScene(int32_t handle);
     static PhysicsScene* GetPhysicsScene(int32_t handle);
     static bool IsDefaultPhysicsScene(int32_t handle);
