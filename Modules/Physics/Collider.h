@@ -56,7 +56,7 @@ public:
     // After its transform or one above it moved to another parent: a shape
     // whose owning body is no longer the one it hangs on is built again on
     // the right actor. True when it was.
-    bool RebuildIfOwnerChanged();
+    virtual bool RebuildIfOwnerChanged();
     // Before a step: a static actor follows its transform; a changed scale rebuilds the shape.
     void SyncFromTransform();
     // Rewrites the layer bits of the shape's filter words, keeping the rest.
