@@ -88,6 +88,8 @@ public:
     // True is refused with an error; the controller stays solid.
     void SetIsTrigger(bool trigger) override;
     AABB GetWorldBounds() const override;
+    // Its shape rides the controller's own actor whatever body is above it.
+    bool RebuildIfOwnerChanged() override { return false; }
     // The upright capsule's box were the controller at the transform.
     AABB ComputeWorldBoundsAt(Transform& transform) const;
     // Root motion: the delta with gravity's accumulated fall by the gravity weight, then the rotation.

@@ -392,6 +392,20 @@ void Collider::RebuildShape()
     m_RebuildingShape = false;
 }
 
+bool Collider::RebuildIfOwnerChanged()
+{
+    if (!m_Shape)
+        return false;
+    // A body without an actor holds no shapes: its colliders stand on static actors.
+    Rigidbody* owner = FindOwningBody();
+    if (owner && !owner->GetKitActor())
+        owner = nullptr;
+    if (owner == m_ShapeBody)
+        return false;
+    RebuildShape();
+    return true;
+}
+
 void Collider::ReleaseAllShapes()
 {
     for (Collider* collider : gLiveColliders)
@@ -544,12 +558,14 @@ Collider::~Collider()
 void Collider::AddToManager()
 {
     gLiveColliders.push_back(this);
+    SetColliderTransformInterest(*this, true);
     CreateShape();
 }
 
 void Collider::RemoveFromManager()
 {
     ReleaseShape();
+    SetColliderTransformInterest(*this, false);
     // Kept in order so that queries answer in the order colliders came alive.
     auto it = std::find(gLiveColliders.begin(), gLiveColliders.end(), this);
     if (it != gLiveColliders.end())

@@ -53,6 +53,10 @@ public:
     void ReleaseShape();
     // Frees the shape and, while live, builds it again where it belongs now.
     void RebuildShape();
+    // After its transform or one above it moved to another parent: a shape
+    // whose owning body is no longer the one it hangs on is built again on
+    // the right actor. True when it was.
+    virtual bool RebuildIfOwnerChanged();
     // Before a step: a static actor follows its transform; a changed scale rebuilds the shape.
     void SyncFromTransform();
     // Rewrites the layer bits of the shape's filter words, keeping the rest.

@@ -7,6 +7,7 @@
 #include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -40,6 +42,7 @@ struct PhysicsModuleState
     int32_t nextSceneHandle = 0;
     bool initialised = false;
     PhysicsChangeSystems changeSystems;
+    PhysicsManager::SceneAllocator sceneAllocator = nullptr;
 };
 // Lives as long as the process and is never destroyed: a run that ends with
 // std::exit (a failed start) must not free the registry under its scenes.
@@ -68,8 +71,39 @@ PhysicsScene** FindScene(int32_t handle)
     return nullptr;
 }
 
-void ColliderHierarchyChanged(const TransformAccess*, uint32_t) {}
-void RigidbodyHierarchyChanged(const TransformAccess*, uint32_t) {}
+GameObject* GameObjectAt(const TransformAccess& access)
+{
+    const Transform* transform = access.hierarchy ? access.hierarchy->transforms[access.index] : nullptr;
+    return transform ? transform->GetGameObjectPtr() : nullptr;
+}
+
+// The transforms that moved to another parent, and those below them: each
+// live collider's shape moves to the actor it belongs on now.
+void ColliderHierarchyChanged(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = GameObjectAt(accesses[i]);
+        for (int32_t c = 0; gameObject && c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.Is<Collider>())
+                static_cast<Collider&>(component).RebuildIfOwnerChanged();
+        }
+    }
+}
+
+// Each body among them finds its parent body again.
+void RigidbodyHierarchyChanged(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = GameObjectAt(accesses[i]);
+        auto* body = gameObject ? static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType())) : nullptr;
+        if (body && body->GetKitActor())
+            body->FindParentBody();
+    }
+}
 
 void FreePhysicsScene(PhysicsScene* scene)
 {
@@ -100,7 +134,8 @@ void KeepThirtyTwoRows(dynamic_array<uint32_t>& matrix)
 
 PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(kDefaultGravity), m_SleepThreshold(0.005f), m_DefaultContactOffset(0.01f), m_BounceThreshold(2.0f),
-      m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false), m_DefaultSolverIterations(6), m_DefaultSolverVelocityIterations(1),
+      m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false), m_DefaultSolverIterations(kDefaultSolverIterations),
+      m_DefaultSolverVelocityIterations(kDefaultSolverVelocityIterations),
       m_LayerCollisionMatrix(kMemPhysics), m_ContactsGeneration(1), m_QueriesHitBackfaces(false), m_AutoSimulation(true),
       m_AutoSyncTransforms(false), m_ReuseCollisionCallbacks(false), m_ClothInterCollisionDistance(0.1f), m_ClothInterCollisionStiffness(0.2f),
       m_ClothInterCollisionSettingsToggle(false), m_ClothGravity(kDefaultGravity), m_ContactPairsMode(0), m_BroadphaseType(0),
@@ -152,8 +187,8 @@ void PhysicsManager::ResetSettings()
     m_ClothInterCollisionSettingsToggle = false;
     m_LayerCollisionMatrix.clear();
     m_LayerCollisionMatrix.resize_filled(kLayerCount, kAllLayersCollide);
-    m_DefaultSolverIterations = 6;
-    m_DefaultSolverVelocityIterations = 1;
+    m_DefaultSolverIterations = kDefaultSolverIterations;
+    m_DefaultSolverVelocityIterations = kDefaultSolverVelocityIterations;
     m_SleepThreshold = 0.005f;
     m_DefaultContactOffset = 0.01f;
     m_QueriesHitTriggers = true;
@@ -420,10 +455,59 @@ const PhysicsChangeSystems& GetPhysicsChangeSystems()
     return gPhysicsModule.changeSystems;
 }
 
+namespace
+{
+void SetHierarchyInterest(Transform& transform, int32_t system, bool interested)
+{
+    if (system < 0)
+        return;
+    TransformHierarchy* block = transform.GetHierarchyUnchecked();
+    if (interested && !block)
+        block = transform.GetTransformAccess().hierarchy;
+    if (block)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(*block, transform.GetSlotUnchecked(), system, interested);
+}
+} // namespace
+
+void SetColliderTransformInterest(Collider& collider, bool interested)
+{
+    GameObject* gameObject = collider.GetGameObjectPtr();
+    Transform* transform = gameObject ? static_cast<Transform*>(gameObject->QueryComponentByType(Transform::GetClassType())) : nullptr;
+    if (!transform)
+        return;
+    // The game object's transform stays of interest while any of its colliders is live.
+    for (int32_t c = 0; !interested && c < gameObject->GetComponentCount(); ++c)
+    {
+        const Component& other = gameObject->GetComponentAtIndex(c);
+        if (&other != &collider && other.Is<Collider>() && static_cast<const Collider&>(other).IsAddedToManager())
+            return;
+    }
+    SetHierarchyInterest(*transform, gPhysicsModule.changeSystems.colliderHierarchy, interested);
+}
+
+void SetRigidbodyTransformInterest(Rigidbody& body, bool interested)
+{
+    GameObject* gameObject = body.GetGameObjectPtr();
+    if (Transform* transform = gameObject ? static_cast<Transform*>(gameObject->QueryComponentByType(Transform::GetClassType())) : nullptr)
+        SetHierarchyInterest(*transform, gPhysicsModule.changeSystems.rigidbodyHierarchy, interested);
+}
+
+void PhysicsManager::SetSceneAllocatorForTests(SceneAllocator allocator)
+{
+    gPhysicsModule.sceneAllocator = allocator;
+}
+
 int32_t PhysicsManager::CreatePhysicsScene()
 {
+    void* memory = gPhysicsModule.sceneAllocator
+                       ? gPhysicsModule.sceneAllocator(sizeof(PhysicsScene), alignof(PhysicsScene))
+                       : AllocateMemory(sizeof(PhysicsScene), alignof(PhysicsScene), kMemPhysics, 0, kPhysicsManagerFile, __LINE__);
+    if (!memory)
+    {
+        SubmitLogEntry(MakeLogEntry("Could not create a physics scene: out of memory", kLogModeError, kPhysicsManagerFile, __LINE__));
+        return -1;
+    }
     const int32_t handle = gPhysicsModule.nextSceneHandle++;
-    void* memory = AllocateMemory(sizeof(PhysicsScene), alignof(PhysicsScene), kMemPhysics, 0, kPhysicsManagerFile, __LINE__);
     PhysicsScene* scene = new (memory) PhysicsScene(handle);
     scene->CreateKitScene();
     gPhysicsModule.scenes.push_back(scene);

@@ -17,7 +17,9 @@
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Collider;
 class PhysicsScene;
+class Rigidbody;
 class RuntimeScene;
 namespace PhysicsKit
 {
@@ -31,6 +33,8 @@ public:
     static constexpr int32_t kSerializedVersion = 13;
     static constexpr int32_t kLayerCount = 32;
     static constexpr int32_t kMaximumSolverIterations = 255;
+    static constexpr int32_t kDefaultSolverIterations = 6;
+    static constexpr int32_t kDefaultSolverVelocityIterations = 1;
 
     PhysicsManager(MemLabelId label, ObjectCreationMode mode);
     ~PhysicsManager() override;
@@ -43,8 +47,13 @@ public:
     void Reset() override;
     DECLARE_OBJECT_TRANSFER();
 
-    // Scenes of the registry. Handles grow from 0 (the default scene's) and are never reused.
+    // Scenes of the registry. Handles grow from 0 (the default scene's) and
+    // are never reused. Without memory for the scene: -1, after an error.
     static int32_t CreatePhysicsScene();
+    // Where new scenes take their memory (freed with FreeMemory under the
+    // physics label): null restores the memory manager. Tests install one that fails.
+    using SceneAllocator = void* (*)(size_t size, size_t alignment);
+    static void SetSceneAllocatorForTests(SceneAllocator allocator);
     static void DestroyPhysicsScene(int32_t handle);
     static PhysicsScene* GetPhysicsScene(int32_t handle);
     static bool IsDefaultPhysicsScene(int32_t handle);
@@ -136,6 +145,10 @@ struct PhysicsChangeSystems
     int32_t rigidbodyHierarchy = -1;
 };
 const PhysicsChangeSystems& GetPhysicsChangeSystems();
+// Whether the game object's transform hears of its new parents, for its live
+// colliders (until the last of them leaves) or its body with an actor.
+void SetColliderTransformInterest(Collider& collider, bool interested);
+void SetRigidbodyTransformInterest(Rigidbody& body, bool interested);
 
 void InitializePhysicsClass();
 void CleanupPhysicsClass();

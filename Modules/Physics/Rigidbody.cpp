@@ -60,6 +60,11 @@ bool ClosestColliderPoint(const Rigidbody& body, const Vector3f& position, Vecto
     }
     return found;
 }
+uint32_t ClampSolverCount(int32_t count)
+{
+    return static_cast<uint32_t>(std::clamp(count, 1, PhysicsManager::kMaximumSolverIterations));
+}
+
 void OnRigidbodyAnimatorMove(Object* receiver, int32_t, MessageData& data)
 {
     if (auto* motion = static_cast<RootMotionData*>(data.GetPointer()))
@@ -166,6 +171,9 @@ void Rigidbody::CreateActor()
     world->AddActor(*m_Actor);
     gLiveBodies.push_back(this);
     RememberTransformPose();
+    SetRigidbodyTransformInterest(*this, true);
+    FindParentBody();
+    UpdateParentBodiesOfChildren();
     // Colliders that now belong to this body move their shapes onto it.
     for (int32_t i = 0; i < Collider::GetLiveCount(); ++i)
     {
@@ -207,9 +215,12 @@ void Rigidbody::ReleaseActor()
         reports->ForgetRigidbody(*this);
     m_Actor->Release();
     m_Actor = nullptr;
+    m_ParentBody = nullptr;
+    SetRigidbodyTransformInterest(*this, false);
     auto it = std::find(gLiveBodies.begin(), gLiveBodies.end(), this);
     if (it != gLiveBodies.end())
         gLiveBodies.erase(it);
+    UpdateParentBodiesOfChildren();
     // The colliders stay in the world: on a body above, else on static actors of their own.
     if (GetPhysicsKitPhysics())
         for (Collider* collider : orphans)
@@ -247,15 +258,83 @@ void Rigidbody::ApplySettings()
     {
         m_Actor->SetSleepThreshold(manager->m_SleepThreshold);
         m_Actor->SetMaxAngularVelocity(manager->m_DefaultMaxAngularSpeed);
-        if (m_SolverPositionIterations == 0)
-        {
-            m_SolverPositionIterations = static_cast<uint32_t>(std::clamp(manager->m_DefaultSolverIterations, 1, 255));
-            m_SolverVelocityIterations = static_cast<uint32_t>(std::clamp(manager->m_DefaultSolverVelocityIterations, 1, 255));
-        }
     }
+    TakeDefaultSolverCounts();
     if (m_SolverPositionIterations != 0)
         m_Actor->SetSolverIterationCounts(m_SolverPositionIterations, m_SolverVelocityIterations);
     UpdateMassDistribution();
+}
+
+void Rigidbody::TakeDefaultSolverCounts()
+{
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (m_SolverPositionIterations != 0 || !manager)
+        return;
+    m_SolverPositionIterations = ClampSolverCount(manager->m_DefaultSolverIterations);
+    m_SolverVelocityIterations = ClampSolverCount(manager->m_DefaultSolverVelocityIterations);
+}
+
+void Rigidbody::ApplySolverCounts(uint32_t position, uint32_t velocity)
+{
+    m_SolverPositionIterations = position;
+    m_SolverVelocityIterations = velocity;
+    if (m_Actor)
+        m_Actor->SetSolverIterationCounts(position, velocity);
+}
+
+void Rigidbody::SetSolverIterations(int32_t iterations)
+{
+    TakeDefaultSolverCounts();
+    uint32_t position = 0, velocity = 0;
+    GetSolverIterations(position, velocity);
+    ApplySolverCounts(ClampSolverCount(iterations), velocity != 0 ? velocity : PhysicsManager::kDefaultSolverVelocityIterations);
+}
+
+void Rigidbody::SetSolverVelocityIterations(int32_t iterations)
+{
+    TakeDefaultSolverCounts();
+    uint32_t position = 0, velocity = 0;
+    GetSolverIterations(position, velocity);
+    ApplySolverCounts(position != 0 ? position : PhysicsManager::kDefaultSolverIterations, ClampSolverCount(iterations));
+}
+
+int32_t Rigidbody::GetSolverVelocityIterations() const
+{
+    uint32_t position = 0, velocity = 0;
+    GetSolverIterations(position, velocity);
+    if (velocity != 0)
+        return static_cast<int32_t>(velocity);
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    return static_cast<int32_t>(manager ? ClampSolverCount(manager->m_DefaultSolverVelocityIterations) : PhysicsManager::kDefaultSolverVelocityIterations);
+}
+
+void Rigidbody::FindParentBody()
+{
+    m_ParentBody = nullptr;
+    Transform* transform = PhysicsTransformOf(*this);
+    for (Transform* above = transform ? transform->GetParent() : nullptr; above; above = above->GetParent())
+    {
+        GameObject* gameObject = above->GetGameObjectPtr();
+        auto* body = gameObject ? static_cast<Rigidbody*>(gameObject->QueryComponentByType(GetClassType())) : nullptr;
+        if (body && body->m_Actor)
+        {
+            m_ParentBody = body;
+            return;
+        }
+    }
+}
+
+void Rigidbody::UpdateParentBodiesOfChildren()
+{
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!transform || transform->GetChildrenCount() == 0)
+        return;
+    for (Rigidbody* body : gLiveBodies)
+    {
+        const Transform* below = body != this ? PhysicsTransformOf(*body) : nullptr;
+        if (below && below->IsChildOf(*transform))
+            body->FindParentBody();
+    }
 }
 
 void Rigidbody::UpdateMassDistribution()

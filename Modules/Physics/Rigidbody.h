@@ -78,6 +78,17 @@ public:
     const BodyPose& GetPreviousPose() const { return m_PreviousPose; }
     void SetPreviousPose(const BodyPose& pose) { m_PreviousPose = pose; }
     void GetSolverIterations(uint32_t& position, uint32_t& velocity) const;
+    // The solver's position and velocity passes for this body, each kept
+    // within 1..255; the other count stays. Until set, a body takes the
+    // manager's defaults.
+    void SetSolverIterations(int32_t iterations);
+    void SetSolverVelocityIterations(int32_t iterations);
+    int32_t GetSolverVelocityIterations() const;
+
+    // The nearest body with an actor on an ancestor game object; null for none.
+    Rigidbody* GetParentBody() const { return m_ParentBody; }
+    // Walks the ancestors again (their bodies or the hierarchy changed).
+    void FindParentBody();
 
     // The mass frame a script fixes: from then on the tensor and its rotation,
     // or the centre of mass (local to the body), no longer follow the shapes.
@@ -143,6 +154,11 @@ private:
     // The tensor and centre the actor has become the fixed ones.
     void CaptureMassFrame();
     void ApplyFixedMassFrame();
+    // The manager's counts for a body that has none yet.
+    void TakeDefaultSolverCounts();
+    void ApplySolverCounts(uint32_t position, uint32_t velocity);
+    // The bodies below this one look for their parent body again.
+    void UpdateParentBodiesOfChildren();
 
     float m_Mass;
     float m_Drag;
@@ -174,6 +190,7 @@ private:
     // The solver counts the actor had; 0 until the first actor takes the manager's.
     uint32_t m_SolverPositionIterations;
     uint32_t m_SolverVelocityIterations;
+    Rigidbody* m_ParentBody = nullptr;
 
     Vector3f m_AccumulatedForce;
     int32_t m_ForceCount;

@@ -69,7 +69,8 @@ bool WasLogged(const DeferredMessage& message)
 
 // After a step: parents before children, so that a child's pose is written
 // after its parent moved it; a sleeping body is written only when a parent's
-// write displaced its transform, so a sleeping root is passed over at once.
+// write displaced its transform, so a sleeping body without a parent body
+// (nothing above it is written) is passed over at once.
 void WriteBackBodyPoses()
 {
     struct Entry
@@ -84,10 +85,10 @@ void WriteBackBodyPoses()
         Rigidbody* body = Rigidbody::GetLive(i);
         if (!body->GetKitActor())
             continue;
+        if (!body->GetParentBody() && body->IsSleeping())
+            continue;
         const Transform* transform = PhysicsTransformOf(*body);
         const bool root = !transform || !transform->GetParent();
-        if (root && body->IsSleeping())
-            continue;
         entries.push_back({body, root ? 0 : transform->GetDepth()});
     }
     const auto shallowerFirst = [](const Entry& a, const Entry& b) { return a.depth < b.depth; };

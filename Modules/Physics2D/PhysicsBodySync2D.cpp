@@ -1,4 +1,5 @@
 #include "Modules/Physics2D/PhysicsBodySync2D.h"
+#include <atomic>
 #include <cmath>
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "Modules/Physics2D/Collider2D.h"
@@ -8,6 +9,8 @@
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/YieldProcessor.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -66,6 +69,102 @@ void StorePreviousPoses2D(Rigidbody2D* const* bodies, size_t count)
             poses.previous = poses.current;
     }
 }
+
+// A listed body's shown pose for the frame and the transform it goes to;
+// no transform when there is nothing to show.
+struct ShownPose2D
+{
+    Transform* transform;
+    PhysicsPose2D pose;
+};
+
+// Each body's record takes the frame's mode, motion and shown pose; the
+// records of a block are touched only by the thread that computes it.
+void ComputeShownPosesOfBodies2D(Rigidbody2D* const* bodies, ShownPose2D* shown, size_t count, float t, double elapsed)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        shown[i].transform = nullptr;
+        Rigidbody2D* body = bodies[i];
+        if (!body)
+            continue;
+        PhysicsPoseRecord2D& record = body->GetPoses();
+        record.mode = body->GetInterpolation();
+        record.moving = body->GetSimulated() && body->IsAwake();
+        record.velocity = body->GetVelocity();
+        record.angularVelocity = body->GetAngularVelocity();
+        if (!record.IsShown())
+            continue;
+        record.transform = ComputeShownPose2D(record, t, elapsed);
+        shown[i].transform = BodyTransform2D(*body);
+        shown[i].pose = record.transform;
+    }
+}
+
+// The frame's poses in blocks: the workers compute them while the calling
+// thread applies the blocks in list order, each as soon as it is done. A
+// block is computed once, by whichever thread takes it first; the calling
+// thread takes the next one itself when no worker has.
+class ShownPosesJob2D
+{
+public:
+    ShownPosesJob2D(Rigidbody2D* const* bodies, ShownPose2D* shown, size_t count, float t, double elapsed, int32_t blocks)
+        : m_Bodies(bodies), m_Shown(shown), m_T(t), m_Elapsed(elapsed)
+    {
+        m_BlockCount = SplitIntoBlockRanges(m_Ranges, count, blocks);
+        for (std::atomic<uint8_t>& state : m_States)
+            state.store(kWaiting, std::memory_order_relaxed);
+    }
+    int32_t GetBlockCount() const { return m_BlockCount; }
+    const BlockRange& GetRange(int32_t block) const { return m_Ranges[block]; }
+    void Start(JobFence& fence)
+    {
+        ScheduleJobForEach(fence, &ComputeOnWorker, this, static_cast<uint32_t>(m_BlockCount), nullptr, kJobScheduleReleaseNow);
+    }
+    // Returns once the block's poses are in place.
+    void WaitForBlock(int32_t block)
+    {
+        if (Take(block))
+            return;
+        for (uint32_t spins = 0; m_States[block].load(std::memory_order_acquire) != kDone; ++spins)
+        {
+            if (spins < kSpinsBeforeYield)
+                YieldProcessor();
+            else
+                ThreadYield();
+        }
+    }
+
+private:
+    enum : uint8_t
+    {
+        kWaiting,
+        kTaken,
+        kDone,
+    };
+    static constexpr uint32_t kSpinsBeforeYield = 64;
+
+    // Computes the block unless another thread took it first; true when this one did.
+    bool Take(int32_t block)
+    {
+        uint8_t expected = kWaiting;
+        if (!m_States[block].compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel))
+            return false;
+        const BlockRange& range = m_Ranges[block];
+        ComputeShownPosesOfBodies2D(m_Bodies + range.startIndex, m_Shown + range.startIndex, range.rangeSize, m_T, m_Elapsed);
+        m_States[block].store(kDone, std::memory_order_release);
+        return true;
+    }
+    static void ComputeOnWorker(void* userData, uint32_t block) { static_cast<ShownPosesJob2D*>(userData)->Take(static_cast<int32_t>(block)); }
+
+    Rigidbody2D* const* m_Bodies;
+    ShownPose2D* m_Shown;
+    float m_T;
+    double m_Elapsed;
+    int32_t m_BlockCount = 0;
+    BlockRange m_Ranges[kMaxBlockRanges];
+    std::atomic<uint8_t> m_States[kMaxBlockRanges];
+};
 
 bool PosesDiffer2D(const Matrix4x4f& a, const Matrix4x4f& b)
 {
@@ -195,33 +294,27 @@ void SyncColliderFromTransform2D(Collider2D& collider)
 void ShowPoses2D(PhysicsScene2D& scene, double frameTime, int32_t posesPerJob)
 {
     const dynamic_array<Rigidbody2D*>& bodies = scene.GetPoseBodies();
-    const double elapsed = frameTime - scene.m_LastStepTime;
-    const float t = InterpolationRatio2D(frameTime, scene.m_LastStepTime, scene.m_LastStepTimeStep);
-    // The records are gathered into one array the pose jobs split into blocks.
-    dynamic_array<PhysicsPoseRecord2D> records(kMemTempAlloc);
-    records.resize_uninitialized(bodies.size());
-    for (size_t i = 0; i < bodies.size(); ++i)
+    const size_t count = bodies.size();
+    if (count == 0)
+        return;
+    dynamic_array<ShownPose2D> shown(kMemTempAlloc);
+    shown.resize_uninitialized(count);
+    ShownPosesJob2D job(bodies.data(), shown.data(), count, InterpolationRatio2D(frameTime, scene.m_LastStepTime, scene.m_LastStepTimeStep),
+                        frameTime - scene.m_LastStepTime, CountPoseJobBlocks2D(count, posesPerJob, GetJobQueueThreadCount()));
+    JobFence fence;
+    if (job.GetBlockCount() > 1)
+        job.Start(fence);
+    // Applied in list order on this thread: a parent's pose is in place before its children's.
+    for (int32_t block = 0; block < job.GetBlockCount(); ++block)
     {
-        PhysicsPoseRecord2D& record = records[i];
-        Rigidbody2D* body = bodies[i];
-        if (!body)
+        job.WaitForBlock(block);
+        const BlockRange& range = job.GetRange(block);
+        for (const ShownPose2D* pose = shown.data() + range.startIndex; pose != shown.data() + range.startIndex + range.rangeSize; ++pose)
         {
-            record = PhysicsPoseRecord2D();
-            continue;
+            if (pose->transform)
+                pose->transform->SetPositionAndRotation(pose->pose.position, pose->pose.rotation);
         }
-        record = body->GetPoses();
-        record.mode = body->GetInterpolation();
-        record.moving = body->GetSimulated() && body->IsAwake();
-        record.velocity = body->GetVelocity();
-        record.angularVelocity = body->GetAngularVelocity();
     }
-    ComputeShownPosesOnJobs2D(records.data(), records.size(), t, elapsed, posesPerJob);
-    for (size_t i = 0; i < bodies.size(); ++i)
-    {
-        if (!bodies[i] || !records[i].IsShown())
-            continue;
-        bodies[i]->GetPoses().transform = records[i].transform;
-        if (Transform* transform = BodyTransform2D(*bodies[i]))
-            transform->SetPositionAndRotation(records[i].transform.position, records[i].transform.rotation);
-    }
+    if (fence.NamesGroup())
+        SyncFence(fence);
 }

@@ -2,29 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Jobs/BlockRange.h"
-#include "Runtime/Jobs/JobTypes.h"
-#include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
 constexpr float kDegreesToRadians2D = 0.017453292f;
 // Below this angular speed (degrees per second) an extrapolated body keeps its rotation.
 constexpr float kStillAngularSpeed2D = 1e-6f;
-
-struct PoseJobData2D
-{
-    PhysicsPoseRecord2D* records;
-    BlockRange ranges[kMaxBlockRanges];
-    float t;
-    double elapsed;
-};
-
-void ComputeShownPoseBlock2D(void* userData, uint32_t index)
-{
-    PoseJobData2D& data = *static_cast<PoseJobData2D*>(userData);
-    const BlockRange& range = data.ranges[index];
-    ComputeShownPoses2D(data.records + range.startIndex, range.rangeSize, data.t, data.elapsed);
-}
 
 // The rotation turned about the world z axis by the angle in radians.
 Quaternionf TurnAboutZ2D(const Quaternionf& rotation, float angle)
@@ -67,33 +50,7 @@ PhysicsPose2D ComputeShownPose2D(const PhysicsPoseRecord2D& record, float t, dou
     return shown;
 }
 
-void ComputeShownPoses2D(PhysicsPoseRecord2D* records, size_t count, float t, double elapsed)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (records[i].IsShown())
-            records[i].transform = ComputeShownPose2D(records[i], t, elapsed);
-    }
-}
-
 int32_t CountPoseJobBlocks2D(size_t count, int32_t posesPerJob, int32_t workerCount)
 {
     return BlockCountForWorkerCountCapped(count, static_cast<uint64_t>(std::max(posesPerJob, 1)), workerCount);
-}
-
-void ComputeShownPosesOnJobs2D(PhysicsPoseRecord2D* records, size_t count, float t, double elapsed, int32_t posesPerJob)
-{
-    if (count == 0)
-        return;
-    PoseJobData2D data{records, {}, t, elapsed};
-    const int32_t blocks = CountPoseJobBlocks2D(count, posesPerJob, GetJobQueueThreadCount());
-    const int32_t used = SplitIntoBlockRanges(data.ranges, count, blocks);
-    if (used <= 1)
-    {
-        ComputeShownPoses2D(records, count, t, elapsed);
-        return;
-    }
-    JobFence fence;
-    ScheduleJobForEach(fence, &ComputeShownPoseBlock2D, &data, static_cast<uint32_t>(used), nullptr);
-    SyncFence(fence);
 }

@@ -46,9 +46,5 @@ float AngleAboutZ2D(const Quaternionf& rotation);
 float InterpolationRatio2D(double frameTime, double lastStepTime, float stepLength);
 // The pose a record shows at ratio t, elapsed seconds after the last step.
 PhysicsPose2D ComputeShownPose2D(const PhysicsPoseRecord2D& record, float t, double elapsed);
-// Writes the shown pose of every record that is shown into its transform pose.
-void ComputeShownPoses2D(PhysicsPoseRecord2D* records, size_t count, float t, double elapsed);
 // Blocks of at least posesPerJob records, capped by the worker count.
 int32_t CountPoseJobBlocks2D(size_t count, int32_t posesPerJob, int32_t workerCount);
-// ComputeShownPoses2D over the records in blocks on the job workers; returns once all are done.
-void ComputeShownPosesOnJobs2D(PhysicsPoseRecord2D* records, size_t count, float t, double elapsed, int32_t posesPerJob);

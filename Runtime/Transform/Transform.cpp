@@ -1,4 +1,5 @@
 #include "Runtime/Transform/Transform.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -26,6 +27,28 @@ void LogWithContext(const char* message, const Object* context, int line)
     LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
     entry.instanceID = context ? context->GetInstanceID() : 0;
     SubmitLogEntry(entry);
+}
+
+// The nearest link above `from` whose parent does not list its child is cut,
+// with an error naming the child: that child is loaded as a root.
+bool RefuseUnlistedParentLink(Transform& from)
+{
+    constexpr int32_t kMaxLinks = 1 << 20;
+    Transform* child = &from;
+    for (int32_t steps = 0; child->GetParent() && steps < kMaxLinks; ++steps, child = child->GetParent())
+    {
+        Transform* parent = child->GetParent();
+        const dynamic_array<Transform*>& siblings = parent->GetChildrenInternal();
+        if (std::find(siblings.begin(), siblings.end(), child) != siblings.end())
+            continue;
+        char message[512];
+        snprintf(message, sizeof(message), "%s of '%s' names '%s' as its parent, which does not list it among its children: it is loaded without that parent",
+                 child->GetType()->GetName(), child->GetName(), parent->GetName());
+        LogWithContext(message, child, __LINE__);
+        child->SetParentLinkUnchecked(nullptr);
+        return true;
+    }
+    return false;
 }
 
 bool IsFiniteValue(float v)
@@ -343,7 +366,15 @@ void Transform::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
     if (!m_Hierarchy)
+    {
         RebuildHierarchy();
+        // Malformed data: the block built from the root leaves out a transform
+        // whose parent does not list it, and this one with it.
+        if (!m_Hierarchy && RefuseUnlistedParentLink(*this))
+            RebuildHierarchy();
+        if (!m_Hierarchy)
+            return;
+    }
     const TransformAccess access = GetTransformAccess();
     TransformHierarchy& block = *access.hierarchy;
     if (mode == kAwakeFromLoadDefault)

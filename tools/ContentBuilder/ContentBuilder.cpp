@@ -33,6 +33,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tools/ContentBuilder/ClipSource.h"
 #include "tools/ContentBuilder/ContentSources.h"
@@ -466,6 +467,30 @@ bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScrip
     return mapper.Map(scriptID, out.fileID, out.pathID, message);
 }
 
+// A transform whose parent does not list it among its children would be
+// refused by the player's loader: the build names it instead.
+bool CheckTransformParents(const SourceFile& file, BuildObjects& objects, size_t fileIndex, const std::string& display, ContentError& error)
+{
+    for (const SourceObject& source : file.objects)
+    {
+        Object* object = objects.Find(fileIndex, source.pathID);
+        if (!object || !object->Is<Transform>())
+            continue;
+        Transform& transform = static_cast<Transform&>(*object);
+        Transform* parent = transform.GetParent();
+        if (!parent)
+            continue;
+        const dynamic_array<Transform*>& children = parent->GetChildrenInternal();
+        if (std::find(children.begin(), children.end(), &transform) != children.end())
+            continue;
+        error = {display, source.line,
+                 std::string(object->GetType()->GetName()) + " " + std::to_string(source.pathID) + " of '" + transform.GetName() +
+                     "' names a parent whose m_Children does not list it"};
+        return false;
+    }
+    return true;
+}
+
 bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, const std::string& contentFolder,
                GlslProgramCheck* check, BuiltSerializedFile& out, ContentError& error)
 {
@@ -522,6 +547,8 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
         serialized.objects.push_back(std::move(stored));
         out.objects.push_back({source.pathID, source.type->GetName()});
     }
+    if (!CheckTransformParents(file, objects, fileIndex, display, error))
+        return false;
     for (size_t external : mapper.Externals())
     {
         SerializedExternalSource& entry = serialized.externals.emplace_back();

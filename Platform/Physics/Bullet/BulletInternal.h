@@ -349,6 +349,7 @@ private:
     ~BulletWorld() override;
     class KitDispatcher;
     class KitOverlapFilter;
+    class KitSolver;
 
     BulletPhysics& m_Physics;
     FilterFunction m_Filter;
@@ -364,7 +365,7 @@ private:
     KitDispatcher* m_CollisionDispatcher;
     btDbvtBroadphase* m_Broadphase;
     KitOverlapFilter* m_OverlapFilter;
-    btSequentialImpulseConstraintSolver* m_Solver;
+    KitSolver* m_Solver;
     btDiscreteDynamicsWorld* m_DynamicsWorld;
     BulletPairReports m_Reports;
     SimulationEventCallback* m_EventCallback = nullptr;

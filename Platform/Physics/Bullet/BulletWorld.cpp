@@ -102,6 +102,33 @@ void GetCollisionPoolSizes(size_t (&sizes)[2])
 }
 } // namespace
 
+// Bullet solves a step's contacts in two loops of passes: one over the
+// velocities, and, with split impulses, one that pushes penetrating shapes
+// apart. The bodies' position passes run the second; as the kit's position
+// passes solve velocities too, they also run the first, which each velocity
+// pass after the first lengthens by one more.
+class BulletWorld::KitSolver final : public btSequentialImpulseConstraintSolver
+{
+public:
+    void SetPasses(uint32_t positionPasses, uint32_t velocityPasses, btContactSolverInfo& info)
+    {
+        m_PositionPasses = static_cast<int>(positionPasses);
+        info.m_numIterations = static_cast<int>(positionPasses + velocityPasses - 1);
+    }
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                                       int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override
+    {
+        btContactSolverInfo positionInfo = info;
+        positionInfo.m_numIterations = m_PositionPasses;
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                                                           numConstraints, positionInfo, debugDrawer);
+    }
+
+private:
+    int m_PositionPasses = 1;
+};
+
 BulletWorld* BulletWorld::Create(BulletPhysics& physics, const WorldDescriptor& descriptor)
 {
     // The pools are the world's large blocks (megabytes): without them the
@@ -128,7 +155,7 @@ BulletWorld::BulletWorld(BulletPhysics& physics, const WorldDescriptor& descript
     m_Broadphase = new btDbvtBroadphase();
     m_OverlapFilter = new KitOverlapFilter(*this);
     m_Broadphase->getOverlappingPairCache()->setOverlapFilterCallback(m_OverlapFilter);
-    m_Solver = new btSequentialImpulseConstraintSolver();
+    m_Solver = new KitSolver();
     m_DynamicsWorld = new btDiscreteDynamicsWorld(m_CollisionDispatcher, m_Broadphase, m_Solver, m_Configuration);
     m_DynamicsWorld->setGravity(ToBullet(m_Gravity));
     m_DynamicsWorld->getSolverInfo().m_splitImpulse = 1;
@@ -302,12 +329,14 @@ void BulletWorld::Simulate(float elapsed, Task* completion)
     if (!AcceptFinite(m_Physics.GetBulletFoundation(), std::isfinite(elapsed) && elapsed > 0.0f, "World::Simulate: elapsed time is not valid."))
         return;
     // Kinematic actors are placed on their targets and move with the speed
-    // that takes them there in this step; the most demanding body sets the
-    // solver's iterations; materials reach the bodies.
-    uint32_t iterations = 1;
+    // that takes them there in this step; the most demanding bodies set the
+    // solver's passes; materials reach the bodies.
+    uint32_t positionPasses = 1;
+    uint32_t velocityPasses = 1;
     for (BulletActorCore* actor : m_Actors[1])
     {
-        iterations = std::max(iterations, actor->positionIterations);
+        positionPasses = std::max(positionPasses, actor->positionIterations);
+        velocityPasses = std::max(velocityPasses, actor->velocityIterations);
         if (actor->IsKinematic() && actor->hasTarget)
         {
             const btTransform from = actor->body->getWorldTransform();
@@ -332,7 +361,7 @@ void BulletWorld::Simulate(float elapsed, Task* completion)
             actor->body->setRestitution(material.GetRestitution());
         }
     }
-    m_DynamicsWorld->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    m_Solver->SetPasses(positionPasses, velocityPasses, m_DynamicsWorld->getSolverInfo());
     RunStep(elapsed);
     m_Stepping = true;
     // The last the world does of the step.

@@ -1,7 +1,7 @@
 // The poses of 10,000 interpolated bodies for one frame against a plain loop
 // that lerps and slerps the same poses with no checks and no blocks: the
-// pose kernel on its own, and the manager's frame update over real bodies
-// that writes them to their transforms.
+// manager's frame update over real bodies that writes them to their
+// transforms, and beside it the transform setter's part of that update alone.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
@@ -19,7 +19,6 @@
 namespace
 {
 constexpr size_t kPoseBenchBodies = 10000;
-constexpr int32_t kPoseBenchPosesPerJob = 100;
 
 std::vector<PhysicsPoseRecord2D> MakePoseBenchRecords()
 {
@@ -58,19 +57,6 @@ void BM_PoseBaselinePlainLerpAndSlerp(benchmark::State& state)
 }
 BENCHMARK(BM_PoseBaselinePlainLerpAndSlerp);
 
-void BM_PoseShownPosesOfInterpolatedBodies(benchmark::State& state)
-{
-    std::vector<PhysicsPoseRecord2D> records = MakePoseBenchRecords();
-    for (auto _ : state)
-    {
-        ComputeShownPosesOnJobs2D(records.data(), records.size(), InterpolationRatio2D(1.0075, 1.0, 0.02f), 0.0075, kPoseBenchPosesPerJob);
-        benchmark::DoNotOptimize(records.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPoseBenchBodies));
-}
-BENCHMARK(BM_PoseShownPosesOfInterpolatedBodies);
-
 // 10,000 interpolated bodies on game objects, stepped twice so each has a
 // previous and a current pose; null when the object model does not start.
 PhysicsManager2D* MakePoseBenchManager()
@@ -100,10 +86,16 @@ PhysicsManager2D* MakePoseBenchManager()
     return scene->GetPoseBodies().size() >= kPoseBenchBodies ? &manager : nullptr;
 }
 
+PhysicsManager2D* PoseBenchManager()
+{
+    static PhysicsManager2D* const manager = MakePoseBenchManager();
+    return manager;
+}
+
 // The manager's frame update of the shown poses (the player's "PreUpdate" 2D system).
 void BM_PoseManagerUpdateInterpolationOfInterpolatedBodies(benchmark::State& state)
 {
-    static PhysicsManager2D* const manager = MakePoseBenchManager();
+    PhysicsManager2D* const manager = PoseBenchManager();
     if (!manager)
     {
         state.SkipWithError("no 2D world of interpolated bodies");
@@ -117,4 +109,36 @@ void BM_PoseManagerUpdateInterpolationOfInterpolatedBodies(benchmark::State& sta
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPoseBenchBodies));
 }
 BENCHMARK(BM_PoseManagerUpdateInterpolationOfInterpolatedBodies);
+
+// The part of the frame update no way of computing the poses avoids: the
+// same bodies' shown poses (computed before the timed loop, at the ratio the
+// manager shows) given to their transforms with SetPositionAndRotation, in
+// list order on one thread.
+void BM_PoseFloorTheTransformSetterAlone(benchmark::State& state)
+{
+    PhysicsManager2D* const manager = PoseBenchManager();
+    if (!manager)
+    {
+        state.SkipWithError("no 2D world of interpolated bodies");
+        return;
+    }
+    const PhysicsScene2D& scene = *manager->FindScene(manager->GetDefaultPhysicsSceneHandle());
+    // No time manager here: the manager shows the poses at the last step's time.
+    const float t = InterpolationRatio2D(scene.m_LastStepTime, scene.m_LastStepTime, scene.m_LastStepTimeStep);
+    std::vector<Transform*> transforms;
+    std::vector<PhysicsPose2D> poses;
+    for (Rigidbody2D* body : scene.GetPoseBodies())
+    {
+        transforms.push_back(body->GetGameObject().GetTransformPtr());
+        poses.push_back(ComputeShownPose2D(body->GetPoses(), t, 0.0));
+    }
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < poses.size(); ++i)
+            transforms[i]->SetPositionAndRotation(poses[i].position, poses[i].rotation);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(poses.size()));
+}
+BENCHMARK(BM_PoseFloorTheTransformSetterAlone);
 } // namespace

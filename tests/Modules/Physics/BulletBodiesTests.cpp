@@ -156,4 +156,41 @@ TEST_F(BulletBodiesTest, BodiesFallRestCollideByLayerAndArePushed)
         GetPhysicsManager().IgnoreCollision(8, 8, false);
     }
 }
+
+// Five unit boxes stacked a tenth into each other on a static floor, each
+// body with the solver passes given: how far below its resting height the
+// top box still is after 31 steps.
+float StackShortfall(BulletBodiesTest& test, int32_t positionPasses, int32_t velocityPasses)
+{
+    test.NewBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f), false);
+    Rigidbody* top = nullptr;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        top = test.NewBox(Vector3f(0.0f, 0.9f + 0.9f * static_cast<float>(i), 0.0f), Vector3f::one, true);
+        top->SetSolverIterations(positionPasses);
+        top->SetSolverVelocityIterations(velocityPasses);
+    }
+    BulletBodiesTest::Step(31);
+    return 5.0f - BulletBodiesTest::PositionOf(top).y;
+}
+
+TEST_F(BulletBodiesTest, TheStepSolvesContactsWithTheBodiesSolverPasses)
+{
+    struct Case
+    {
+        int32_t position, velocity;
+        float shortfall = 0.0f;
+    } cases[] = {{1, 1}, {6, 1}, {20, 1}, {6, 3}, {6, 10}};
+    for (Case& c : cases)
+    {
+        c.shortfall = StackShortfall(*this, c.position, c.velocity);
+        for (GameObject* gameObject : m_Objects)
+            DestroyObjectUnchecked(gameObject, 0);
+        m_Objects.clear();
+    }
+    EXPECT_GT(cases[0].shortfall, cases[1].shortfall) << "more position passes push the stack apart sooner";
+    EXPECT_GT(cases[1].shortfall, cases[2].shortfall);
+    EXPECT_GT(cases[1].shortfall, cases[3].shortfall) << "and so do more velocity passes";
+    EXPECT_GT(cases[3].shortfall, cases[4].shortfall);
+}
 } // namespace BulletBodiesTests

@@ -2,6 +2,7 @@
 // settings the kit refuses, its moves, velocity and flags, its hits as
 // messages, what it passes over, root motion, its stored form.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -309,6 +310,26 @@ TEST_F(CharacterControllerTest, TheCapsulePassesOverItsOwnObjectsBodiesWithoutDe
     for (int i = 0; i < 60; ++i)
         controller->Move(Vector3f(0.1f, -0.1f, 0.0f));
     EXPECT_NEAR(PositionOf(*controller).x, 5.5f - 0.3f - 0.08f, kTolerance) << "only the last wall stops it";
+}
+
+TEST_F(CharacterControllerTest, MovedUnderABodyTheControllerKeepsItsShapeOnItsOwnActor)
+{
+    CharacterController* controller = AddController(0.0f, 0.0f, false);
+    // A mark no rebuilt shape would carry.
+    PhysicsKit::Shape* shape = controller->GetKitShape();
+    ASSERT_NE(shape, nullptr);
+    PhysicsKit::FilterData marked = shape->GetQueryFilterData();
+    marked.word2 |= 0x40000000u;
+    shape->SetQueryFilterData(marked);
+    GameObject* carrier = NewPhysicsObject(Vector3f(0.0f, 5.0f, 0.0f));
+    Rigidbody* body = AddBody(carrier, false);
+    carrier->Activate();
+    controller->GetGameObject().GetTransformPtr()->SetParent(carrier->GetTransformPtr());
+    ASSERT_EQ(controller->GetKitShape(), shape);
+    EXPECT_EQ(shape->GetQueryFilterData().word2, marked.word2);
+    EXPECT_EQ(body->GetKitActor()->GetShapeCount(), 0u);
+    // Destroyed with its new parent.
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &controller->GetGameObject()));
 }
 
 TEST_F(CharacterControllerTest, ATriggerIsRefusedWithAnErrorAndTheControllerStaysSolid)

@@ -98,6 +98,55 @@ TEST_F(ColliderShapesTest, AShapeOnABodyAboveFollowsItsTransformAndKeepsItsPoseW
     EXPECT_EQ(sphere->GetKitShape()->GetLocalPose().p.x, 3.0f) << "the old pose stays";
 }
 
+TEST_F(ColliderShapesTest, AColliderMovedToAnotherParentAtRunTimeHangsOnTheBodyItNowBelongsTo)
+{
+    GameObject* first = NewObject(Vector3f(0, 0, 0), nullptr, true);
+    GameObject* second = NewObject(Vector3f(10, 0, 0), nullptr, true);
+    first->Activate();
+    second->Activate();
+    GameObject* moved = NewObject(Vector3f(5, 0, 0));
+    SphereCollider* sphere = AddSphere(moved);
+    // A collider further down moves with it.
+    GameObject* below = NewObject(Vector3f(5, 2, 0), moved);
+    SphereCollider* belowSphere = AddSphere(below);
+    below->Activate();
+    moved->Activate();
+    Transform* transform = static_cast<Transform*>(moved->QueryComponentByType(Transform::GetClassType()));
+    ASSERT_NE(sphere->GetKitShape(), nullptr);
+    ASSERT_EQ(sphere->GetKitShape()->GetActor()->GetType(), PhysicsKit::ActorType::kStatic);
+
+    struct Case
+    {
+        const char* what;
+        GameObject* parent;
+        float offsetX; // the shape's x in its actor's frame
+    } cases[] = {
+        {"under a body", first, 5.0f},
+        {"from one body to another", second, -5.0f},
+        {"away from the bodies", nullptr, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        transform->SetParent(c.parent ? static_cast<Transform*>(c.parent->QueryComponentByType(Transform::GetClassType())) : nullptr);
+        Rigidbody* owner = c.parent ? BodyOf(c.parent) : nullptr;
+        for (SphereCollider* collider : {sphere, belowSphere})
+        {
+            ASSERT_NE(collider->GetKitShape(), nullptr);
+            EXPECT_EQ(collider->GetShapeBody(), owner);
+            const PhysicsKit::Actor* actor = collider->GetKitShape()->GetActor();
+            if (owner)
+                EXPECT_EQ(actor, owner->GetKitActor());
+            else
+                EXPECT_EQ(actor->GetType(), PhysicsKit::ActorType::kStatic);
+        }
+        EXPECT_EQ(sphere->GetKitShape()->GetLocalPose().p.x, c.offsetX);
+        EXPECT_EQ(BodyOf(first)->GetKitActor()->GetShapeCount(), c.parent == first ? 2u : 0u) << "a body keeps no shape that left it";
+        EXPECT_EQ(BodyOf(second)->GetKitActor()->GetShapeCount(), c.parent == second ? 2u : 0u);
+    }
+    EXPECT_EQ(sphere->GetKitShape()->GetActor()->GetGlobalPose().p.x, 5.0f) << "the static actor stands at the transform";
+}
+
 TEST_F(ColliderShapesTest, ALayerChangeRewritesTheLayerBitsOnlyAndTriggersLeaveTheSimulation)
 {
     GameObject* gameObject = NewObject(Vector3f(0, 0, 0));

@@ -2,6 +2,7 @@
 // clean-up in order, a kit that cannot start, the scene registry and its
 // handles, the default material and the layer collision matrix.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Modules/Physics/PhysicsKitCallbacks.h"
@@ -147,6 +148,35 @@ TEST_F(PhysicsManagerTest, SceneHandlesGrowFromTheDefaultsZeroAndAreNeverReused)
     // An unknown handle is nothing to destroy.
     PhysicsManager::DestroyPhysicsScene(7);
     EXPECT_EQ(PhysicsManager::GetPhysicsSceneCount(), 3);
+}
+
+TEST_F(PhysicsManagerTest, ASceneWithoutMemoryIsRefusedWithAnErrorAndTakesNoHandle)
+{
+    struct FailingSceneMemory
+    {
+        FailingSceneMemory() { PhysicsManager::SetSceneAllocatorForTests([](size_t, size_t) -> void* { return nullptr; }); }
+        ~FailingSceneMemory() { PhysicsManager::SetSceneAllocatorForTests(nullptr); }
+    };
+    auto failing = std::make_unique<FailingSceneMemory>();
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(PhysicsManager::CreatePhysicsScene(), -1);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, "Could not create a physics scene: out of memory");
+        EXPECT_EQ(PhysicsManager::GetPhysicsSceneCount(), 1);
+    }
+    {
+        // A start without memory for the default scene goes on without one.
+        ScopedLogCapture log;
+        RestartPhysicsClass();
+        EXPECT_EQ(log.CountContaining("out of memory"), 1u);
+        EXPECT_EQ(PhysicsManager::GetDefaultPhysicsSceneHandle(), -1);
+        EXPECT_EQ(PhysicsManager::GetPhysicsSceneCount(), 0);
+    }
+    failing.reset();
+    EXPECT_EQ(PhysicsManager::CreatePhysicsScene(), 0) << "the refused scene took no handle";
+    RestartPhysicsClass();
+    EXPECT_EQ(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0);
 }
 
 TEST_F(PhysicsManagerTest, AfterASceneUnloadOnlyEmptyScenesGetANewKitWorldUnderTheSameHandle)

@@ -7,6 +7,7 @@
 #include "Modules/Physics/SimulationStep.h"
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Physics/OwnJobQueue.h"
 #include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
@@ -59,6 +60,50 @@ TEST_F(PoseSyncTest, AStepWritesAwakeBodiesParentsFirstAndASleepingChildTheParen
     EXPECT_EQ(TransformOf(parent)->GetPosition(), Vector3f(0, -1, 0));
     EXPECT_EQ(TransformOf(child)->GetPosition(), Vector3f(1, -3, 0)) << "its parent's write moved it, so it is written too";
     EXPECT_EQ(TransformOf(asleep)->GetPosition(), Vector3f(5, 0, 0)) << "a sleeping body alone stays where it was";
+}
+
+TEST_F(PoseSyncTest, ABodyMovedToAnotherParentFindsItsParentBodyAndFollowsItsKitPoseUnderIt)
+{
+    Rigidbody* first = NewBody(Vector3f(0, 0, 0));
+    Rigidbody* second = NewBody(Vector3f(10, 0, 0));
+    // A plain transform carries the body: the change reaches the transforms below the moved one.
+    GameObject* carrier = NewRegisteredObject<GameObject>();
+    Transform* carrierTransform = NewRegisteredObject<Transform>();
+    carrier->AddComponentInternal(carrierTransform);
+    carrier->Activate();
+    Rigidbody* carried = NewBody(Vector3f(5, 0, 0));
+    TransformOf(carried)->SetParent(carrierTransform);
+    Rigidbody* below = NewBody(Vector3f(5, 1, 0), carried);
+    EXPECT_EQ(carried->GetParentBody(), nullptr);
+    EXPECT_EQ(below->GetParentBody(), carried);
+
+    struct Case
+    {
+        const char* what;
+        Rigidbody* parent;
+    } cases[] = {{"under a body", first}, {"from one body to another", second}, {"away from the bodies", nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        carrierTransform->SetParent(c.parent ? TransformOf(c.parent) : nullptr);
+        EXPECT_EQ(carried->GetParentBody(), c.parent);
+        EXPECT_EQ(below->GetParentBody(), carried) << "the nearest body above";
+    }
+
+    // Asleep under a body that moves: written back to its own kit pose.
+    carrierTransform->SetParent(TransformOf(first));
+    carried->GetKitActor()->PutToSleep();
+    below->GetKitActor()->PutToSleep();
+    MoveActor(first, Vector3f(0, -1, 0));
+    Step();
+    EXPECT_EQ(TransformOf(first)->GetPosition(), Vector3f(0, -1, 0));
+    EXPECT_EQ(TransformOf(carried)->GetPosition(), Vector3f(5, 0, 0));
+    EXPECT_EQ(TransformOf(below)->GetPosition(), Vector3f(5, 1, 0));
+
+    // A parent body that goes away leaves none.
+    carrierTransform->SetParent(TransformOf(second));
+    DestroyObjectUnchecked(second, 0);
+    EXPECT_EQ(carried->GetParentBody(), nullptr);
 }
 
 TEST_F(PoseSyncTest, ATransformMovedByScriptTeleportsTheBodyAtTheNextStep)

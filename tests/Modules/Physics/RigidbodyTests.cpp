@@ -276,6 +276,47 @@ TEST_F(RigidbodyTest, ANewActorKeepsTheVelocitiesAndSolverCountsOfTheOld)
     EXPECT_EQ(velocity, 3u);
 }
 
+TEST_F(RigidbodyTest, SolverPassesAreKeptWithinRangeAndReachTheActorBeforeAndAfterItExists)
+{
+    struct Case
+    {
+        int32_t position, velocity;
+        uint32_t storedPosition, storedVelocity;
+    } cases[] = {{9, 3, 9, 3}, {0, 300, 1, 255}, {-4, 1, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.position);
+        Rigidbody* live = NewBody();
+        live->SetSolverIterations(c.position);
+        live->SetSolverVelocityIterations(c.velocity);
+        // Set before the first actor: the actor takes them, not the manager's defaults.
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        Rigidbody* early = NewRegisteredObject<Rigidbody>();
+        gameObject->AddComponentInternal(early);
+        early->SetSolverVelocityIterations(c.velocity);
+        EXPECT_EQ(early->GetSolverVelocityIterations(), static_cast<int32_t>(c.storedVelocity));
+        early->SetSolverIterations(c.position);
+        gameObject->Activate();
+        for (Rigidbody* body : {live, early})
+        {
+            ASSERT_NE(body->GetKitActor(), nullptr);
+            uint32_t position = 0, velocity = 0;
+            body->GetKitActor()->GetSolverIterationCounts(position, velocity);
+            EXPECT_EQ(position, c.storedPosition);
+            EXPECT_EQ(velocity, c.storedVelocity);
+            EXPECT_EQ(body->GetSolverVelocityIterations(), static_cast<int32_t>(c.storedVelocity));
+        }
+    }
+    // Untouched, a body takes the manager's.
+    m_Manager->m_DefaultSolverIterations = 7;
+    m_Manager->m_DefaultSolverVelocityIterations = 2;
+    uint32_t position = 0, velocity = 0;
+    NewBody()->GetKitActor()->GetSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 7u);
+    EXPECT_EQ(velocity, 2u);
+}
+
 TEST_F(RigidbodyTest, ColliderKitFailuresAreReportedAndLeaveNoShape)
 {
     struct Case

@@ -2,6 +2,7 @@
 // script moves pushed into bodies and colliders, the shown poses and the
 // re-parenting of bodies and colliders.
 #include <gtest/gtest.h>
+#include <bit>
 #include <cmath>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
@@ -117,6 +118,59 @@ TEST_F(PhysicsBodySync2DTest, ShownPosesInterpolateBetweenTheLastTwoStepsOrExtra
     }
     // A body that left the list leaves nothing behind for the next frame.
     ShowPoses2D(DefaultScene(), DefaultScene().m_LastStepTime + 0.01, 1);
+}
+
+TEST_F(PhysicsBodySync2DTest, PosesMadeInBlocksOnWorkersAreThoseOfOneBlockAppliedInListOrder)
+{
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Pose worker", 3);
+    // Both modes and none, bodies under bodies, one not simulated and one asleep.
+    std::vector<Transform*> transforms;
+    std::vector<Rigidbody2D*> bodies;
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        Transform* parent = i % 5 == 4 ? transforms.back() : nullptr;
+        Rigidbody2D& body = NewBody(kRigidbodyDynamic2D, 0.5f * static_cast<float>(i % 12), 0.7f * static_cast<float>(i / 12),
+                                    7.0f * static_cast<float>(i), parent);
+        body.SetInterpolation(i % 3 == 0 ? kPhysicsExtrapolate2D : i % 11 == 10 ? kPhysicsInterpolationNone2D : kPhysicsInterpolate2D);
+        body.SetVelocity(Vector2f(0.3f * static_cast<float>(i % 9) - 1.0f, 0.2f * static_cast<float>(i % 4)));
+        body.SetAngularVelocity(13.0f * static_cast<float>(i % 6) - 30.0f);
+        transforms.push_back(&TransformOf(body));
+        bodies.push_back(&body);
+    }
+    bodies[13]->SetSimulated(false);
+    ASSERT_TRUE(Step(0.02f));
+    ASSERT_TRUE(Step(0.02f));
+    bodies[17]->Sleep();
+    // The bits of every transform's local values and every record's shown pose.
+    const auto shown = [&] {
+        std::vector<uint32_t> bits;
+        const auto add = [&](const float* values, size_t count) {
+            for (size_t v = 0; v < count; ++v)
+                bits.push_back(std::bit_cast<uint32_t>(values[v]));
+        };
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const Vector3f position = transforms[i]->GetLocalPosition();
+            const Quaternionf rotation = transforms[i]->GetLocalRotation();
+            const PhysicsPose2D& pose = bodies[i]->GetPoses().transform;
+            add(&position.x, 3);
+            add(&rotation.x, 4);
+            add(&pose.position.x, 3);
+            add(&pose.rotation.x, 4);
+        }
+        return bits;
+    };
+    const double last = DefaultScene().m_LastStepTime;
+    ShowPoses2D(DefaultScene(), last + 0.013, static_cast<int32_t>(bodies.size()));
+    const std::vector<uint32_t> oneBlock = shown();
+    ShowPoses2D(DefaultScene(), last + 0.007, 8);
+    EXPECT_NE(shown(), oneBlock) << "another frame shows other poses";
+    ShowPoses2D(DefaultScene(), last + 0.013, 8);
+    EXPECT_EQ(shown(), oneBlock);
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 TEST_F(PhysicsBodySync2DTest, PreviousPosesAreStoredOnWorkersBesideAWorldStepOnJobs)

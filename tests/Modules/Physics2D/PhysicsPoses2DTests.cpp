@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 #include "Modules/Physics2D/PhysicsPoses2D.h"
-#include "Runtime/Jobs/Jobs.h"
 
 namespace PhysicsPoses2DTests
 {
@@ -73,10 +72,9 @@ TEST(PhysicsPoses2D, OnlyValidMovingRecordsWithAModeAreShown)
     records[1].valid = false;
     records[2].moving = false;
     records[3].mode = kPhysicsInterpolationNone2D;
-    ComputeShownPoses2D(records.data(), records.size(), 1.0f, 0.02);
-    EXPECT_EQ(records[0].transform.position.x, 2.0f);
+    EXPECT_TRUE(records[0].IsShown());
     for (size_t i = 1; i < records.size(); ++i)
-        EXPECT_EQ(records[i].transform.position.x, 0.0f) << i;
+        EXPECT_FALSE(records[i].IsShown()) << i;
 }
 
 TEST(PhysicsPoses2D, BlocksHoldAtLeastTheJobSizeAndAreCappedByTheWorkers)
@@ -92,31 +90,5 @@ TEST(PhysicsPoses2D, BlocksHoldAtLeastTheJobSizeAndAreCappedByTheWorkers)
     };
     for (const auto& c : kCases)
         EXPECT_EQ(CountPoseJobBlocks2D(c.count, c.perJob, c.workers), c.expected) << c.count << " " << c.perJob << " " << c.workers;
-}
-
-TEST(PhysicsPoses2D, TheJobsShowTheSamePosesAsOnePass)
-{
-    const bool ownQueue = GetJobQueue() == nullptr;
-    if (ownQueue)
-        CreateJobQueue("Main", "Pose worker", 3);
-    std::vector<PhysicsPoseRecord2D> serial(1000);
-    for (size_t i = 0; i < serial.size(); ++i)
-    {
-        serial[i] = MovingRecord(i % 3 == 0 ? kPhysicsExtrapolate2D : kPhysicsInterpolate2D);
-        serial[i].current.position.x = static_cast<float>(i);
-        serial[i].velocity = Vector2f(1.0f, static_cast<float>(i));
-        serial[i].moving = i % 7 != 0;
-    }
-    std::vector<PhysicsPoseRecord2D> jobs = serial;
-    ComputeShownPoses2D(serial.data(), serial.size(), 0.25f, 0.005);
-    ComputeShownPosesOnJobs2D(jobs.data(), jobs.size(), 0.25f, 0.005, 16);
-    for (size_t i = 0; i < serial.size(); ++i)
-    {
-        EXPECT_EQ(jobs[i].transform.position.x, serial[i].transform.position.x) << i;
-        EXPECT_EQ(jobs[i].transform.position.y, serial[i].transform.position.y) << i;
-        EXPECT_EQ(jobs[i].transform.rotation, serial[i].transform.rotation) << i;
-    }
-    if (ownQueue)
-        DestroyJobQueue();
 }
 } // namespace PhysicsPoses2DTests

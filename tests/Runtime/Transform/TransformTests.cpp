@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformMath.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/StoredScene.h"
 
 namespace
 {
@@ -550,3 +557,120 @@ TEST_F(TransformComponentTest, TruncatedDataFailsCleanly)
     }
 }
 }
+
+namespace
+{
+// A stored scene of three game objects: "Root", "Stray", whose transform
+// names Root's as its parent though Root does not list it, and "Leaf" below
+// Stray (listed). Loaded and awoken as a scene's objects are.
+template <class T>
+class StrayChildLoadTest : public TransformTest
+{
+protected:
+    enum : int64_t
+    {
+        kRoot = 1,
+        kStray = 3,
+        kLeaf = 5,
+    };
+    void SetUp() override
+    {
+        TransformTest::SetUp();
+        char pattern[] = "/tmp/stray-child-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
+        SetPersistentManager(m_Manager.get());
+    }
+    void TearDown() override
+    {
+        TransformTest::TearDown();
+        SetPersistentManager(nullptr);
+        m_Manager.reset();
+        std::filesystem::remove_all(m_Folder);
+    }
+
+    void WriteScene()
+    {
+        std::vector<uint8_t> bytes;
+        {
+            StoredScene scene;
+            T* transforms[3];
+            const char* names[] = {"Root", "Stray", "Leaf"};
+            for (int i = 0; i < 3; ++i)
+            {
+                GameObject* gameObject = scene.Add<GameObject>(kRoot + 2 * i);
+                gameObject->SetName(names[i]);
+                transforms[i] = scene.Add<T>(kRoot + 2 * i + 1);
+                gameObject->AddComponentInternal(transforms[i]);
+                gameObject->SetSelfActiveFlagForLoading(true);
+            }
+            transforms[1]->SetParentLinkUnchecked(transforms[0]);
+            transforms[2]->SetParentLinkUnchecked(transforms[1]);
+            transforms[1]->GetChildrenInternal().push_back(transforms[2]);
+            bytes = scene.Write();
+            transforms[1]->SetParentLinkUnchecked(nullptr);
+            transforms[2]->SetParentLinkUnchecked(nullptr);
+            transforms[1]->GetChildrenInternal().clear();
+        }
+        const std::string path = m_Folder + "/level0";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        m_Manager->SetPathRemap("level0", path.c_str());
+    }
+    // Every object read, then awoken in the order the path ids are given;
+    // the loaded transforms by path id.
+    std::map<int64_t, T*> Load(const std::vector<int64_t>& pathIDs)
+    {
+        std::vector<int32_t> ids(pathIDs.size(), 0);
+        LoadProgress progress;
+        m_Manager->LoadFileCompletelyThreaded("level0", pathIDs.data(), ids.data(), static_cast<int64_t>(pathIDs.size()), kLoadWithIDBlock,
+                                              &progress);
+        m_Manager->IntegrateAllObjects();
+        m_Loaded = ids;
+        std::map<int64_t, T*> transforms;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            transforms[pathIDs[i]] = dynamic_cast<T*>(Object::IDToPointer(ids[i]));
+        return transforms;
+    }
+    void DestroyLoaded()
+    {
+        for (int32_t id : m_Loaded)
+            DestroySingleObject(Object::IDToPointer(id));
+        m_Loaded.clear();
+    }
+
+    std::string m_Folder;
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+    std::vector<int32_t> m_Loaded;
+};
+using StoredTransformKinds = ::testing::Types<Transform, RectTransform>;
+TYPED_TEST_SUITE(StrayChildLoadTest, StoredTransformKinds);
+
+TYPED_TEST(StrayChildLoadTest, AChildItsParentDoesNotListIsRefusedAsItsChildWithAnErrorNamingIt)
+{
+    this->WriteScene();
+    // The leaf first: it asks for the stray's block before the stray itself wakes.
+    for (const std::vector<int64_t>& order : {std::vector<int64_t>{6, 5, 4, 3, 2, 1}, std::vector<int64_t>{1, 2, 3, 4, 5, 6}})
+    {
+        SCOPED_TRACE(order.front() == 6 ? "leaf first" : "root first");
+        ScopedLogCapture log;
+        std::map<int64_t, TypeParam*> loaded = this->Load(order);
+        TypeParam* root = loaded[2];
+        TypeParam* stray = loaded[4];
+        TypeParam* leaf = loaded[6];
+        ASSERT_TRUE(root && stray && leaf);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, std::string(stray->GetType()->GetName()) +
+                                            " of 'Stray' names 'Root' as its parent, which does not list it among its children: it is "
+                                            "loaded without that parent");
+        EXPECT_EQ(log.Entry(0).instanceID, stray->GetInstanceID());
+        EXPECT_EQ(stray->GetParent(), nullptr);
+        EXPECT_TRUE(stray->IsSceneRoot());
+        EXPECT_EQ(root->GetChildrenCount(), 0);
+        EXPECT_EQ(leaf->GetParent(), stray);
+        EXPECT_EQ(stray->GetHierarchyTransformCount(), 2u);
+        EXPECT_EQ(CheckTree(stray), "");
+        this->DestroyLoaded();
+    }
+}
+} // namespace

@@ -136,6 +136,28 @@ TEST_F(ContentBuilderTest, ScriptComponentsNameTheirScriptsInTheFilesScriptTable
     EXPECT_EQ(script->GetAssemblyName(), "Game.dll");
 }
 
+// The player would refuse a transform whose parent does not list it: the build stops at it, naming it.
+TEST_F(ContentBuilderTest, ATransformItsParentDoesNotListStopsTheBuildWithAnErrorNamingIt)
+{
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    const char* const listed = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}], "m_Name": "Canvas"}},
+    {"id": 2, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 1}, "m_Children": [{"ref": 4}]}},
+    {"id": 3, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 4}}], "m_Name": "Panel"}},
+    {"id": 4, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 3}, "m_Father": {"ref": 2}}}
+])";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", "[]"}, {"level0.json", listed}})) << m_Error.ToString();
+    const std::string children = R"("m_Children": [{"ref": 4}])";
+    std::string unlisted = listed;
+    unlisted.replace(unlisted.find(children), children.size(), R"("m_Children": [])");
+    EXPECT_FALSE(Build(manifest, {{"managers.json", "[]"}, {"level0.json", unlisted}}));
+    EXPECT_EQ(m_Error.file, "level0.json");
+    EXPECT_EQ(m_Error.line, 5);
+    EXPECT_EQ(m_Error.message, "RectTransform 4 of 'Panel' names a parent whose m_Children does not list it");
+}
+
 TEST_F(ContentBuildTest, SerializedFilesHaveTheWritersLayout)
 {
     ASSERT_TRUE(BuildSample()) << m_Error.ToString();
