@@ -4,6 +4,7 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/QuarnView.h"
 #include "Classes/ShellStandIns.h"
+#include "Platform/Shell/Desktop/DesktopWindow.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellLog.h"
@@ -86,6 +87,8 @@ bool QuarnAppController::DidFinishLaunching()
     // Without launch options there is no local notification to keep.
     BeginGeneratingDeviceOrientationNotifications();
     EngineInitWithoutGraphics(ShellMainBundlePath());
+    // A desktop window bears the game's name once its settings are loaded.
+    ShellDesktopSetWindowTitle(EngineGetProductName().c_str());
     SelectRenderingAPI();
     InitializeRenderingViewForAPI(RenderingAPI());
     _window = CreateMainWindow();
