@@ -245,8 +245,11 @@ void ExpectProbeMessagesInOrder(const EndToEndRun& run, const std::vector<std::s
     EXPECT_TRUE(ProbeLinesMatch(lines, groups)) << run.output;
     EXPECT_EQ(WithoutSanitizerHeapNotices(run.output).find("(Filename:"), std::string::npos) << "no log entry:\n" << run.output;
     EXPECT_EQ(run.output.find("KAVEX initialization failed"), std::string::npos) << run.output;
-    // Nothing runs after the quit.
-    EXPECT_TRUE(OutputEndsWith(run.output, lines.empty() ? std::string("?") : lines.back() + "\n")) << run.output;
+    // Nothing runs after the quit's frame: the run ends with its frame count.
+    const size_t last = lines.empty() ? std::string::npos : run.output.rfind(lines.back() + "\n");
+    ASSERT_NE(last, std::string::npos) << run.output;
+    static const std::regex count("Ran [0-9]+ frames\n");
+    EXPECT_TRUE(std::regex_match(run.output.substr(last + lines.back().size() + 1), count)) << run.output;
 }
 
 TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
