@@ -98,7 +98,7 @@ int ShellFilterConsoleLine(int32_t level, const char* format, va_list args)
 {
     if (!ShellConsoleShowsLine(level, format))
         return 0;
-    if (ShellConsoleVerbose() || std::strcmp(format, kFileLineFormat) != 0)
+    if (!format || ShellConsoleVerbose() || std::strcmp(format, kFileLineFormat) != 0)
         return 1;
     va_list copy;
     va_copy(copy, args);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <cstdarg>
 #include "Platform/Shell/ShellLog.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -76,5 +78,28 @@ TEST(ShellConsole, ATraceLineReachesTheSystemLogAndStandardOutputOnlyWhenVerbose
     }
     ShellSetConsoleVerbose(false);
     SetShellLogSinkForTests(nullptr);
+}
+int Filter(int32_t level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int shown = ShellFilterConsoleLine(level, format, args);
+    va_end(args);
+    return shown;
+}
+
+TEST(ShellConsole, QuietlyAMessageWithItsFileAndLineIsPrintedAloneAndAnyOtherLineIsLeftToTheConsole)
+{
+    constexpr const char* kFileLine = "%s %s(Filename: %s Line: %i)%s";
+    ScopedConsoleCapture console;
+    EXPECT_EQ(Filter(0, kFileLine, "a missing folder\n", "\n", "Platform/Shell/ShellScreenshot", 54, "\n\n"), 0);
+    EXPECT_EQ(Filter(0, kFileLine, "one line", "", "Runtime/Misc/Player", 7, "\n"), 0);
+    EXPECT_EQ(console.Text(), "a missing folder\none line\n");
+    EXPECT_EQ(Filter(3, "Ran %d frames\n", 4), 1);
+    EXPECT_EQ(Filter(kPlain, nullptr), 1);
+    ShellSetConsoleVerbose(true);
+    EXPECT_EQ(Filter(0, kFileLine, "a missing folder\n", "\n", "Platform/Shell/ShellScreenshot", 54, "\n\n"), 1);
+    ShellSetConsoleVerbose(false);
+    EXPECT_EQ(console.Text(), "a missing folder\none line\n") << "the console prints the verbose form itself";
 }
 } // namespace
