@@ -254,7 +254,8 @@ void ExpectProbeMessagesInOrder(const EndToEndRun& run, const std::vector<std::s
 
 TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
 {
-    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", ProbeData("probe")});
+    // Verbose: a log entry would show its file and line.
+    const EndToEndRun run = Spawn(m_Player, {"-v", "--frames", "100", ProbeData("probe")});
     ExpectProbeMessagesInOrder(run, ProbeLines(run.output));
 }
 
@@ -265,7 +266,7 @@ TEST_F(PlayerEndToEndTest, ProbeScriptsAtHighPathIDsRunAsAtLowOnes)
     ASSERT_NE(level.find(R"({"ref": 5002})"), std::string::npos) << level;
     const std::string data =
         BuildData("probe-high", kProbeManifest, kProbeManagers, {{"level0.json", level}, {"globalgamemanagers.assets.json", kProbeAssets}});
-    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", data});
+    const EndToEndRun run = Spawn(m_Player, {"-v", "--frames", "100", data});
     ExpectProbeMessagesInOrder(run, ProbeLines(run.output));
 }
 
@@ -326,7 +327,8 @@ TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)
     // Loose files alone start without a word about an archive.
     const std::string loose = ProbeData("broken-archive-loose", true);
     ASSERT_FALSE(fs::exists(loose + "/data.quarn3d"));
-    const EndToEndRun plain = Spawn(m_Player, {"--frames", "100", loose});
+    // Verbose: the start's line of the archive it loads would show.
+    const EndToEndRun plain = Spawn(m_Player, {"-v", "--frames", "100", loose});
     EXPECT_EQ(plain.status, 0) << plain.output;
     EXPECT_EQ(plain.output.find("data.quarn3d"), std::string::npos) << plain.output;
     EXPECT_NE(plain.output.find("probe Early: Update"), std::string::npos) << plain.output;

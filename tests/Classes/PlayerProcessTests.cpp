@@ -99,8 +99,13 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesPrintsWhatItPlayedAndE
     const PlayerRun run = Run({"--frames", "5", "--screenshot-at", "2", missing, m_Data});
     EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     // What was played, and the message alone: nothing of the engine's start
-    // or of the application's lifecycle, no source file and line.
-    EXPECT_EQ(run.output, "Scene Menu loaded\n" + missing + ": No such file or directory\nRan 5 frames\n");
+    // or of the application's lifecycle, no source file and line (the address
+    // sanitizer's build also has the allocator say that its heap lies above 16 GB).
+    std::string played = run.output;
+    const std::string heapNotice = "Using memoryadresses from more than 16GB of memory\n";
+    for (size_t at = played.find(heapNotice); at != std::string::npos; at = played.find(heapNotice))
+        played.erase(at, heapNotice.size());
+    EXPECT_EQ(played, "Scene Menu loaded\n" + missing + ": No such file or directory\nRan 5 frames\n");
 
     // With -v the lifecycle in order, the engine's start-up and diagnostic
     // lines, and the message's source file and line after it.

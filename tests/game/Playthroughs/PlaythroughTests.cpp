@@ -174,12 +174,14 @@ void ExpectLevel1Mix(const PlaythroughRun& run, const std::string& script, const
 // The lines a default run prints of what was played: the scenes, the levels
 // and their outcomes, the screenshots and the sound written, the frames run,
 // and what the event script's own lines caused ("line N: ..."); the probes'
-// lines are the test's. Every other line is named.
+// lines are the test's, and the address sanitizer's build, whose heap lies
+// above 16 GB, has the allocator say so. Every other line is named.
 std::vector<std::string> LinesNotOfThePlay(const std::string& output)
 {
     static const std::regex played(
         "Scene [^ ]+ loaded|Level [0-9]+ (started|succeeded at .* s|ended in a meltdown at .* s|failed, .*|still running at .* s)|"
-        "Screenshot .* \\([0-9]+ x [0-9]+\\)|Sound .* \\(.* s, [0-9]+ Hz, [0-9]+ channels\\)|Ran [0-9]+ frames|line [0-9]+: .*|probe .*");
+        "Screenshot .* \\([0-9]+ x [0-9]+\\)|Sound .* \\(.* s, [0-9]+ Hz, [0-9]+ channels\\)|Ran [0-9]+ frames|line [0-9]+: .*|probe .*|"
+        "Using memoryadresses from more than 16GB of memory");
     std::vector<std::string> others;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
