@@ -121,8 +121,8 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesPrintsWhatItPlayedAndE
         EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << verbose.output;
     }
     EXPECT_TRUE(EndsWithTermination(verbose.output)) << verbose.output;
-    for (const char* line : {"\nLoading player data from ", "\n[XR] Discovering subsystems at path ", "\nGfxDevice: creating device client; threaded=",
-                             "\nRenderer: ", "\nVendor:   ", "\nVersion:  ", "\nGLES:     ", "\nInitialize engine version: ", "Context handle ",
+    // (A machine of one core makes its device without a render thread, and without its line.)
+    for (const char* line : {"\nLoading player data from ", "\n[XR] Discovering subsystems at path ", "\nRenderer: ", "\nVendor:   ", "\nVersion:  ", "\nGLES:     ", "\nInitialize engine version: ", "Context handle ",
                              "\nGL_", "UnloadTime: ", "No such file or directory\n \n(Filename: Platform/Shell/ShellScreenshot Line: ",
                              "\nScene Menu loaded\n", "\nRan 5 frames\n"})
         EXPECT_NE(verbose.output.find(line), std::string::npos) << line << "\n" << verbose.output;
