@@ -5,6 +5,7 @@
 #include "Classes/QuarnAppController.h"
 #include "Classes/RenderingGLES.h"
 #include "Classes/ShellStandIns.h"
+#include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "PlatformDependent/iPhonePlayer/FrameRateHook.h"
 #include "PlatformDependent/iPhonePlayer/ScriptControls.h"
@@ -107,7 +108,12 @@ void QuitApplication()
         gCurrentController->GetQuitHandler()();
         return;
     }
-    // The engine has shut down before a quit reaches here.
+    // The engine has shut down before a quit reaches here. Within the kit's
+    // run the process leaves its main after this frame, exit code 0, so that
+    // what the run's end does (the frame count, the sound file, the run's
+    // temporary library folder) is still done.
+    if (ShellApplication::EndRunAfterFrame())
+        return;
     EndRenderingGLES();
     std::exit(0);
 }

@@ -107,7 +107,7 @@ void InstallCrashReporter()
     InstallCrashCallback();
     core::string error(kMemTempAlloc);
     if (EnableCrashReporter(error))
-        puts("CrashReporter: initialized");
+        ShellTraceLine("CrashReporter: initialized");
     else
         ShellLog("CrashReporter: could not enable crash reporter: %s", error.c_str());
     if (HasPendingCrashReport())

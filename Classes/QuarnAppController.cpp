@@ -1,12 +1,13 @@
 #include "Classes/QuarnAppController.h"
-#include <cstdio>
 #include "Classes/AppControllerState.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/QuarnView.h"
 #include "Classes/ShellStandIns.h"
+#include "Platform/Shell/Desktop/DesktopWindow.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellBundle.h"
+#include "Platform/Shell/ShellLog.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellView.h"
@@ -82,10 +83,12 @@ bool QuarnAppController::WillFinishLaunching()
 
 bool QuarnAppController::DidFinishLaunching()
 {
-    std::puts("-> applicationDidFinishLaunching()");
+    ShellTraceLine("-> applicationDidFinishLaunching()");
     // Without launch options there is no local notification to keep.
     BeginGeneratingDeviceOrientationNotifications();
     EngineInitWithoutGraphics(ShellMainBundlePath());
+    // A desktop window bears the game's name once its settings are loaded.
+    ShellDesktopSetWindowTitle(EngineGetProductName().c_str());
     SelectRenderingAPI();
     InitializeRenderingViewForAPI(RenderingAPI());
     _window = CreateMainWindow();
@@ -115,7 +118,7 @@ void QuarnAppController::StartQuarn()
 
 void QuarnAppController::DidBecomeActive()
 {
-    std::puts("-> applicationDidBecomeActive()");
+    ShellTraceLine("-> applicationDidBecomeActive()");
     RemoveSnapshotView();
     if (gAppReady)
     {
@@ -140,7 +143,7 @@ void QuarnAppController::DidBecomeActive()
 
 void QuarnAppController::WillResignActive()
 {
-    std::puts("-> applicationWillResignActive()");
+    ShellTraceLine("-> applicationWillResignActive()");
     if (gAppReady)
     {
         EngineSetFocus(0);
@@ -190,25 +193,25 @@ void QuarnAppController::DropSnapshotView()
 
 void QuarnAppController::DidEnterBackground()
 {
-    std::puts("-> applicationDidEnterBackground()");
+    ShellTraceLine("-> applicationDidEnterBackground()");
 }
 
 void QuarnAppController::WillEnterForeground()
 {
-    std::puts("-> applicationWillEnterForeground()");
+    ShellTraceLine("-> applicationWillEnterForeground()");
     if (gAppReady)
         RecreateRenderingSurfaceIfNeeded(CurrentMainView());
 }
 
 void QuarnAppController::DidReceiveMemoryWarning()
 {
-    std::puts("WARNING -> applicationDidReceiveMemoryWarning()");
+    ShellTraceLine("WARNING -> applicationDidReceiveMemoryWarning()");
     EngineLowMemory();
 }
 
 void QuarnAppController::WillTerminate()
 {
-    std::puts("-> applicationWillTerminate()");
+    ShellTraceLine("-> applicationWillTerminate()");
     EngineShutdown();
     StopMotionSensors();
 }

@@ -113,8 +113,11 @@ void RegisterManagedModules() {}
 
 int LogToSystemLog(int32_t level, const char* format, va_list args)
 {
-    ShellLogv(format, args);
-    return ShellConsoleShowsLine(level, format) ? 1 : 0;
+    va_list logged;
+    va_copy(logged, args);
+    ShellLogv(format, logged);
+    va_end(logged);
+    return ShellFilterConsoleLine(level, format, args);
 }
 
 void FallbackSetPreferredFramesPerSecond(ShellDisplayLink& link, int64_t framesPerSecond)

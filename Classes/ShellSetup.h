@@ -38,9 +38,11 @@ void ConfigureOptionalFeatures();
 // A hook for extra managed modules; nothing in this program.
 void RegisterManagedModules();
 
-// The console print hook: the text to the system log; true, so that the
-// console prints it to standard output as well, unless it is one of the
-// engine's diagnostic lines and the run is not verbose (ShellConsoleShowsLine).
+// The console print hook: the whole text to the system log; true, so that
+// the console prints it to standard output as well, unless the run is not
+// verbose and it is one of the engine's start-up or diagnostic lines, or a
+// message with its file and line, which standard output shows without them
+// (ShellFilterConsoleLine).
 int LogToSystemLog(int32_t level, const char* format, va_list args);
 
 // Replacement bodies: the frame interval is 60 / fps truncated (1 for a

@@ -37,10 +37,13 @@ template <typename Apply>
 void TakeCanvasChanges(int32_t system, Apply apply)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-    if (!dispatch || system < 0 || !dispatch->AnyTransformChanged(1ull << system))
+    if (!dispatch || system < 0)
         return;
+    // Asking whether any transform changed is itself a take: it would clear
+    // the very changes read next, so the changes are taken once, here.
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    dispatch->GetChangedTransforms(system, changed);
+    if (dispatch->GetChangedTransforms(system, changed) == 0)
+        return;
     dynamic_array<int32_t> ids(kMemTempAlloc);
     // Reacting to one change may move transform blocks: hold instance ids.
     CollectCanvasInstanceIDs(changed.data(), changed.size(), ids);

@@ -67,6 +67,14 @@ bool ShellApplication::IsIdleTimerDisabled()
     return gIdleTimerDisabled;
 }
 
+bool ShellApplication::EndRunAfterFrame()
+{
+    if (!gShared)
+        return false;
+    ShellHeadlessRun::EndAfterFrame();
+    return true;
+}
+
 int ShellApplication::Run(int, char**, const char*, const char* delegateClassName)
 {
     const ShellDelegateFactory factory = ShellDelegateClass::Find(delegateClassName);

@@ -94,6 +94,12 @@ public:
 
     // Null outside Run.
     static ShellApplication* Shared();
+    // The application ends itself from inside a frame, as the kit's exit
+    // does: the run stops after the frame that is running, and the delegate
+    // hears of no later step (no resigning, background or termination: the
+    // application has shut down), so Run returns 0 and the process leaves its
+    // main. False outside a run, where nothing is changed.
+    static bool EndRunAfterFrame();
     // While ignoring, the run loop delivers no touch or key events; calls nest.
     static void BeginIgnoringInteractionEvents();
     static void EndIgnoringInteractionEvents();

@@ -13,11 +13,13 @@ namespace
 {
 constexpr const char* kUsage =
     "usage: quarn-player [-h] [-v] [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... "
-    "[--library DIR] [--audio-out PATH] [--ca-bundle FILE] [DATA] [ENGINE-ARG...]\n";
+    "[--library DIR] [--audio-out PATH] [--ca-bundle FILE] [DATA [ENGINE-ARG...]]\n";
 
 constexpr const char* kOptions =
     "  -h, --help              prints this and exits\n"
-    "  -v, --verbose           also prints the engine's diagnostic lines: the GL context and its extensions, unload times\n"
+    "  -v, --verbose           also prints the engine's start-up lines and diagnostics (the data archive, the graphics device\n"
+    "                          and driver, the GL context and its extensions, unload times), the application's lifecycle\n"
+    "                          lines and the source file and line of each message\n"
     "  --window                plays in a window until it is closed (else headless, on a virtual clock)\n"
     "  --frames N              runs N frames (default: the event script's last frame + 1, else 300)\n"
     "  --fixed-dt S            advances the virtual clock by S seconds per frame (default 1/30)\n"
@@ -117,8 +119,12 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
             out.verbose = true;
             continue;
         }
-        if (std::strncmp(option, "--", 2) != 0)
+        // Before DATA every word with a dash is one of the shell's options;
+        // the engine's own arguments come after DATA.
+        if (option[0] != '-')
             break;
+        if (std::strncmp(option, "--", 2) != 0)
+            return Error(error, errorSize, "unknown option %s", option);
         const char* value = i + 1 < argumentCount ? arguments[i + 1] : nullptr;
         long long whole = 0;
         if (std::strcmp(option, "--window") == 0)
@@ -190,7 +196,7 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
     // A window plays its sound; only the headless mix goes to a file.
     if (out.window && out.audioOutPath)
         return Error(error, errorSize, "--audio-out writes the headless mix and cannot be used with --window");
-    if (i < argumentCount && arguments[i][0] != '-')
+    if (i < argumentCount)
         out.data = arguments[i++];
     for (; i < argumentCount; ++i)
         out.engineArguments.push_back(arguments[i]);

@@ -2,10 +2,10 @@
 // The player's command line:
 //   quarn-player [-h] [-v] [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE]
 //                [--screenshot-at N PATH]... [--library DIR] [--audio-out PATH] [--ca-bundle FILE]
-//                [DATA] [ENGINE-ARG...]
-// Shell options come first; the first argument that is not one is DATA when it
-// does not start with '-', and everything after DATA (or from the first
-// engine argument on) is the engine's.
+//                [DATA [ENGINE-ARG...]]
+// Shell options come first: before DATA every argument that starts with '-'
+// is one, and one the shell does not know is refused. The first argument that
+// does not start with '-' is DATA, and everything after DATA is the engine's.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"

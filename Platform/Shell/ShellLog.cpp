@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <syslog.h>
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -14,12 +15,27 @@ constexpr int32_t kPlainConsoleLevel = 5;
 thread_local bool tInExtensionList = false;
 
 constexpr const char* kDiagnosticFormatPrefixes[] = {
+    // Start-up: the data archive, the XR plug-ins' folder, the graphics
+    // device and what the driver says of itself, the engine's version.
+    "Loading player data from ",
+    "[XR] Discovering subsystems at path ",
+    "GfxDevice: creating device client",
+    "Renderer: ",
+    "Vendor:   ",
+    "Version:  ",
+    "GLES:     ",
+    "Initialize engine version: ",
+    // Diagnostics.
     "OPENGL LOG: ",
     "UnloadTime: ",
     "\nUnloading %d unused Assets",
     "Unloading %d Unused Serialized files",
     "Total: %f ms (FindLiveObjects",
 };
+
+// The console form of a log entry with its source file and line: the text,
+// a separator, the file and line, and a terminator.
+constexpr const char* kFileLineFormat = "%s %s(Filename: %s Line: %i)%s";
 } // namespace
 
 void ShellLogv(const char* format, va_list args)
@@ -57,6 +73,11 @@ void ShellSetConsoleVerbose(bool verbose)
     gConsoleVerbose.store(verbose, std::memory_order_relaxed);
 }
 
+bool ShellConsoleVerbose()
+{
+    return gConsoleVerbose.load(std::memory_order_relaxed);
+}
+
 bool ShellConsoleShowsLine(int32_t level, const char* format)
 {
     if (!format)
@@ -71,4 +92,35 @@ bool ShellConsoleShowsLine(int32_t level, const char* format)
         if (std::strncmp(format, prefix, std::strlen(prefix)) == 0)
             return false;
     return true;
+}
+
+int ShellFilterConsoleLine(int32_t level, const char* format, va_list args)
+{
+    if (!ShellConsoleShowsLine(level, format))
+        return 0;
+    if (!format || ShellConsoleVerbose() || std::strcmp(format, kFileLineFormat) != 0)
+        return 1;
+    va_list copy;
+    va_copy(copy, args);
+    const char* text = va_arg(copy, const char*);
+    va_end(copy);
+    if (!text)
+        return 0;
+    // A trace appended to the text, or the text's own last line breaks, end it.
+    size_t length = std::strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
+    std::FILE* stream = GetConsoleStream() ? GetConsoleStream() : stdout;
+    std::fprintf(stream, "%.*s\n", static_cast<int>(length), text);
+    std::fflush(stream);
+    return 0;
+}
+
+void ShellTraceLine(const char* text)
+{
+    ShellLog("%s\n", text);
+    if (!ShellConsoleVerbose())
+        return;
+    std::printf("%s\n", text);
+    std::fflush(stdout);
 }

@@ -47,6 +47,12 @@ bool EngineUseCustomAppBackgroundBehavior()
     return GetPlayerServices().getPlayerSettings(settings) && settings.iosUseCustomAppBackgroundBehavior;
 }
 
+core::string EngineGetProductName()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->m_ProductName : core::string(kMemString);
+}
+
 int32_t EngineGetDesiredMSAASampleCount(int32_t defaultSamples)
 {
     const QualitySettings* quality = GetQualitySettings();

@@ -111,3 +111,5 @@ int32_t EngineGetAccelerometerFrequency();
 // The player setting "iosUseCustomAppBackgroundBehavior": the project
 // handles resigning active itself; false while no settings are loaded.
 bool EngineUseCustomAppBackgroundBehavior();
+// The player setting "productName": the game's name; empty while no settings are loaded.
+core::string EngineGetProductName();

@@ -118,6 +118,7 @@ protected:
         std::set_terminate(m_PreviousTerminate);
         SetConsolePrintHook(nullptr);
         SetShellLogSinkForTests(nullptr);
+        ShellSetConsoleVerbose(false);
         if (m_HadCacheHome)
             setenv("XDG_CACHE_HOME", m_PreviousCacheHome.c_str(), 1);
         else
@@ -165,6 +166,8 @@ TEST_F(CrashShellTest, AChildsTrapIsSavedAtTheNextStartAndLoadedOnce)
         },
         testing::KilledBySignal(SIGTRAP), "");
 
+    // A verbose run's console shows the reporter's start.
+    ShellSetConsoleVerbose(true);
     const std::string output = InstallCapturingOutput();
     EXPECT_NE(output.find("CrashReporter: initialized\n"), std::string::npos) << output;
     EXPECT_NE(output.find("CrashReporter: saved pending crash report.\nCrashReporter: saved copy of pending crash report.\n"),
@@ -230,9 +233,12 @@ TEST_F(CrashShellTest, AChildsTrapIsSavedAtTheNextStartAndLoadedOnce)
 
 TEST_F(CrashShellTest, WithoutAPendingReportNothingIsWrittenAndASecondCallbackIsRefused)
 {
+    // Quietly the reporter's start reaches the system log alone.
     const std::string output = InstallCapturingOutput();
-    EXPECT_EQ(output, "CrashReporter: initialized\n");
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(gCrashShellSystemLog, std::vector<std::string>{"CrashReporter: initialized\n"});
     EXPECT_FALSE(fs::exists(fs::path(m_Root) / "cache")) << "no folder and no file";
+    gCrashShellSystemLog.clear();
     InstallCrashCallback();
     EXPECT_EQ(gCrashShellSystemLog, std::vector<std::string>{"Crash callback already added!"});
 

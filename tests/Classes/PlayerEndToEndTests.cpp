@@ -245,13 +245,17 @@ void ExpectProbeMessagesInOrder(const EndToEndRun& run, const std::vector<std::s
     EXPECT_TRUE(ProbeLinesMatch(lines, groups)) << run.output;
     EXPECT_EQ(WithoutSanitizerHeapNotices(run.output).find("(Filename:"), std::string::npos) << "no log entry:\n" << run.output;
     EXPECT_EQ(run.output.find("KAVEX initialization failed"), std::string::npos) << run.output;
-    // Nothing runs after the quit.
-    EXPECT_TRUE(OutputEndsWith(run.output, lines.empty() ? std::string("?") : lines.back() + "\n")) << run.output;
+    // Nothing runs after the quit's frame: the run ends with its frame count.
+    const size_t last = lines.empty() ? std::string::npos : run.output.rfind(lines.back() + "\n");
+    ASSERT_NE(last, std::string::npos) << run.output;
+    static const std::regex count("Ran [0-9]+ frames\n");
+    EXPECT_TRUE(std::regex_match(run.output.substr(last + lines.back().size() + 1), count)) << run.output;
 }
 
 TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
 {
-    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", ProbeData("probe")});
+    // Verbose: a log entry would show its file and line.
+    const EndToEndRun run = Spawn(m_Player, {"-v", "--frames", "100", ProbeData("probe")});
     ExpectProbeMessagesInOrder(run, ProbeLines(run.output));
 }
 
@@ -262,7 +266,7 @@ TEST_F(PlayerEndToEndTest, ProbeScriptsAtHighPathIDsRunAsAtLowOnes)
     ASSERT_NE(level.find(R"({"ref": 5002})"), std::string::npos) << level;
     const std::string data =
         BuildData("probe-high", kProbeManifest, kProbeManagers, {{"level0.json", level}, {"globalgamemanagers.assets.json", kProbeAssets}});
-    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", data});
+    const EndToEndRun run = Spawn(m_Player, {"-v", "--frames", "100", data});
     ExpectProbeMessagesInOrder(run, ProbeLines(run.output));
 }
 
@@ -323,7 +327,8 @@ TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)
     // Loose files alone start without a word about an archive.
     const std::string loose = ProbeData("broken-archive-loose", true);
     ASSERT_FALSE(fs::exists(loose + "/data.quarn3d"));
-    const EndToEndRun plain = Spawn(m_Player, {"--frames", "100", loose});
+    // Verbose: the start's line of the archive it loads would show.
+    const EndToEndRun plain = Spawn(m_Player, {"-v", "--frames", "100", loose});
     EXPECT_EQ(plain.status, 0) << plain.output;
     EXPECT_EQ(plain.output.find("data.quarn3d"), std::string::npos) << plain.output;
     EXPECT_NE(plain.output.find("probe Early: Update"), std::string::npos) << plain.output;

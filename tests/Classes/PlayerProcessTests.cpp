@@ -94,34 +94,44 @@ protected:
 
 TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesPrintsWhatItPlayedAndExitsWithZero)
 {
-    const PlayerRun run = Run({"--frames", "5", m_Data});
+    // A screenshot into a missing folder is refused with a message.
+    const std::string missing = m_Root + "/missing/shot.png";
+    const PlayerRun run = Run({"--frames", "5", "--screenshot-at", "2", missing, m_Data});
     EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
-    const std::vector<std::string> lines = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
-                                            "-> applicationWillResignActive()\n", "-> applicationDidEnterBackground()\n",
-                                            "-> applicationWillTerminate()\n"};
+    // What was played, and the message alone: nothing of the engine's start
+    // or of the application's lifecycle, no source file and line (the address
+    // sanitizer's build also has the allocator say that its heap lies above 16 GB).
+    std::string played = run.output;
+    const std::string heapNotice = "Using memoryadresses from more than 16GB of memory\n";
+    for (size_t at = played.find(heapNotice); at != std::string::npos; at = played.find(heapNotice))
+        played.erase(at, heapNotice.size());
+    EXPECT_EQ(played, "Scene Menu loaded\n" + missing + ": No such file or directory\nRan 5 frames\n");
+
+    // With -v the lifecycle in order, the engine's start-up and diagnostic
+    // lines, and the message's source file and line after it.
+    const PlayerRun verbose = Run({"-v", "--frames", "5", "--screenshot-at", "2", missing, m_Data});
+    EXPECT_EQ(verbose.status, 0) << verbose.output;
+    const std::vector<std::string> lines = {"CrashReporter: initialized\n", "-> applicationDidFinishLaunching()\n",
+                                            "-> applicationDidBecomeActive()\n", "-> applicationWillResignActive()\n",
+                                            "-> applicationDidEnterBackground()\n", "-> applicationWillTerminate()\n"};
     size_t at = 0;
     for (const std::string& line : lines)
     {
-        at = run.output.find(line, at);
-        EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
+        at = verbose.output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << verbose.output;
     }
-    EXPECT_TRUE(EndsWithTermination(run.output)) << run.output;
-    // What was played, and none of the engine's diagnostic lines but with -v.
-    for (const char* line : {"\nScene Menu loaded\n", "\nRan 5 frames\n"})
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
-    const PlayerRun verbose = Run({"-v", "--frames", "5", m_Data});
-    EXPECT_EQ(verbose.status, 0) << verbose.output;
-    for (const char* diagnostic : {"Context handle ", "\nGL_", "UnloadTime: "})
-    {
-        EXPECT_EQ(run.output.find(diagnostic), std::string::npos) << diagnostic << "\n" << run.output;
-        EXPECT_NE(verbose.output.find(diagnostic), std::string::npos) << diagnostic << "\n" << verbose.output;
-    }
+    EXPECT_TRUE(EndsWithTermination(verbose.output)) << verbose.output;
+    // (A machine of one core makes its device without a render thread, and without its line.)
+    for (const char* line : {"\nLoading player data from ", "\n[XR] Discovering subsystems at path ", "\nRenderer: ", "\nVendor:   ", "\nVersion:  ", "\nGLES:     ", "\nInitialize engine version: ", "Context handle ",
+                             "\nGL_", "UnloadTime: ", "No such file or directory\n \n(Filename: Platform/Shell/ShellScreenshot Line: ",
+                             "\nScene Menu loaded\n", "\nRan 5 frames\n"})
+        EXPECT_NE(verbose.output.find(line), std::string::npos) << line << "\n" << verbose.output;
 
     // An event script's quit ends the run the same way; the engine's
     // arguments follow DATA untouched.
     const std::string script = m_Root + "/events.txt";
     std::ofstream(script) << "# stop early\n2 quit\n";
-    const PlayerRun quit = Run({"--input", script, "--seed", "7", "--fixed-dt", "0.05", fs::path(m_Data).parent_path().string(), "-batchmode"});
+    const PlayerRun quit = Run({"-v", "--input", script, "--seed", "7", "--fixed-dt", "0.05", fs::path(m_Data).parent_path().string(), "-batchmode"});
     EXPECT_EQ(quit.status, 0) << quit.output;
     EXPECT_TRUE(EndsWithTermination(quit.output)) << quit.output;
 }
@@ -168,7 +178,7 @@ TEST_F(PlayerProcessTest, TheEventScriptsLifecycleVerbsReachTheController)
 {
     const std::string script = m_Root + "/lifecycle.txt";
     std::ofstream(script) << "2 resign\n3 background\n4 foreground\n5 active\n6 memory-warning\n7 open-url \"quarn://level?id=2\"\n";
-    const PlayerRun run = Run({"--frames", "9", "--input", script, m_Data});
+    const PlayerRun run = Run({"-v", "--frames", "9", "--input", script, m_Data});
     EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     const std::vector<std::string> lines = {
         "-> applicationDidBecomeActive()\n",  "-> applicationWillResignActive()\n",       "-> applicationDidEnterBackground()\n",
@@ -219,6 +229,11 @@ TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStartsAndHelpPrin
         EXPECT_EQ(run.status, 2) << arguments[0];
         EXPECT_EQ(run.output, "") << arguments[0];
     }
+    // An unknown one-dash option too, with the usage; it takes nothing after it to the engine.
+    const PlayerRun dash = SpawnPlayerChild(m_Player, {"-x", "--frames", "2", m_Data}, m_Root + "/stdout", m_Root + "/stderr");
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_EQ(dash.output, "");
+    EXPECT_EQ(dash.errors.rfind("quarn-player: unknown option -x\nusage: quarn-player [-h] [-v] ", 0), 0u) << dash.errors;
     // -h and --help print the usage line, then one line for each option, and start nothing.
     for (const char* help : {"-h", "--help"})
     {

@@ -88,7 +88,7 @@ TEST_F(PlayerWindowTest, UnderXvfbTheWindowPresentsThreeFramesAndTheRunExitsWith
 
     // The last of the three frames is captured: it was presented.
     const std::string shot = m_Root + "/frame2.png";
-    const WindowedPlayerRun run = Run(m_XServer.Display(), {"--window", "--frames", "3", "--screenshot-at", "2", shot, m_Data});
+    const WindowedPlayerRun run = Run(m_XServer.Display(), {"-v", "--window", "--frames", "3", "--screenshot-at", "2", shot, m_Data});
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     const size_t active = run.output.find("-> applicationDidBecomeActive()\n");
     const size_t taken = run.output.find("Screenshot " + shot + " (1334 x 750)\n");

@@ -2,6 +2,7 @@
 // steps, the one scheduled start, resigning and becoming active with and
 // without the shell's pause, URLs, orientations and the deprecated overrides.
 #include "tests/Classes/AppControllerTestSupport.h"
+#include "Platform/Shell/ShellLog.h"
 
 namespace
 {
@@ -53,9 +54,11 @@ TEST_F(QuarnAppControllerTest, LaunchPostsWillFinishThenRunsTheStepsInOrder)
     EXPECT_EQ(gPostedNotifications, std::vector<std::string>{"kQuarnWillFinishLaunchingWithOptions"});
     ShellRemoveObserver(&gPostedNotifications);
 
+    ShellSetConsoleVerbose(true);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(controller.DidFinishLaunching());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "-> applicationDidFinishLaunching()\n");
+    ShellSetConsoleVerbose(false);
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"startScripting", "initEngineNoGraphics", "createQuarnView", "createUI", "preStartQuarn"}));
     // No OpenGL ES context can be made yet: the engine draws on its null device.
     EXPECT_EQ(controller.RenderingAPI(), apiNone);
@@ -146,9 +149,14 @@ TEST_F(QuarnAppControllerTest, WithCustomBackgroundBehaviourResigningOnlyTakesTh
     EXPECT_FALSE(controller.IsPaused());
 }
 
-TEST_F(QuarnAppControllerTest, EachLifecycleCallPrintsItsLine)
+std::vector<std::string> gLifecycleSystemLog;
+
+// Each call's trace line reaches the system log; standard output shows it when verbose.
+TEST_F(QuarnAppControllerTest, EachLifecycleCallLogsItsLineAndPrintsItWhenVerbose)
 {
     QuarnAppController controller;
+    gLifecycleSystemLog.clear();
+    SetShellLogSinkForTests([](const char* text) { gLifecycleSystemLog.push_back(text); });
     const std::pair<void (QuarnAppController::*)(), const char*> cases[] = {
         {&QuarnAppController::DidBecomeActive, "-> applicationDidBecomeActive()\n"},
         {&QuarnAppController::WillResignActive, "-> applicationWillResignActive()\n"},
@@ -157,13 +165,21 @@ TEST_F(QuarnAppControllerTest, EachLifecycleCallPrintsItsLine)
         {&QuarnAppController::DidReceiveMemoryWarning, "WARNING -> applicationDidReceiveMemoryWarning()\n"},
         {&QuarnAppController::WillTerminate, "-> applicationWillTerminate()\n"},
     };
-    for (const auto& [call, line] : cases)
+    for (const bool verbose : {false, true})
     {
-        testing::internal::CaptureStdout();
-        (controller.*call)();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        ShellSetConsoleVerbose(verbose);
+        for (const auto& [call, line] : cases)
+        {
+            gLifecycleSystemLog.clear();
+            testing::internal::CaptureStdout();
+            (controller.*call)();
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), verbose ? line : "");
+            EXPECT_EQ(gLifecycleSystemLog, std::vector<std::string>{line});
+        }
     }
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"lowMemory", "cleanup", "destroyGfxDevice", "cleanupRuntime"}));
+    ShellSetConsoleVerbose(false);
+    SetShellLogSinkForTests(nullptr);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"lowMemory", "cleanup", "destroyGfxDevice", "cleanupRuntime", "lowMemory"}));
 }
 
 TEST_F(QuarnAppControllerTest, OpenURLPostsOnlyTheEntriesItHas)

@@ -138,6 +138,32 @@ TEST_F(ShellSetupTest, WithoutADebuggerEachTextGoesOnceToTheSystemLogAndOnceToTh
     EXPECT_EQ(gSystemLog, std::vector<std::string>{"second text\n"});
 }
 
+TEST_F(ShellSetupTest, QuietlyTheConsoleShowsAMessageWithoutItsFileAndLineAndNoStartUpLineWhileTheSystemLogKeepsBoth)
+{
+    if (IsDebuggerAttachedToConsole())
+        GTEST_SKIP() << "a debugger traces this run: the console has no hook";
+    SetShellLogSinkForTests(&RecordSystemLog);
+    GetShellInitializeSteps().routeConsoleToSystemLog();
+    for (const bool verbose : {false, true})
+    {
+        gSystemLog.clear();
+        ShellSetConsoleVerbose(verbose);
+        ScopedConsoleCapture console;
+        ConsolePrintf("Renderer: %s\n", "llvmpipe");
+        SubmitLogEntry(MakeLogEntry("/missing/shot.png: No such file or directory", kLogModeError, "Platform/Shell/ShellScreenshot", 54));
+        ConsoleLogPrintf("Ran %d frames\n", 4);
+        ASSERT_EQ(gSystemLog.size(), 3u);
+        EXPECT_EQ(gSystemLog[0], "Renderer: llvmpipe\n");
+        EXPECT_NE(gSystemLog[1].find("/missing/shot.png: No such file or directory"), std::string::npos) << gSystemLog[1];
+        EXPECT_NE(gSystemLog[1].find("(Filename: Platform/Shell/ShellScreenshot Line: 54)"), std::string::npos) << gSystemLog[1];
+        if (verbose)
+            EXPECT_EQ(console.Text(), "Renderer: llvmpipe\n" + gSystemLog[1] + "Ran 4 frames\n");
+        else
+            EXPECT_EQ(console.Text(), "/missing/shot.png: No such file or directory\nRan 4 frames\n");
+    }
+    ShellSetConsoleVerbose(false);
+}
+
 TEST_F(ShellSetupTest, TheTracerComesFromTheProcessStatus)
 {
     const std::string path = "/tmp/quarn-status-" + std::to_string(getpid());

@@ -37,11 +37,12 @@ TEST(XRSubsystemsPlayer, AProbeManifestIsDiscoveredAndTheFrameIsTheSameAsWithout
         << R"({"name": "Probe", "version": "1", "libraryName": "Probe", "displays": [{"id": "probe-display"}], "inputs": [{"id": "probe-input"}]})";
 
     const std::string withPicture = (root / "with.png").string(), withoutPicture = (root / "without.png").string();
-    const PlayerChildRun with = SpawnPlayerChild(player, {"--seed", "1", "--frames", "31", "--screenshot-at", "30", withPicture, copy.string()},
+    // The search's start-up line shows with -v.
+    const PlayerChildRun with = SpawnPlayerChild(player, {"-v", "--seed", "1", "--frames", "31", "--screenshot-at", "30", withPicture, copy.string()},
                                                  (root / "with.out").string());
     // The same bundle without the folder: the bundle's own files beside Data decide the picture too.
     fs::remove_all(copy / "QuarnSubsystems");
-    const PlayerChildRun without = SpawnPlayerChild(player, {"--seed", "1", "--frames", "31", "--screenshot-at", "30", withoutPicture, copy.string()},
+    const PlayerChildRun without = SpawnPlayerChild(player, {"-v", "--seed", "1", "--frames", "31", "--screenshot-at", "30", withoutPicture, copy.string()},
                                                     (root / "without.out").string());
     EXPECT_EQ(with.status, 0) << with.output << with.errors;
     EXPECT_EQ(without.status, 0) << without.output << without.errors;

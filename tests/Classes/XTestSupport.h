@@ -5,9 +5,11 @@
 // a screenless server with one player window on it.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -81,6 +83,37 @@ public:
         }
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);
+    }
+
+    // The colour the window shows at its pixel (x, y) from its bottom left,
+    // as 8-bit red, green and blue; false outside the window.
+    bool ReadPixel(Window window, int height, float x, float y, uint8_t rgb[3]) const
+    {
+        XImage* image = XGetImage(m_Display, window, int(x), height - 1 - int(y), 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            unsigned long mask = masks[channel], value = pixel & mask;
+            while (mask && !(mask & 1))
+                mask >>= 1, value >>= 1;
+            rgb[channel] = uint8_t(mask ? value * 255 / mask : 0);
+        }
+        XDestroyImage(image);
+        return true;
+    }
+
+    // The window's title as the window manager reads it; empty without one.
+    std::string Title(Window window) const
+    {
+        char* name = nullptr;
+        if (!XFetchName(m_Display, window, &name) || !name)
+            return std::string();
+        const std::string title = name;
+        XFree(name);
+        return title;
     }
 
     // Resizes the window as a window manager would.

@@ -92,6 +92,12 @@ SDL_Window* ShellDesktopGetWindow()
     return gWindow;
 }
 
+void ShellDesktopSetWindowTitle(const char* title)
+{
+    if (gWindow && title && title[0])
+        SDL_SetWindowTitle(gWindow, title);
+}
+
 void ShellDesktopShowAlert(const char* message, void (*poll)())
 {
     const char* text = message ? message : "";

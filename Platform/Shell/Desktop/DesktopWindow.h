@@ -13,6 +13,8 @@ struct SDL_Window;
 bool ShellDesktopOpenWindow(char* error, size_t errorSize);
 // Null until the window is open.
 SDL_Window* ShellDesktopGetWindow();
+// The window's title (UTF-8); nothing without a window or for an empty title.
+void ShellDesktopSetWindowTitle(const char* title);
 
 // A blocking alert over the window (the blocking-alert handler): title
 // "Debug", the message and one "Ok" button. Until it is dismissed, every

@@ -20,6 +20,8 @@
 namespace
 {
 volatile std::sig_atomic_t gEndRequested = 0;
+// The application ended itself in a frame (EndAfterFrame).
+bool gApplicationEnded = false;
 int32_t gRunFrame = -1;
 
 void OnTerminationSignal(int)
@@ -182,7 +184,7 @@ void ShellHeadlessRun::RunFrames()
     const int32_t limit = GetFrameLimit();
     uint32_t nextEvent = 0;
     int32_t frame = 0;
-    for (; frame < limit && !gEndRequested; ++frame)
+    for (; frame < limit && !gEndRequested && !gApplicationEnded; ++frame)
     {
         gRunFrame = frame;
         if (!BeginFrame())
@@ -219,10 +221,16 @@ void ShellHeadlessRun::DropScreenshotsNotTaken(int32_t framesRun)
     ShellDropPendingScreenshots();
 }
 
+void ShellHeadlessRun::EndAfterFrame()
+{
+    gApplicationEnded = true;
+}
+
 void ShellHeadlessRun::Run()
 {
     ScopedTerminationSignals signals;
     gEndRequested = 0;
+    gApplicationEnded = false;
     if (UsesScriptedSensors())
         ShellUseScriptedMotion();
     ShellApplicationDelegate& delegate = *m_Application.GetDelegate();
@@ -236,9 +244,13 @@ void ShellHeadlessRun::Run()
 
     RunFrames();
 
-    EnterBackground();
-    delegate.WillTerminate();
-    ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
+    // An application that ended itself has already shut down.
+    if (!gApplicationEnded)
+    {
+        EnterBackground();
+        delegate.WillTerminate();
+        ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
+    }
     ResetScriptTouches();
     ShellReleaseHardwareKeys();
     ResetScriptPads();

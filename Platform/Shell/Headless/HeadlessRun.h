@@ -24,8 +24,12 @@ public:
     ShellHeadlessRun(const ShellHeadlessRun&) = delete;
     ShellHeadlessRun& operator=(const ShellHeadlessRun&) = delete;
 
-    // Launch, activation, the frames, then resigning, background and termination.
+    // Launch, activation, the frames, then resigning, background and
+    // termination; after EndAfterFrame only the frames up to that one.
     void Run();
+    // The run that is going on stops after its current frame, as if the
+    // application were gone: none of the steps after the frames follow.
+    static void EndAfterFrame();
 
 protected:
     virtual int32_t GetFrameLimit() const;

@@ -59,9 +59,9 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     const std::vector<std::string> engine(options.engineArguments.begin(), options.engineArguments.end());
     EXPECT_EQ(engine, (std::vector<std::string>{"/opt/quarn/quarn-player", "-batchmode", "--frames", "plain"}));
 
-    // Defaults, and engine arguments straight after the options.
+    // Defaults without arguments.
     ShellOptions plain;
-    ASSERT_TRUE(Parse({"-force-gfx-st", "Data"}, plain, error));
+    ASSERT_TRUE(Parse({}, plain, error));
     EXPECT_EQ(plain.frames, 0);
     EXPECT_DOUBLE_EQ(plain.fixedDeltaTime, 1.0 / 30.0);
     EXPECT_FALSE(plain.hasSeed);
@@ -70,7 +70,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_EQ(plain.audioOutPath, nullptr);
     EXPECT_EQ(plain.caBundlePath, nullptr);
     EXPECT_EQ(plain.data, nullptr);
-    EXPECT_EQ(plain.engineArguments.size(), 3u);
+    EXPECT_EQ(plain.engineArguments.size(), 1u);
     EXPECT_FALSE(plain.help);
     EXPECT_FALSE(plain.verbose);
     ShellOptions window;
@@ -113,6 +113,10 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
     };
     const Case cases[] = {
         {{"--frame", "5"}, "unknown option --frame"},
+        // Before DATA a one-dash word is an option too; the engine's come after DATA.
+        {{"-x", "--frames", "2"}, "unknown option -x"},
+        {{"--frames", "2", "-force-gfx-st", "Data"}, "unknown option -force-gfx-st"},
+        {{"-"}, "unknown option -"},
         {{"--frames"}, "--frames needs a value"},
         {{"--frames", "0"}, "--frames: '0' is not a frame count from 1 to 2147483647"},
         {{"--frames", "-3"}, "--frames: '-3' is not a frame count from 1 to 2147483647"},

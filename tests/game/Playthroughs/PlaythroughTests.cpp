@@ -4,6 +4,7 @@
 // the run left on disk.
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <sstream>
 #include "tests/game/Playthroughs/MixAnalysisSupport.h"
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
@@ -170,11 +171,32 @@ void ExpectLevel1Mix(const PlaythroughRun& run, const std::string& script, const
                 BinFrequency(strongestBin, kAlarmWindow));
 }
 
+// The lines a default run prints of what was played: the scenes, the levels
+// and their outcomes, the screenshots and the sound written, the frames run,
+// and what the event script's own lines caused ("line N: ..."); the probes'
+// lines are the test's, and the address sanitizer's build, whose heap lies
+// above 16 GB, has the allocator say so. Every other line is named.
+std::vector<std::string> LinesNotOfThePlay(const std::string& output)
+{
+    static const std::regex played(
+        "Scene [^ ]+ loaded|Level [0-9]+ (started|succeeded at .* s|ended in a meltdown at .* s|failed, .*|still running at .* s)|"
+        "Screenshot .* \\([0-9]+ x [0-9]+\\)|Sound .* \\(.* s, [0-9]+ Hz, [0-9]+ channels\\)|Ran [0-9]+ frames|line [0-9]+: .*|probe .*|"
+        "Using memoryadresses from more than 16GB of memory");
+    std::vector<std::string> others;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (!std::regex_match(line, played))
+            others.push_back(line);
+    return others;
+}
+
 TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSameFramesInEveryRunAndItsMixCarriesThePlant)
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
     ExpectCleanRun(run);
     ASSERT_FALSE(run.frames.empty()) << run.child.output;
+    // scripts/play's run prints what was played, nothing of the engine's start or the lifecycle.
+    EXPECT_EQ(LinesNotOfThePlay(run.child.output), std::vector<std::string>{}) << run.child.output;
     // The game ships with crash reporting off and no endpoint: nothing is posted.
     EXPECT_EQ(run.child.output.find("Uploading Crash Report"), std::string::npos) << run.child.output;
     // The level select's click at frame 12 loads the plant scene in the background.
@@ -207,6 +229,8 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
     arguments.insert(arguments.end(), {"--audio-out", wav});
     const PlaythroughRun again = Play(arguments, FreshDataHome());
     ExpectCleanRun(again);
+    EXPECT_EQ(LinesNotOfThePlay(again.child.output), std::vector<std::string>{}) << again.child.output;
+    EXPECT_NE(again.child.output.find("\nSound " + wav + " ("), std::string::npos) << again.child.output;
     EXPECT_EQ(again.observed, run.observed);
     ExpectLevel1Mix(again, ReadWholeFile(Script("level1.txt")), wav);
 }
@@ -399,5 +423,19 @@ TEST_F(PlaythroughTest, PlanetTouchTakesTapsPinchesAndALineFor300FramesWithoutEr
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-touch.txt")), FreshDataHome());
     ExpectCleanRun(run);
+}
+
+TEST_F(PlaythroughTest, QuitInTheMainMenuEndsTheRunAfterItsFrameWithExitCodeZeroAndNoLaterLifecycleStep)
+{
+    // The main screen, its language chosen before; Quit pressed in frame 10, a script quit far later.
+    const std::string script = WriteScript("quit.txt", "10 click Canvas/StartShownPanel/MainBar/QuitButton\n200 quit\n");
+    const PlaythroughRun run = Play({"-v", "--seed", "1", "--input", script}, FreshDataHome(0, "English"));
+    ExpectCleanRun(run);
+    // Frame 10 runs to its end, then nothing: no frame, no resigning or termination.
+    const std::string end = "\nRan 11 frames\n";
+    ASSERT_NE(run.child.output.find(end), std::string::npos) << run.child.output;
+    EXPECT_EQ(run.child.output.substr(run.child.output.find(end) + end.size()), "") << run.child.output;
+    EXPECT_EQ(run.child.output.find("-> applicationWillResignActive()"), std::string::npos) << run.child.output;
+    EXPECT_EQ(run.child.output.find("-> applicationWillTerminate()"), std::string::npos) << run.child.output;
 }
 } // namespace

@@ -53,7 +53,8 @@ TEST_F(PlaythroughTest, WindowLoadsThePlantSceneAndClosesAtTheScriptsQuit)
 
     const std::string home = FreshDataHome();
     const ScopedDisplayVariable display(server.Display());
-    const PlaythroughRun run = Play({"--window", "--seed", "1", "--input", scriptPath}, home);
+    // Verbose: the lifecycle's lines show how the run ended.
+    const PlaythroughRun run = Play({"-v", "--window", "--seed", "1", "--input", scriptPath}, home);
     ExpectCleanRun(run);
     ASSERT_FALSE(run.frames.empty()) << "the plant scene never loaded\n" << run.child.output;
     EXPECT_LE(run.frames.front().frame, 200) << "the plant scene loaded late";

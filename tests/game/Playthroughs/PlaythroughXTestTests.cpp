@@ -97,6 +97,35 @@ protected:
         return ControlRect();
     }
 
+    // The player's last layout after a resize: from the last time its first control was printed.
+    std::vector<ControlRect> LastResizedLayout() const
+    {
+        const std::vector<ControlRect> controls = ControlsPrintedBy(ReadWholeFile(m_Output), kResizedMenuControls);
+        auto first = controls.end();
+        for (auto at = controls.begin(); at != controls.end(); ++at)
+            if (at->path == controls.front().path)
+                first = at;
+        return std::vector<ControlRect>(first, controls.end());
+    }
+
+    // Whether the window shows, inside either end of the control on its
+    // centre's row (clear of a centred label), the colour the layout's
+    // graphics give it there.
+    bool WindowShowsControl(const std::vector<ControlRect>& layout, const ControlRect& control, int height, std::string& seen) const
+    {
+        bool shown = true;
+        for (const float x : {control.x0 + 6.0f, control.x1 - 6.0f})
+        {
+            float colour[3];
+            uint8_t rgb[3] = {};
+            ComposedColourAt(layout, layout.size(), x, control.CentreY(), colour);
+            const bool read = m_X->ReadPixel(m_Window, height, x, control.CentreY(), rgb);
+            shown = shown && read && PixelShows(rgb, colour, 3);
+            seen += " (" + std::to_string(rgb[0]) + ", " + std::to_string(rgb[1]) + ", " + std::to_string(rgb[2]) + ")";
+        }
+        return shown;
+    }
+
     // Whether the data home's preferences hold English as the chosen language.
     bool StoresEnglish(const std::string& home) const
     {
@@ -123,6 +152,15 @@ protected:
         return frames;
     }
 
+    // The product name of the game's player settings, as its content gives it.
+    std::string ProductName() const
+    {
+        const std::string settings = ReadWholeFile(m_Source + "/game/content/globalgamemanagers.json");
+        const std::string key = "\"productName\": \"";
+        const size_t at = settings.find(key);
+        return at == std::string::npos ? std::string("?") : settings.substr(at + key.size(), settings.find('"', at + key.size()) - at - key.size());
+    }
+
     XTestWindowSession m_Session;
     const XConnection* m_X = nullptr;
     std::string m_Output, m_Errors;
@@ -146,8 +184,10 @@ TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneL
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
     bool loaded = false;
+    std::string title;
     if (menuReady)
     {
+        title = m_X->Title(m_Window);
         loaded = ClickIntoTheLevel(*english, *level1);
         // A few frames more, in which a second load would show.
         if (loaded)
@@ -156,6 +196,7 @@ TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneL
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
+    EXPECT_EQ(title, ProductName()) << "the window bears the game's name";
     EXPECT_TRUE(loaded) << "the clicks never loaded the plant\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     // Each button's listeners ran once: one language choice, one level load and so one plant start.
@@ -232,7 +273,7 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
 }
 
-TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsNewSizeAndAClickThereChoosesEnglish)
+TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerDrawsTheMenuWhereItLaysItOutAtItsNewSizeAndAClickThereChoosesEnglish)
 {
     StartServer();
     if (IsSkipped() || HasFatalFailure())
@@ -251,7 +292,8 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsN
 
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
-    bool laidOut = false, clicked = false;
+    bool laidOut = false, drawn = false, clicked = false;
+    std::string seen;
     if (menuReady)
     {
         // The player prints the menu's controls again once it has laid the
@@ -265,6 +307,15 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsN
             kWindowWait);
         if (laidOut && !Ended())
         {
+            // The window draws the button where it is laid out, once a frame
+            // drawn at the new size has been shown.
+            drawn = WaitFor(
+                [&] {
+                    seen.clear();
+                    return Ended() || WindowShowsControl(LastResizedLayout(), LastResizedLayoutOf(english->path), kHeight, seen);
+                },
+                kWindowWait) &&
+                    !Ended();
             // The click's language choice is written to the preferences at once.
             m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY(), [&] { WaitForFrames(2); });
             clicked = WaitFor([&] { return Ended() || (Printed("probe EnglishClicks: clicked") && StoresEnglish(home)); }, kWindowWait);
@@ -278,8 +329,38 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsN
     EXPECT_NEAR(shown.CentreX(), english->CentreX(), 1.0f) << text;
     EXPECT_NEAR(shown.CentreY(), english->CentreY(), 1.0f) << text;
     EXPECT_TRUE(laidOut);
+    EXPECT_TRUE(drawn) << "the window shows" << seen << " where the English button is laid out\n" << text;
     EXPECT_TRUE(clicked && Printed("probe EnglishClicks: clicked")) << "the click never reached the English button\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(StoresEnglish(home)) << ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
+}
+
+TEST_F(PlaythroughWindowTest, WindowClickOnTheMainMenusQuitEndsTheRunAfterItsFrameWithExitCodeZero)
+{
+    StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The main screen, the language chosen before; Quit where it is laid out headless.
+    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "3"}, FreshDataHome(0, "English"));
+    const std::vector<ControlRect> menu = ControlsPrintedBy(survey.child.output, kMenuControls);
+    const ControlRect* quit = FindControl(menu, "Canvas/StartShownPanel/MainBar/QuitButton");
+    ASSERT_TRUE(quit && quit->active) << survey.child.output;
+
+    const bool menuReady = StartWindow(FreshDataHome(0, "English"));
+    bool ended = false;
+    if (menuReady)
+    {
+        Click(*quit);
+        ended = WaitFor([&] { return Ended(); }, kWindowWait);
+    }
+    CloseWindow();
+    const std::string text = ReadWholeFile(m_Output);
+    ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
+    EXPECT_TRUE(ended) << "the window stayed open after Quit\n" << text;
+    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
+    // The run's own end: its frame count after the menu's last frame.
+    const size_t ran = text.rfind("\nRan ");
+    ASSERT_NE(ran, std::string::npos) << text;
+    EXPECT_EQ(text.find("probe Frames: frame ", ran), std::string::npos) << "no frame after the run's end\n" << text;
 }
 } // namespace
