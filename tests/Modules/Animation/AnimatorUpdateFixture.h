@@ -106,6 +106,24 @@ protected:
         controller->AwakeFromLoad(0);
         return controller;
     }
+    // Like NewController, with clips that walk the Animator's own transform
+    // along x at 1 unit a second and leave its height and turn alone.
+    AnimatorController* NewRootWalkingController()
+    {
+        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+        controller->SetName("Plant");
+        controller->SetControllerConstant(SmallConstant(controller->GetAllocator(), 1), 0);
+        const Vector3f slope(1, 0, 0);
+        for (int i = 0; i < 2; ++i)
+        {
+            AnimationClip* clip = AnimationTests::NewClip();
+            clip->AddPositionCurve(AnimationTests::MakeCurve<Vector3f>({{0, Vector3f(0, 0, 0), slope}, {1, Vector3f(1, 0, 0), slope}}), "");
+            clip->BuildMuscleClip();
+            controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(clip));
+        }
+        controller->AwakeFromLoad(0);
+        return controller;
+    }
     // The two-layer controller with a third layer like the second; each
     // layer's IK pass as given.
     AnimatorController* NewThreeLayerController(const bool (&ikPass)[3])
