@@ -18,11 +18,6 @@ constexpr float kLimitDegreesToRadians = 0.017453292f;
 constexpr int32_t kBodyPartCount = kinora::kAvatarBodyPartCount;
 constexpr int32_t kHandPartCount = kinora::kAvatarHandPartCount;
 
-uint32_t NameCrc(const char* name)
-{
-    return Crc32Finish(Crc32UpdateWithTable(Crc32Init(), name, std::strlen(name)));
-}
-
 bool Equals(const core::string& a, const core::string& b)
 {
     return a.size() == b.size() && std::memcmp(a.c_str(), b.c_str(), a.size()) == 0;
@@ -252,6 +247,11 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
 }
 } // namespace
 
+uint32_t ComputeNameHash(const char* name)
+{
+    return Crc32Finish(Crc32UpdateWithTable(Crc32Init(), name, std::strlen(name)));
+}
+
 uint32_t ComputePathHash(uint32_t running, const char* name)
 {
     if (running != Crc32Init())
@@ -318,7 +318,7 @@ kinora::AvatarConstant* BuildAvatarConstant(const dynamic_array<NamedTransform>&
     if (count && !nameHashes)
         return nullptr;
     for (uint32_t i = 0; i < count; ++i)
-        nameHashes[i] = NameCrc(transforms[i].m_Name.c_str());
+        nameHashes[i] = ComputeNameHash(transforms[i].m_Name.c_str());
 
     kinora::SkeletonPose* scenePose = kinora::NewSkeletonPose(*skeleton, allocator);
     kinora::SkeletonPose* referencePose = kinora::NewSkeletonPose(*skeleton, allocator);
@@ -425,7 +425,7 @@ int32_t MatchByName(const kinora::Skeleton& skeleton, const uint32_t* ids, Trans
     for (int32_t k = 0; k < transform.GetChildrenCount(); ++k)
         if (Transform* child = transform.GetChild(k))
         {
-            const uint32_t hash = NameCrc(child->GetName());
+            const uint32_t hash = ComputeNameHash(child->GetName());
             for (uint32_t i = 0; i < skeleton.m_Count; ++i)
                 matched += hash == ids[i] ? 1 : 0;
         }
