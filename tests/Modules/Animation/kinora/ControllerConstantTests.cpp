@@ -521,7 +521,8 @@ TEST(ControllerConstantValidation, EveryIndexOutOfRangeIsRefused)
     };
     const Case cases[] = {
         {"a layer's state machine", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[0]->m_StateMachineIndex = 1; }},
-        {"a layer's motion set", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[1]->m_StateMachineSynchronizedLayerIndex = 1; }},
+        {"a layer's motion set", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[1]->m_StateMachineSynchronizedLayerIndex = 2; }},
+        {"two layers on one motion set", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[1]->m_StateMachineSynchronizedLayerIndex = 0; }},
         {"the default state", [machine](ControllerConstant& c, ChainedAllocator&) { machine(c).m_DefaultState = 2; }},
         {"a transition's state", [state](ControllerConstant& c, ChainedAllocator&) { state(c, 0).m_TransitionConstantArray[0]->m_DestinationState = 2; }},
         {"a transition's selector",
