@@ -145,6 +145,17 @@ struct OwnMachineBehaviour : QuarnEngine::StateMachineBehaviour
 struct SharedMachineBehaviour : QuarnEngine::StateMachineBehaviour
 {
 };
+// The controller whose behaviour list a copy's Awake empties, as a reset of
+// its Animator would.
+AnimatorController* gResetController = nullptr;
+struct ResettingMachineBehaviour : QuarnEngine::StateMachineBehaviour
+{
+    void Awake()
+    {
+        if (gResetController)
+            gResetController->GetStateMachineBehavioursForEditing().clear();
+    }
+};
 } // namespace ControllerBehaviourTests
 
 KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "OwnMachineBehaviour", ControllerBehaviourTests::OwnMachineBehaviour,
@@ -153,6 +164,10 @@ KX_END()
 KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "SharedMachineBehaviour", ControllerBehaviourTests::SharedMachineBehaviour,
          QuarnEngine::StateMachineBehaviour)
     kx.ClassAttribute<QuarnEngine::SharedBetweenAnimatorsAttribute>();
+KX_END()
+KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "ResettingMachineBehaviour", ControllerBehaviourTests::ResettingMachineBehaviour,
+         QuarnEngine::StateMachineBehaviour)
+    KX_METHOD(Awake)
 KX_END()
 
 namespace
@@ -187,6 +202,25 @@ TEST_F(ControllerPlayableTest, EachPlayableCopiesItsBehavioursButSharesTheShared
     EXPECT_EQ(Object::IDToPointer(copy), nullptr) << "its own copy goes";
     EXPECT_NE(Object::IDToPointer(shared->GetInstanceID()), nullptr) << "the shared one stays";
     EXPECT_NE(Object::IDToPointer(own->GetInstanceID()), nullptr) << "the controller's own stays";
+    UnregisterAnimationScriptMessages();
+}
+
+TEST_F(ControllerPlayableTest, ABehavioursAwakeThatResetsTheAnimatorIsAnErrorNamingItsClassAndLeavesThePlayableEmpty)
+{
+    RegisterAnimationScriptMessages();
+    AnimatorController* controller = NewController(1);
+    KavexBehaviour* resetting = NewRegisteredObject<KavexBehaviour>();
+    resetting->SetScript(Script("ResettingMachineBehaviour"));
+    controller->GetStateMachineBehavioursForEditing().push_back(PPtr<KavexBehaviour>(resetting));
+    ControllerBehaviourTests::gResetController = controller;
+    ScopedLogCapture log;
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ControllerBehaviourTests::gResetController = nullptr;
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "An animator Reset was caused during ResettingMachineBehaviour::Awake. This will lead to undefined behaviour");
+    EXPECT_EQ(log.Entry(0).mode & kLogModeError, kLogModeError);
+    EXPECT_FALSE(playable->HasBehaviours());
+    EXPECT_FALSE(playable->IsValid()) << "the runtime records are released";
     UnregisterAnimationScriptMessages();
 }
 } // namespace
