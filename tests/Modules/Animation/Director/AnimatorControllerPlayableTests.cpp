@@ -89,6 +89,37 @@ TEST_F(ControllerPlayableTest, AConsumedTriggerIsResetAfterTheFrameAndAnUnconsum
     EXPECT_TRUE(value);
 }
 
+TEST_F(ControllerPlayableTest, ATriggerTwoLayersReadIsResetOnlyAfterBothLayersTookIt)
+{
+    // Two layers, each with its own copy of the state machine that goes from
+    // A to B on T.
+    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+    controller->SetName("Plant");
+    kinora::memory::ChainedAllocator& a = controller->GetAllocator();
+    kinora::ControllerConstant* constant = SmallConstant(a, 1);
+    kinora::StateMachineConstant* machine = constant->m_StateMachineArray[0].Get();
+    kinora::LayerConstant* base = constant->m_LayerArray[0].Get();
+    kinora::LayerConstant* second = ControllerFixture::New<kinora::LayerConstant>(a);
+    second->m_StateMachineIndex = 1;
+    second->m_DefaultWeight = 1.0f;
+    ControllerFixture::SetPointers(a, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine, machine});
+    ControllerFixture::SetPointers(a, constant->m_LayerCount, constant->m_LayerArray, {base, second});
+    controller->SetControllerConstant(constant, 0);
+    for (const float y : {1.0f, 2.0f})
+        controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(y)));
+    controller->AwakeFromLoad(0);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ASSERT_TRUE(playable->IsValid());
+
+    ASSERT_EQ(playable->SetTrigger(kT), kAnimatorParameterSuccess);
+    playable->PrepareStateMachines(0.1f);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(MemoryOf(*playable).m_StateMachineMemory[i]->m_InTransition) << "layer " << i << " took T";
+    bool value = true;
+    EXPECT_EQ(playable->GetBool(kT, value), kAnimatorParameterSuccess);
+    EXPECT_FALSE(value) << "reset once both had it";
+}
+
 TEST_F(ControllerPlayableTest, AnInvalidControllerWarnsOnceAndPlaysNothing)
 {
     AnimatorController* controller = NewController(1);
