@@ -75,12 +75,6 @@ struct ControllerPlayableMembers : AnimatorControllerPlayable
     }
 };
 
-AnimationPlayableOutput gNullOutput{};
-
-struct OutputMembers : AnimationPlayableOutput
-{
-    static AnimationPlayableOutput get_Null() { return gNullOutput; }
-};
 } // namespace
 
 KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine.Animations", "AnimatorControllerPlayable", AnimatorControllerPlayable, System::ValueType)
@@ -118,7 +112,5 @@ KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine.Animations", "Animatio
 KX_END()
 
 KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine.Animations", "AnimationPlayableOutput", AnimationPlayableOutput, System::ValueType)
-    QuarnEngine::Playables::DescribeWrapper<AnimationPlayableOutput, PlayableOutputHandle>(kx);
-    kx.StaticField("m_NullPlayableOutput", &gNullOutput, kKavexFieldPrivate);
-    kx.StaticMethod<&OutputMembers::get_Null>("get_Null");
+    QuarnEngine::Playables::DescribeOutputWrapper<AnimationPlayableOutput, PlayableOutputHandle>(kx);
 KX_END()
