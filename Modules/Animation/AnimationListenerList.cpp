@@ -5,6 +5,12 @@ AnimationListenerList::AnimationListenerList() : m_Listeners(kMemAnimation)
 {
 }
 
+AnimationListenerList::~AnimationListenerList()
+{
+    for (AnimationListener* listener : m_Listeners)
+        listener->Forget();
+}
+
 void AnimationListenerList::Add(AnimationListener& listener)
 {
     m_Listeners.push_back(&listener);

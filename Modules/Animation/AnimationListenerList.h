@@ -12,8 +12,9 @@ class AnimationListenerList
 {
 public:
     AnimationListenerList();
-    // Frees the pointers only: the listeners are not told (the asset detaches them first).
-    ~AnimationListenerList() = default;
+    // The asset detaches its listeners before it goes; any still here are
+    // not told, but they forget the list, so none keeps a dead pointer.
+    ~AnimationListenerList();
     AnimationListenerList(const AnimationListenerList&) = delete;
     AnimationListenerList& operator=(const AnimationListenerList&) = delete;
 

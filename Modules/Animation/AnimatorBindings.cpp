@@ -26,24 +26,26 @@ struct Listed
     int32_t node;
 };
 
-// Nodes by path hash: the skeleton's identifiers (full hierarchy) or the
-// position in the avatar's name-id array (optimized).
-int32_t NodeOf(const kinora::AvatarConstant& constant, uint32_t path, bool byNameIds)
+// Nodes by hash: a path hash among the skeleton's identifiers (full
+// hierarchy), or a name hash's position in the avatar's name-id array
+// (optimized), which holds the CRC-32 of each transform's name.
+int32_t NodeOf(const kinora::AvatarConstant& constant, uint32_t hash, bool byNameIds)
 {
     if (byNameIds)
     {
         for (uint32_t i = 0; i < constant.m_SkeletonNameIDCount; ++i)
-            if (constant.m_SkeletonNameIDArray[i] == path)
+            if (constant.m_SkeletonNameIDArray[i] == hash)
                 return int32_t(i);
         return -1;
     }
-    return constant.m_AvatarSkeleton ? kinora::FindSkeletonNode(*constant.m_AvatarSkeleton, path) : -1;
+    return constant.m_AvatarSkeleton ? kinora::FindSkeletonNode(*constant.m_AvatarSkeleton, hash) : -1;
 }
 
 void ListFrom(Transform& transform, uint32_t running, const kinora::AvatarConstant& constant, bool byNameIds, dynamic_array<Listed>& out)
 {
     const uint32_t path = Crc32Finish(running);
-    out.push_back(Listed{path, &transform, NodeOf(constant, path, byNameIds)});
+    // An exposed transform's path is its name, but the root's is empty.
+    out.push_back(Listed{path, &transform, NodeOf(constant, byNameIds ? ComputeNameHash(transform.GetName()) : path, byNameIds)});
     for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
         if (Transform* child = transform.GetChild(i))
             ListFrom(*child, ComputePathHash(running, child->GetName()), constant, byNameIds, out);

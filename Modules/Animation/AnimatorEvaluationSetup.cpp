@@ -208,8 +208,11 @@ void Animator::SetupAvatar()
     data.m_AvatarWorkspace = kinora::CreateAvatarWorkspace(*data.m_AvatarConstant, allocator);
     data.m_AvatarOutput = kinora::CreateAvatarOutput(*data.m_AvatarConstant, m_HasTransformHierarchy, allocator);
     Transform* root = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
-    if (root)
-        data.m_AvatarBindings = m_HasTransformHierarchy ? BuildAvatarBindings(*root, *data.m_AvatarConstant, allocator)
+    // The skeleton's transforms lie under the avatar's root, which may be
+    // below the Animator; an optimized hierarchy exposes them under the Animator.
+    Transform* avatarRoot = m_HasTransformHierarchy ? GetAvatarRoot() : root;
+    if (root && avatarRoot)
+        data.m_AvatarBindings = m_HasTransformHierarchy ? BuildAvatarBindings(*avatarRoot, *data.m_AvatarConstant, allocator)
                                                         : BuildOptimizedAvatarBindings(*root, *data.m_AvatarConstant, allocator);
     if (!data.m_AvatarInput || !data.m_AvatarMemory || !data.m_AvatarWorkspace || !data.m_AvatarOutput || !data.m_AvatarBindings)
     {

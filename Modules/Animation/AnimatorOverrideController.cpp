@@ -118,27 +118,33 @@ const kinora::ControllerConstant* AnimatorOverrideController::GetControllerConst
     return base ? base->GetControllerConstant(forceBuild) : nullptr;
 }
 
-core::string AnimatorOverrideController::StringFromID(uint32_t id) const
+const RuntimeAnimatorController* AnimatorOverrideController::ForwardingBase() const
 {
     const RuntimeAnimatorController* base = ResolveBase();
+    return base && base->GetControllerConstant(false) ? base : nullptr;
+}
+
+core::string AnimatorOverrideController::StringFromID(uint32_t id) const
+{
+    const RuntimeAnimatorController* base = ForwardingBase();
     return base ? base->StringFromID(id) : core::string();
 }
 
 const dynamic_array<PPtr<KavexBehaviour>>& AnimatorOverrideController::GetStateMachineBehaviours() const
 {
-    const RuntimeAnimatorController* base = ResolveBase();
+    const RuntimeAnimatorController* base = ForwardingBase();
     return base ? base->GetStateMachineBehaviours() : RuntimeAnimatorController::GetStateMachineBehaviours();
 }
 
 const StateMachineBehaviourVectorDescription& AnimatorOverrideController::GetStateMachineBehaviourVectorDescription() const
 {
-    const RuntimeAnimatorController* base = ResolveBase();
+    const RuntimeAnimatorController* base = ForwardingBase();
     return base ? base->GetStateMachineBehaviourVectorDescription() : RuntimeAnimatorController::GetStateMachineBehaviourVectorDescription();
 }
 
 bool AnimatorOverrideController::HasMultiThreadedStateMachine() const
 {
-    const RuntimeAnimatorController* base = ResolveBase();
+    const RuntimeAnimatorController* base = ForwardingBase();
     return base && base->HasMultiThreadedStateMachine();
 }
 

@@ -77,6 +77,9 @@ private:
     // The base, or null when it is missing or its chain of bases comes back
     // here (forwarding would never end).
     RuntimeAnimatorController* ResolveBase() const;
+    // The base when it has a controller constant: without one the
+    // forwarding queries answer null, false or the empty string.
+    const RuntimeAnimatorController* ForwardingBase() const;
     void AttachToBase();
     void BuildOriginalClipIDs() const;
     void BuildEffectiveClips() const;

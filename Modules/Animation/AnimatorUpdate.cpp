@@ -16,6 +16,7 @@
 #include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/AvatarSteps.h"
+#include "Modules/Animation/kinora/MotionSample.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -91,11 +92,35 @@ bool PrepareJob(AnimatorWorkItem& item)
     return data->m_Constant.m_ValueConstant != nullptr;
 }
 
+// The root-motion pass's motion becomes the avatar output's, and moves the
+// avatar root from where the Animator stood: a humanoid's feet pivot first
+// corrects it. Without the pass or an animated root the motion is none.
+void AccumulateAvatarRoot(AnimatorWorkItem& item, bool evaluated)
+{
+    AnimatorEvaluationData* evaluation = EvaluationOf(item);
+    if (!evaluation)
+        return;
+    AnimatorEvaluationData& data = *evaluation;
+    kinora::AvatarOutput* output = data.m_AvatarOutput;
+    if (!data.m_AvatarConstant || !output || !output->m_MotionSample || !data.m_AvatarMemory || !data.m_AvatarInput || !data.m_AvatarWorkspace)
+        return;
+    const AnimationEvalOutput* pass = item.m_Job.m_Output;
+    if (!evaluated || !item.m_Job.m_Constant || !item.m_Job.m_Constant->m_RootAnimated || !pass || !pass->m_Output)
+    {
+        kinora::InitMotionSample(*output->m_MotionSample);
+        return;
+    }
+    *output->m_MotionSample = pass->m_Output->m_MotionSample;
+    kinora::FeetPivot(*data.m_AvatarConstant, *data.m_AvatarInput, *data.m_AvatarMemory, *data.m_AvatarWorkspace, *output);
+    kinora::AccumulateRootMotion(*data.m_AvatarConstant, *data.m_AvatarInput, *output, *data.m_AvatarMemory);
+}
+
 // Prepare job: the root motion when asked for, then the frame's event ranges.
 void PrepareStep(AnimatorWorkItem& item)
 {
     if (item.m_RunRootMotion)
         EvaluateRootMotionPass(*item.m_Job.m_Animator, item.m_Job);
+    AccumulateAvatarRoot(item, item.m_RunRootMotion);
     if (!item.m_GatherEvents)
         return;
     for (const AnimationPlayableOutputEntry& source : item.m_Job.m_Outputs)
@@ -330,32 +355,38 @@ void Animator::UpdateRootTransform(AnimatorWorkItem& item)
 
 void Animator::ApplyBuiltinRootMotion()
 {
-    const AnimatorRootMotionRecord& motion = m_Evaluation->m_RootMotion;
-    RootMotionData record;
-    record.deltaPosition = Vector3f(motion.m_DeltaPosition.x, motion.m_DeltaPosition.y, motion.m_DeltaPosition.z);
-    const kinora::float4& q = motion.m_DeltaRotation;
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    AnimatorEvaluationData& data = *m_Evaluation;
+    if (!data.m_AvatarInitialized || !data.m_AvatarMemory)
+        return;
     Transform* root = AnimatorTransform(*this);
     if (!root)
         return;
-    const Quaternionf delta = lengthSquared > 1e-30f ? Quaternionf(q.x, q.y, q.z, q.w) * (1.0f / std::sqrt(lengthSquared))
-                                                     : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    const Vector3f position = root->GetPosition();
-    const Quaternionf rotation = root->GetRotation() * delta;
+    // Where the root motion of the frame took the avatar root from where the
+    // Animator stood when the pass began; the body moved by a receiver gets
+    // the delta, that rotation and the motion's gravity weight.
+    const kinora::xform avatar = data.m_AvatarMemory->m_AvatarX;
+    const kinora::float4& q = avatar.q;
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    const Quaternionf rotation = lengthSquared > 1e-30f ? Quaternionf(q.x, q.y, q.z, q.w) * (1.0f / std::sqrt(lengthSquared))
+                                                        : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    const AnimatorRootMotionRecord& motion = data.m_RootMotion;
+    RootMotionData record;
+    record.deltaPosition = Vector3f(motion.m_DeltaPosition.x, motion.m_DeltaPosition.y, motion.m_DeltaPosition.z);
     record.targetRotation = rotation;
-    record.gravityWeight = 0.0f;
+    const kinora::AvatarOutput* output = data.m_AvatarOutput;
+    record.gravityWeight = output && output->m_MotionSample ? output->m_MotionSample->m_GravityWeight : 0.0f;
     const int32_t id = GetInstanceID();
-    MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterRootMotionData), &record);
-    GetGameObjectPtr()->SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    MessageData message = MessageData::FromPointer(GetMessageParameterType(kMessageParameterRootMotionData), &record);
+    GetGameObjectPtr()->SendMessageAny(kOnAnimatorMoveBuiltin, message);
     // A body that moved itself, or a receiver that destroyed the Animator, ends it.
     if (record.handled || Object::IDToPointer(id) != this)
         return;
     root = AnimatorTransform(*this);
     if (!root)
         return;
-    const Vector3f moved = position + record.deltaPosition;
-    if (moved != position || !(rotation == root->GetRotation()))
-        root->SetPositionAndRotation(moved, rotation);
+    const Vector3f position(avatar.t.x, avatar.t.y, avatar.t.z);
+    if (position != root->GetPosition() || !(rotation == root->GetRotation()))
+        root->SetPositionAndRotation(position, rotation);
 }
 
 void Animator::PostEvaluate(float deltaTime)

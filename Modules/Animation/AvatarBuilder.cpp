@@ -18,11 +18,6 @@ constexpr float kLimitDegreesToRadians = 0.017453292f;
 constexpr int32_t kBodyPartCount = kinora::kAvatarBodyPartCount;
 constexpr int32_t kHandPartCount = kinora::kAvatarHandPartCount;
 
-uint32_t NameCrc(const char* name)
-{
-    return Crc32Finish(Crc32UpdateWithTable(Crc32Init(), name, std::strlen(name)));
-}
-
 bool Equals(const core::string& a, const core::string& b)
 {
     return a.size() == b.size() && std::memcmp(a.c_str(), b.c_str(), a.size()) == 0;
@@ -167,6 +162,9 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
     human->m_Node[0] = kinora::SkeletonNode{-1, -1};
     dynamic_array<int32_t> humanIndexOf(kMemTempAlloc);
     humanIndexOf.resize_filled(count, -1);
+    // The avatar skeleton's node of each human node (none for node 0).
+    dynamic_array<int32_t> nodeOfHuman(kMemTempAlloc);
+    nodeOfHuman.resize_filled(humanCount, -1);
     uint32_t next = 1;
     int32_t nextAxes = 0;
     for (uint64_t node = 0; node < count; ++node)
@@ -175,13 +173,13 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
             continue;
         const int32_t parent = skeleton.m_Node[node].m_ParentId;
         human->m_ID[next] = skeleton.m_ID[node];
-        // Looked up among the nodes placed so far: parents precede their children.
-        int32_t humanParent = -1;
-        for (uint32_t k = 0; k < next && parent >= 0 && humanParent < 0; ++k)
-            if (human->m_ID[k] == skeleton.m_ID[parent])
-                humanParent = int32_t(k);
+        // By the node itself, not its id: two transforms of one path share
+        // an id, and their children must keep their own parent. Parents
+        // precede their children; node 0 stands for the hips' parent.
+        const int32_t humanParent = parent < 0 ? -1 : parent == hipsParent ? 0 : humanIndexOf[uint64_t(parent)];
         human->m_Node[next] = kinora::SkeletonNode{humanParent >= 0 ? humanParent : 0, IsMapped(maps, node) ? nextAxes++ : -1};
         humanIndexOf[node] = int32_t(next);
+        nodeOfHuman[next] = int32_t(node);
         ++next;
     }
 
@@ -215,7 +213,7 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
         return nullptr;
     kinora::SkeletonPoseComputeGlobal(skeleton, referencePose, *global);
     for (uint32_t i = 1; i < humanCount; ++i)
-        if (const int32_t node = kinora::FindSkeletonNode(skeleton, human->m_ID[i]); node >= 0)
+        if (const int32_t node = nodeOfHuman[i]; node >= 0)
             humanPose->m_X[i] = global->m_X[node];
     humanPose->m_X[0] = kinora::xform();
     kinora::DeleteSkeletonPose(global, allocator);
@@ -248,6 +246,11 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
     return result;
 }
 } // namespace
+
+uint32_t ComputeNameHash(const char* name)
+{
+    return Crc32Finish(Crc32UpdateWithTable(Crc32Init(), name, std::strlen(name)));
+}
 
 uint32_t ComputePathHash(uint32_t running, const char* name)
 {
@@ -315,7 +318,7 @@ kinora::AvatarConstant* BuildAvatarConstant(const dynamic_array<NamedTransform>&
     if (count && !nameHashes)
         return nullptr;
     for (uint32_t i = 0; i < count; ++i)
-        nameHashes[i] = NameCrc(transforms[i].m_Name.c_str());
+        nameHashes[i] = ComputeNameHash(transforms[i].m_Name.c_str());
 
     kinora::SkeletonPose* scenePose = kinora::NewSkeletonPose(*skeleton, allocator);
     kinora::SkeletonPose* referencePose = kinora::NewSkeletonPose(*skeleton, allocator);
@@ -422,7 +425,7 @@ int32_t MatchByName(const kinora::Skeleton& skeleton, const uint32_t* ids, Trans
     for (int32_t k = 0; k < transform.GetChildrenCount(); ++k)
         if (Transform* child = transform.GetChild(k))
         {
-            const uint32_t hash = NameCrc(child->GetName());
+            const uint32_t hash = ComputeNameHash(child->GetName());
             for (uint32_t i = 0; i < skeleton.m_Count; ++i)
                 matched += hash == ids[i] ? 1 : 0;
         }

@@ -52,6 +52,8 @@ void GetAllChildren(Transform& root, dynamic_array<NamedTransform>& out, const d
 // Continues a running (unfinished) CRC-32 with "/" unless it is the initial
 // value, then with the name.
 uint32_t ComputePathHash(uint32_t running, const char* name);
+// The CRC-32 of a transform's name, as an avatar's name-id array keeps it.
+uint32_t ComputeNameHash(const char* name);
 // The transform of the hierarchy under root that matches the skeleton best;
 // the first met on a tie, null when none matches at all.
 Transform* FindBestRoot(const kinora::Skeleton& skeleton, const uint32_t* ids, Transform& root, bool byPath);

@@ -306,6 +306,24 @@ void GenericAnimationBindingCache::RegisterCustomBinding(const Type* type, int32
     m_CustomBindings[kind] = binding;
 }
 
+void GenericAnimationBindingCache::UnregisterCustomBinding(IAnimationBinding* binding)
+{
+    if (!binding)
+        return;
+    for (IAnimationBinding*& slot : m_CustomBindings)
+    {
+        if (slot == binding)
+            slot = nullptr;
+    }
+    uint64_t kept = 0;
+    for (const Registration& registration : m_Registrations)
+    {
+        if (m_CustomBindings[registration.kind])
+            m_Registrations[kept++] = registration;
+    }
+    m_Registrations.resize_uninitialized(kept);
+}
+
 IAnimationBinding* GenericAnimationBindingCache::GetCustomBinding(int32_t kind) const
 {
     return kind >= 0 && kind < kCustomBindingCount ? m_CustomBindings[kind] : nullptr;

@@ -50,6 +50,8 @@ public:
     // A class's binding under a custom kind (1-40); bindings stay owned by
     // their class. Earlier registrations win where several accept a curve.
     void RegisterCustomBinding(const Type* type, int32_t kind, IAnimationBinding* binding);
+    // Before its class frees it: the kinds it holds lose it and their registrations.
+    void UnregisterCustomBinding(IAnimationBinding* binding);
     IAnimationBinding* GetCustomBinding(int32_t kind) const;
 
     // The identity of a curve on the class's attribute; scriptInstanceID

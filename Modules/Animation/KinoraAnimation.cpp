@@ -60,6 +60,12 @@ void KinoraAnimation::RegisterCustomBinding(const Type* componentType, int32_t c
         cache->RegisterCustomBinding(componentType, customBindingKind, binding);
 }
 
+void KinoraAnimation::UnregisterCustomBinding(IAnimationBinding* binding)
+{
+    if (GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache())
+        cache->UnregisterCustomBinding(binding);
+}
+
 JobFence* KinoraAnimation::GetAnimatorJobFence(Animator& animator)
 {
     return &animator.GetPendingJobFence();

@@ -15,6 +15,7 @@ public:
     // animator with its transform hierarchy or without a skeleton.
     bool MatchSkeletonBones(Animator& animator, const uint32_t* boneNameHashes, uint64_t count, int16_t* outIndices) override;
     void RegisterCustomBinding(const Type* componentType, int32_t customBindingKind, IAnimationBinding* binding) override;
+    void UnregisterCustomBinding(IAnimationBinding* binding) override;
     JobFence* GetAnimatorJobFence(Animator& animator) override;
     IAnimatedPropertyEvaluator* CreatePropertyEvaluator(Object* clip, ScriptingObjectPtr object) override;
     void DestroyPropertyEvaluator(IAnimatedPropertyEvaluator*& evaluator) override;

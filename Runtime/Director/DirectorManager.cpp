@@ -320,8 +320,11 @@ void DirectorManager::PostCommand(uint32_t code, const HPlayableGraph& graph)
 void DirectorManager::DrainCommands()
 {
     // A drain started from a command's own callbacks returns at once: the
-    // running drain takes what they posted in its next batch.
-    if (m_Draining)
+    // running drain takes what they posted in its next batch. So does one
+    // that a script callback starts inside a graph's pass (a class seen for
+    // the first time drains): a destroy must not pull the graph from under
+    // its pass; the next drain, after it, takes the commands.
+    if (m_Draining || PlayableGraph::IsAnyPassRunning())
         return;
     m_Draining = 1;
     for (uint32_t batch = 0; batch < kDrainBatchLimit; ++batch)

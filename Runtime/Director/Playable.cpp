@@ -275,6 +275,13 @@ bool Playable::Connect(Playable* source, int32_t sourcePort, Playable* destinati
         return true;
     if (!source)
         return destination->SetInputConnection(nullptr, destinationPort, sourcePort);
+    // A graph walks, evaluates and destroys only its own playables: a link
+    // into another graph would outlive it.
+    if (source->GetGraph() != destination->GetGraph())
+    {
+        LogPlayableError("Cannot connect playables of different graphs");
+        return false;
+    }
     const int32_t port = sourcePort == -1 ? 0 : sourcePort;
     if (port < 0 || port >= source->GetOutputCount())
     {

@@ -1,4 +1,5 @@
 #include "Runtime/Director/PlayableGraph.h"
+#include <atomic>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -33,12 +34,23 @@ int32_t PassThroughInput(const Playable& playable, int32_t port)
     return port >= 0 && port < playable.GetInputCount() ? port : 0;
 }
 
+// Passes running now, on any thread; the main thread's drains wait for 0.
+std::atomic<int32_t> gPassesRunning{0};
+
 // The evaluating guard of one pass, released on every way out.
 class EvaluatingScope
 {
 public:
-    explicit EvaluatingScope(uint8_t& guard) : m_Guard(guard) { m_Guard = 1; }
-    ~EvaluatingScope() { m_Guard = 0; }
+    explicit EvaluatingScope(uint8_t& guard) : m_Guard(guard)
+    {
+        m_Guard = 1;
+        gPassesRunning.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~EvaluatingScope()
+    {
+        gPassesRunning.fetch_sub(1, std::memory_order_relaxed);
+        m_Guard = 0;
+    }
     EvaluatingScope(const EvaluatingScope&) = delete;
     EvaluatingScope& operator=(const EvaluatingScope&) = delete;
 
@@ -380,6 +392,11 @@ void PlayableGraph::CheckCycles()
     if (found)
         SubmitLogEntry(MakeLogEntry("A cycle has been detected in an unnamed PlayableGraph; cycles are not supported.",
                                     kLogModeWarningWithFileLine, kSourceFile, __LINE__));
+}
+
+bool PlayableGraph::IsAnyPassRunning()
+{
+    return gPassesRunning.load(std::memory_order_relaxed) != 0;
 }
 
 bool PlayableGraph::HasCycle()

@@ -142,6 +142,9 @@ public:
     int32_t GetPlayableCount() const { return m_PlayableCount; }
     Playable* GetFirstPlayable() const { return m_FirstPlayable; }
     static Playable* GetNextPlayable(const Playable& playable);
+    // Some graph's pass or evaluation is running: the manager's commands
+    // (which may destroy that graph) wait until it ends.
+    static bool IsAnyPassRunning();
     uint32_t GetOutputCount() const { return m_OutputCount; }
     PlayableOutput* GetOutput(uint32_t index) const;
 

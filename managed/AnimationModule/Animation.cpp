@@ -67,12 +67,6 @@ using QuarnEngine::SharedBetweenAnimatorsAttribute;
 using QuarnEngine::StateMachineBehaviour;
 using QuarnEngine::StateMachineBehaviourMessages;
 
-KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine.Animations", "AnimatorControllerPlayable", QuarnEngine::Animations::AnimatorControllerPlayable,
-         System::ValueType)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Field("m_Handle", &Self::m_Handle, kKavexFieldPrivate);
-KX_END()
-
 KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine", "AnimationState", AnimationState, QuarnEngine::TrackedReference)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
 KX_END()

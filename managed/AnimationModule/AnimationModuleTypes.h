@@ -2,6 +2,7 @@
 // The managed classes of the animation module ("QuarnEngine.AnimationModule.dll").
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CorePlayables.h"
+#include "managed/CoreModule/CoreValueTypes.h"
 
 namespace QuarnEngine
 {
@@ -57,11 +58,46 @@ struct AnimationEvent : KavexObject
 
 namespace Animations
 {
-// The controller playable as state machine behaviours receive it: the
-// handle of its graph node.
+// The animation playables as scripts hold them: the handle of a graph node
+// of their kind (the null handle, or one whose playable reports the
+// struct's class). The controller playable is also what state machine
+// behaviours receive.
 struct AnimatorControllerPlayable
 {
     QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationClipPlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationLayerMixerPlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationMixerPlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationMotionXToDeltaPlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationOffsetPlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationPosePlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct AnimationRemoveScalePlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+// The animation output of a graph.
+struct AnimationPlayableOutput
+{
+    QuarnEngine::Playables::PlayableOutputHandle m_Handle;
 };
 
 // Marks a script field that animation curves may not drive.
@@ -155,4 +191,44 @@ struct StateMachineBehaviour : ScriptableObject
 
 // Marks a state machine behaviour class whose one instance all animators share.
 struct SharedBetweenAnimatorsAttribute : System::Attribute {};
+
+// The controller assets an Animator plays.
+struct RuntimeAnimatorController : Object {};
+
+// A controller over another one's state machines with some clips replaced;
+// the engine calls OnInvalidateOverrideController when its clips change.
+struct AnimatorOverrideController : RuntimeAnimatorController
+{
+    struct DirtyCallback : System::MulticastDelegate
+    {
+        void Invoke();
+    };
+    DirtyCallback* m_OnDirty;
+
+    // Calls the controller's dirty callback when it has one; a null
+    // controller raises NullReferenceException.
+    static void OnInvalidateOverrideController(AnimatorOverrideController* controller);
+};
+
+// Which transform of a humanoid plays which body part, and its limits in degrees.
+struct HumanBone
+{
+    KavexString* m_TransformName;
+    KavexString* m_BodyPartName;
+    Vector3 m_LimitMin;
+    Vector3 m_LimitMax;
+    Vector3 m_LimitCenter;
+    float m_LimitAxisLength;
+    bool m_UseLimits;
+};
+
+// A transform of an avatar's reference pose, by name.
+struct SkeletonBone
+{
+    KavexString* m_TransformName;
+    KavexString* m_ParentTransformName;
+    Vector3 m_Position;
+    Quaternion m_Rotation;
+    Vector3 m_Scale;
+};
 } // namespace QuarnEngine

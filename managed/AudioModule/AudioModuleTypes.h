@@ -81,6 +81,11 @@ struct AudioClipPlayable
 {
     Playables::PlayableHandle m_Handle;
 };
+// The audio output of a graph.
+struct AudioPlayableOutput
+{
+    Playables::PlayableOutputHandle m_Handle;
+};
 struct AudioMixerPlayable
 {
     Playables::PlayableHandle m_Handle;

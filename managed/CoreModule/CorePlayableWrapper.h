@@ -33,4 +33,23 @@ void DescribeWrapper(KavexClassBuilder<Wrapper>& kx)
     kx.template Method<&Members::GetHandle>("GetHandle");
     kx.template Method<&Members::EqualsWrapper>("Equals");
 }
+
+// An output kind's value: the wrapper over an output handle, and its null
+// value (the null handle) as a static field and property.
+template <class Wrapper>
+Wrapper gNullPlayableOutputOf{};
+
+template <class Wrapper>
+struct OutputWrapperMembers : Wrapper
+{
+    static Wrapper get_Null() { return gNullPlayableOutputOf<Wrapper>; }
+};
+
+template <class Wrapper, class OutputHandle>
+void DescribeOutputWrapper(KavexClassBuilder<Wrapper>& kx)
+{
+    DescribeWrapper<Wrapper, OutputHandle>(kx);
+    kx.StaticField("m_NullPlayableOutput", &gNullPlayableOutputOf<Wrapper>, kKavexFieldPrivate);
+    kx.template StaticMethod<&OutputWrapperMembers<Wrapper>::get_Null>("get_Null");
+}
 } // namespace QuarnEngine::Playables

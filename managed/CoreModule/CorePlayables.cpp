@@ -240,6 +240,19 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "PlayableOutput", PlayableOu
     kx.StaticMethod<&PlayableOutputMembers::get_Null>("get_Null");
 KX_END()
 
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "ScriptPlayableOutput", ScriptPlayableOutput, System::ValueType)
+    DescribeOutputWrapper<ScriptPlayableOutput, PlayableOutputHandle>(kx);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Experimental.Playables", "TexturePlayableOutput", TexturePlayableOutput, System::ValueType)
+    DescribeOutputWrapper<TexturePlayableOutput, PlayableOutputHandle>(kx);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "INotificationReceiver", INotificationReceiver, void)
+    kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
+    kx.Abstract<void(Playable, KavexObject*, KavexObject*)>("OnNotify");
+KX_END()
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Playables", "ScriptFrameInfo", ScriptFrameInfo, System::ValueType)
     kx.Flags(kValueTypeFlags);
     kx.Field("m_FrameID", &Self::m_FrameID, kKavexFieldPublic);

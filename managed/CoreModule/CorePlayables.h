@@ -48,6 +48,14 @@ struct PlayableOutput
 {
     PlayableOutputHandle m_Handle;
 };
+// The output of a graph that only scripts read.
+struct ScriptPlayableOutput
+{
+    PlayableOutputHandle m_Handle;
+};
+// What the engine calls with the notifications an output delivers:
+// OnNotify(origin playable, notification, context).
+struct INotificationReceiver : KavexObject {};
 // Only statics: the empty binding array and the default duration.
 struct PlayableBinding
 {
@@ -72,5 +80,9 @@ struct MaterialEffectPlayable
 struct TextureMixerPlayable
 {
     QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+struct TexturePlayableOutput
+{
+    QuarnEngine::Playables::PlayableOutputHandle m_Handle;
 };
 } // namespace QuarnEngine::Experimental::Playables

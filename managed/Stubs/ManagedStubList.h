@@ -1,8 +1,10 @@
 // Managed classes and methods that the generated class tables report when
-// missing and that no managed module of the build defines yet: each row
-// registers an empty class (or adds a method that does nothing and returns
-// nothing to a class), so a normal start of the domain finds every reported
-// entry. A row goes when the real class lands.
+// missing and that nothing gives members or behaviour: the player loop's
+// phase and system markers, attributes, and types known only by their table
+// entries. Each row registers an empty class (or adds a method that does
+// nothing and returns nothing to a class), so a normal start of the domain
+// finds every reported entry; a class with members of its own lives in its
+// managed module instead.
 //
 // QUARN_STUB_CLASS(assembly file, namespace, declaring class path or "", name)
 // QUARN_STUB_METHOD(assembly file, namespace, class path, method)
@@ -28,7 +30,6 @@ QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "Quarn.Collections", "", "ReadOnl
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "Quarn.Collections", "", "WriteOnlyAttribute")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "", "AssemblyIsEditorAssembly")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.LowLevel", "", "PlayerLoopSystemInternal")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.Playables", "", "TexturePlayableOutput")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerLoop", "", "EarlyUpdate")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerLoop", "EarlyUpdate", "AnalyticsCoreStatsUpdate")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerLoop", "EarlyUpdate", "ClearIntermediateRenderers")
@@ -152,31 +153,9 @@ QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerL
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerLoop", "Update", "ScriptRunBehaviourUpdate")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerLoop", "Update", "ScriptRunDelayedDynamicFrameRate")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.PlayerLoop", "Update", "ScriptRunDelayedTasks")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.U2D", "", "SpriteBone")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "", "FailedToLoadScriptObject")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "", "LowerResBlitTexture")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Playables", "", "INotificationReceiver")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.Playables", "", "ScriptPlayableOutput")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "", "PreloadData")
-QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "", "Resolution")
 QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "", "ResourceRequest")
-QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine.Audio", "", "AudioPlayableOutput")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationClipPlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationLayerMixerPlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationMixerPlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationMotionXToDeltaPlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationOffsetPlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationPlayableOutput")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationPosePlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationRemoveScalePlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine", "", "AnimatorOverrideController")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Experimental.Animations", "", "AnimationHumanStream")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Experimental.Animations", "", "AnimationScriptPlayable")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Experimental.Animations", "", "AnimationStream")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine", "", "HumanBone")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine", "", "SkeletonBone")
 
-QUARN_STUB_METHOD("QuarnEngine.CoreModule.dll", "QuarnEngine", "LowerResBlitTexture", "LowerResBlitTextureDontStripMe")
-QUARN_STUB_METHOD("QuarnEngine.CoreModule.dll", "QuarnEngine.Playables", "INotificationReceiver", "OnNotify")
-QUARN_STUB_METHOD("QuarnEngine.CoreModule.dll", "QuarnEngine", "PreloadData", "PreloadDataDontStripMe")
-QUARN_STUB_METHOD("QuarnEngine.AnimationModule.dll", "QuarnEngine", "AnimatorOverrideController", "OnInvalidateOverrideController")

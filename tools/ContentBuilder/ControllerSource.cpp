@@ -244,9 +244,9 @@ struct ControllerBuilder : SourceMemberReader
         controller.GetAnimationClipsForEditing()[it->second].SetInstanceID(clipID);
         BlendTreeNodeConstant* leaf = New<BlendTreeNodeConstant>();
         leaf->m_ClipID = it->second;
-        // The clip's length as far as it is built by now.
-        const AnimationClip* clip = controller.GetAnimationClips()[it->second].Resolve();
-        leaf->m_Duration = clip ? clip->GetClipDuration() : 0.0f;
+        // The leaf's time scale: the state machine multiplies it with the
+        // clip's length, so a plain clip state lasts its clip.
+        leaf->m_Duration = 1.0f;
         leaf->m_CycleOffset = state.m_CycleOffset;
         leaf->m_Mirror = state.m_Mirror;
         leaf->m_Blend1dData.Set(New<Blend1dDataConstant>());

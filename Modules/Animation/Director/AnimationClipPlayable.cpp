@@ -160,6 +160,11 @@ const kinora::ValueArray* AnimationClipPlayable::Defaults(const AnimationEvalCon
     return GetEvalDefaults(constant, input);
 }
 
+ScriptingClassPtr AnimationClipPlayable::GetPlayableType() const
+{
+    return GetAnimationPlayableClass("AnimationClipPlayable");
+}
+
 void AnimationClipPlayable::EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output)
 {
     kinora::AnimationNodeOutput& node = *output.m_Output;

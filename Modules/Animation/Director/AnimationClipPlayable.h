@@ -47,6 +47,7 @@ public:
     void SetTime(double time) override;
     void AdvanceTime(double delta) override;
     Object* GetAsset() override;
+    ScriptingClassPtr GetPlayableType() const override;
     void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void GatherClips(dynamic_array<AnimationClip*>& clips) override;

@@ -264,6 +264,11 @@ void AnimationLayerMixerPlayable::UnbindBuffers()
     AnimationPlayable::UnbindBuffers();
 }
 
+ScriptingClassPtr AnimationLayerMixerPlayable::GetPlayableType() const
+{
+    return GetAnimationPlayableClass("AnimationLayerMixerPlayable");
+}
+
 void AnimationLayerMixerPlayable::EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
                                                          AnimationEvalOutput& output)
 {

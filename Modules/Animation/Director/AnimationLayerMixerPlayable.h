@@ -36,6 +36,7 @@ public:
     void SetInputWeight(int32_t index, float weight) override;
     // Frees the skeleton mask copies, then as the animation base.
     void Cleanup() override;
+    ScriptingClassPtr GetPlayableType() const override;
     void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     // Only the connected layers of positive weight gather.

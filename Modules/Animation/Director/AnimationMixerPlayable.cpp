@@ -79,6 +79,11 @@ void AnimationMixerPlayable::UnbindBuffers()
     AnimationPlayable::UnbindBuffers();
 }
 
+ScriptingClassPtr AnimationMixerPlayable::GetPlayableType() const
+{
+    return GetAnimationPlayableClass("AnimationMixerPlayable");
+}
+
 void AnimationMixerPlayable::EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output)
 {
     Mix(constant, input, output, true);

@@ -16,6 +16,7 @@ public:
 
     void SetInputCount(int32_t count) override;
     bool SetInputConnection(Playable* source, int32_t inputPort, int32_t sourceOutputPort) override;
+    ScriptingClassPtr GetPlayableType() const override;
     void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void BindBuffers(const AnimationEvalConstant& constant) override;

@@ -1,5 +1,11 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/kinora/HumanPoseOps.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+
+ScriptingClassPtr GetAnimationPlayableClass(const char* name)
+{
+    return Scripting::GetClassFromImage("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", name);
+}
 
 bool CreateEvalInputBuffers(AnimationEvalInput& input, const AnimationEvalConstant& constant, RuntimeBaseAllocator& allocator)
 {

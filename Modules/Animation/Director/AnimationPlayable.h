@@ -105,6 +105,10 @@ enum AnimationNodeKind : uint8_t
     kAnimationNodeController,
 };
 
+// The animation module's managed class of that name in QuarnEngine.Animations:
+// what the animation playables and output report as their type.
+ScriptingClassPtr GetAnimationPlayableClass(const char* name);
+
 class AnimationPlayable : public Playable
 {
 public:

@@ -25,7 +25,7 @@ AnimationPlayableOutput::~AnimationPlayableOutput()
 
 ScriptingClassPtr AnimationPlayableOutput::GetPlayableOutputType() const
 {
-    return Scripting::GetClassFromImage("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationPlayableOutput");
+    return GetAnimationPlayableClass("AnimationPlayableOutput");
 }
 
 bool AnimationPlayableOutput::IsOutputOfType(ScriptingClassPtr klass) const

@@ -36,6 +36,11 @@ void AnimationPosePlayable::SnapshotPass(const AnimationEvalConstant& constant, 
     AnimationPlayable::SnapshotPass(constant, buffer);
 }
 
+ScriptingClassPtr AnimationPosePlayable::GetPlayableType() const
+{
+    return GetAnimationPlayableClass("AnimationPosePlayable");
+}
+
 void AnimationPosePlayable::EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output)
 {
     kinora::AnimationNodeOutput& out = *output.m_Output;

@@ -13,6 +13,7 @@ public:
 
     AnimationPosePlayable() { m_NodeKind = kNodeKind; }
 
+    ScriptingClassPtr GetPlayableType() const override;
     void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     // The buffer is an AnimationNodeOutput (or null: nothing to take).

@@ -75,7 +75,7 @@ Object* AnimatorControllerPlayable::GetAsset()
 
 ScriptingClassPtr AnimatorControllerPlayable::GetPlayableType() const
 {
-    return Scripting::GetClassFromImage("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimatorControllerPlayable");
+    return GetAnimationPlayableClass("AnimatorControllerPlayable");
 }
 
 bool AnimatorControllerPlayable::IsPlayableOfType(ScriptingClassPtr klass) const

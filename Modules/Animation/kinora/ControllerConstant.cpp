@@ -653,6 +653,17 @@ bool ValidateControllerConstant(const ControllerConstant& constant, uint32_t cli
             reason = "a layer plays a motion set its state machine does not have";
             return false;
         }
+        // Each motion set of a state machine has one mixer, so one layer.
+        for (uint32_t k = 0; k < l; ++k)
+        {
+            const LayerConstant* earlier = ElementAt(constant.m_LayerCount, constant.m_LayerArray, k);
+            if (earlier->m_StateMachineIndex == layer->m_StateMachineIndex &&
+                earlier->m_StateMachineSynchronizedLayerIndex == layer->m_StateMachineSynchronizedLayerIndex)
+            {
+                reason = "two layers play one motion set of one state machine";
+                return false;
+            }
+        }
     }
     return true;
 }

@@ -76,6 +76,9 @@ void RegisterAnimationBinding(const Type* type, int32_t kind, IAnimationBinding*
 
 void UnregisterAnimationBinding(IAnimationBinding* binding)
 {
+    // A running module keeps the binding too; it must not outlive the class's free.
+    if (IKinoraAnimation* animation = GetKinoraAnimation(); animation && binding)
+        animation->UnregisterCustomBinding(binding);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < gKeptBindingCount; ++i)
     {

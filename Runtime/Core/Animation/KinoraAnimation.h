@@ -37,6 +37,8 @@ public:
     virtual bool MatchSkeletonBones(Animator&, const uint32_t*, uint64_t, int16_t*) { return false; }
     // The binding stays owned by the caller.
     virtual void RegisterCustomBinding(const Type* componentType, int32_t customBindingKind, IAnimationBinding* binding) = 0;
+    // Forgets the binding before its class frees it.
+    virtual void UnregisterCustomBinding(IAnimationBinding* /*binding*/) {}
     // The fence of the animator's pending animation jobs.
     virtual JobFence* GetAnimatorJobFence(Animator&) { return nullptr; }
     // For an animation clip and a managed object, whose class gives the

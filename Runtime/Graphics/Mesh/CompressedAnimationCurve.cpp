@@ -30,9 +30,13 @@ void CompressedAnimationCurve::PackKeyTimes(PackedIntVector& times, const Animat
 void CompressedAnimationCurve::UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve)
 {
     dynamic_array<KeyframeTpl<Quaternionf>>& keys = curve.GetKeysForEditing();
-    keys.resize_uninitialized(times.m_NumItems);
+    // Times that fail their check give no keys: none would have its time.
     if (!times.IsConsistent())
+    {
+        keys.clear();
         return;
+    }
+    keys.resize_uninitialized(times.m_NumItems);
     dynamic_array<uint32_t> items(kMemTempAlloc);
     items.resize_uninitialized(times.m_NumItems);
     times.UnpackInts(items.data());
@@ -82,8 +86,9 @@ void CompressedAnimationCurve::UnpackRotationCurve(const CompressedAnimationCurv
     UnpackKeyTimes(packed.m_Times, target);
     dynamic_array<KeyframeTpl<Quaternionf>>& keys = target.GetKeysForEditing();
     // Counts may disagree in a damaged record: no key past the array, no
-    // slope past the items.
+    // slope past the items, and no key without a value.
     const uint32_t n = std::min<uint32_t>(packed.m_Values.m_NumItems, uint32_t(keys.size()));
+    keys.resize_uninitialized(n);
     dynamic_array<float> values(kMemTempAlloc);
     values.resize_filled(size_t(packed.m_Values.m_NumItems) * 4, 0.0f);
     packed.m_Values.UnpackQuats(values.data());

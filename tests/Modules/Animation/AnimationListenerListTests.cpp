@@ -118,3 +118,18 @@ TEST(AnimationListenerList, CopiesJoinTheListAndDestroyedRecordsLeaveIt)
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(other.GetCount(), 1u);
 }
+
+TEST(AnimationListenerList, AListGoneWithListenersStillInItLeavesThemUntoldAndWithoutIt)
+{
+    Recorder recorder;
+    User a{"a", &recorder, {}};
+    {
+        auto list = std::make_unique<AnimationListenerList>();
+        a.listener.Set(list.get(), &a, &User::Callback);
+    }
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(a.listener.GetList(), nullptr);
+    // Clearing (and destroying) the record touches no list.
+    a.listener.Clear();
+    EXPECT_EQ(a.listener.GetCallback(), nullptr);
+}

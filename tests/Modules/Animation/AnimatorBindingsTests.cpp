@@ -7,6 +7,7 @@
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AvatarBuilder.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Modules/Animation/kinora/ClipEvaluation.h"
 #include "Modules/Animation/kinora/ClipValues.h"
@@ -331,6 +332,40 @@ TEST_F(AnimatorBindingsTest, AnOptimizedHierarchyKeepsNoTransformRecordsAndTakes
     table = BuildOptimizedGenericBindings(scaled.set, *root->GetTransformPtr(), *constant, *avatar, false, m_Heap);
     EXPECT_EQ(table->m_TakesScale[0], 1);
     DestroyGenericBindings(table, m_Heap);
+    DestroyAvatarBindings(avatar, m_Heap);
+}
+
+TEST_F(AnimatorBindingsTest, AnOptimizedHierarchyFindsItsRootAndExposedTransformsByTheirNamesInTheBuiltAvatar)
+{
+    // The avatar is built from the hierarchy it plays: its name-id array
+    // holds the names' hashes, the root's too.
+    GameObject* root = Node("Root");
+    GameObject* a = Node("A", root);
+    WriteBackProbe* probe = NewRegisteredObject<WriteBackProbe>();
+    root->AddComponentInternal(probe);
+    kinora::AvatarConstant* constant = AvatarBuilder::BuildAvatar(nullptr, *root, m_Allocator);
+    ASSERT_NE(constant, nullptr);
+    AnimatorAvatarBindings* avatar = BuildOptimizedAvatarBindings(*root->GetTransformPtr(), *constant, m_Heap);
+    ASSERT_EQ(avatar->m_ExposedCount, 1u);
+    EXPECT_EQ(avatar->m_Exposed[0].m_Transform, a->GetTransformPtr());
+    EXPECT_EQ(avatar->m_Exposed[0].m_Node, 1);
+
+    // A float curve on the root's own object binds to that object.
+    const bool ownCache = !GetGenericAnimationBindingCache();
+    if (ownCache)
+        CreateGenericAnimationBindingCache();
+    GenericBinding floatOnRoot;
+    GetGenericAnimationBindingCache()->CreateGenericBinding("", WriteBackProbe::GetClassType(), 0, "m_A", false, floatOnRoot);
+    Set set({}, 0);
+    set.set.floatBindingCount = 1;
+    set.set.floatBindings = &floatOnRoot;
+    AnimatorGenericBindings* table = BuildOptimizedGenericBindings(set.set, *root->GetTransformPtr(), *constant, *avatar, false, m_Heap);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->m_FloatBindingCount, 1u);
+    EXPECT_EQ(table->m_FloatBindings[0].m_TargetObject, probe);
+    DestroyGenericBindings(table, m_Heap);
+    if (ownCache)
+        DestroyGenericAnimationBindingCache();
     DestroyAvatarBindings(avatar, m_Heap);
 }
 

@@ -127,6 +127,44 @@ TEST_F(AnimatorSetupTest, AnOptimizedHierarchyWithoutAvatarBindsNothing)
     EXPECT_TRUE(!data || !data->m_GenericBindings);
 }
 
+TEST_F(AnimatorSetupTest, AHumanoidAvatarOfARigBelowTheAnimatorBindsItsBonesUnderTheRig)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    GameObject* rig = MakeGameObject(&Body(*animator));
+    rig->SetName("Rig");
+    GameObject* hips = MakeGameObject(rig->GetTransformPtr());
+    hips->SetName("Hips");
+    GameObject* spine = MakeGameObject(hips->GetTransformPtr());
+    spine->SetName("Spine");
+    Avatar* avatar = NewRegisteredObject<Avatar>();
+    avatar->SetName("Operator");
+    avatar->SetHumanoidRig(true);
+    HumanBone bones[2];
+    bones[0].m_TransformName = bones[0].m_BodyPartName = "Hips";
+    bones[1].m_TransformName = bones[1].m_BodyPartName = "Spine";
+    avatar->GetHumanDescriptionForEditing().m_HumanBones = {bones[0], bones[1]};
+    // The builder reads the description of an avatar that was compiled once.
+    AvatarData imported = avatar->GetData();
+    imported.m_Constant = reinterpret_cast<kinora::AvatarConstant*>(&imported);
+    avatar->SetAvatarConstant(AvatarBuilder::BuildAvatar(&imported, *rig, avatar->GetAllocator()));
+    animator->SetAvatar(avatar);
+    ASSERT_TRUE(animator->EnsureBound());
+
+    EXPECT_EQ(animator->GetAvatarRoot(), rig->GetTransformPtr());
+    const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+    ASSERT_NE(data.m_AvatarBindings, nullptr);
+    EXPECT_EQ(data.m_AvatarBindings->m_RootGameObjectID, rig->GetInstanceID());
+    const kinora::Skeleton& skeleton = *data.m_AvatarConstant->m_AvatarSkeleton;
+    const uint32_t paths[2] = {uint32_t(Animator::StringToHash("Hips")), uint32_t(Animator::StringToHash("Hips/Spine"))};
+    const Transform* expected[2] = {hips->GetTransformPtr(), spine->GetTransformPtr()};
+    for (int i = 0; i < 2; ++i)
+    {
+        const int32_t node = kinora::FindSkeletonNode(skeleton, paths[i]);
+        ASSERT_GE(node, 0) << i;
+        EXPECT_EQ(data.m_AvatarBindings->m_Transforms[node], expected[i]) << "the bone's transform below the rig";
+    }
+}
+
 TEST_F(AnimatorSetupTest, DeactivatingClearsTheBindingsAndReactivatingBindsAgain)
 {
     Animator* animator = NewAnimator(NewController(1));

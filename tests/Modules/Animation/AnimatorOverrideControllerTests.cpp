@@ -231,7 +231,9 @@ TEST_F(OverrideControllerTest, TheBindingHoldsTheEffectiveClipsAndEverythingElse
 
 TEST_F(OverrideControllerTest, AMissingBaseOrOneWithoutConstantLeavesNoPairsAndNoBinding)
 {
+    // Its string and multi-threaded flag are not forwarded without a constant.
     AnimatorController* withoutConstant = NewRegisteredObject<AnimatorController>();
+    withoutConstant->AddString(7, core::string("Idle"));
     AnimatorController* gone = NewController();
     const int32_t goneID = gone->GetInstanceID();
     AnimationClip* clip = BuiltClip(1.0f);
@@ -239,8 +241,7 @@ TEST_F(OverrideControllerTest, AMissingBaseOrOneWithoutConstantLeavesNoPairsAndN
     {
         const char* name;
         int32_t baseID;
-        bool multiThreaded; // the base's answer, false without a base
-    } cases[] = {{"missing", goneID, false}, {"no constant", withoutConstant->GetInstanceID(), true}};
+    } cases[] = {{"missing", goneID}, {"no constant", withoutConstant->GetInstanceID()}};
     DestroySingleObject(gone);
     for (const auto& c : cases)
     {
@@ -257,7 +258,7 @@ TEST_F(OverrideControllerTest, AMissingBaseOrOneWithoutConstantLeavesNoPairsAndN
         EXPECT_EQ(controller->GetAnimationSetBinding(), nullptr);
         EXPECT_EQ(controller->GetControllerConstant(true), nullptr);
         EXPECT_EQ(controller->StringFromID(7), "");
-        EXPECT_EQ(controller->HasMultiThreadedStateMachine(), c.multiThreaded);
+        EXPECT_FALSE(controller->HasMultiThreadedStateMachine());
         EXPECT_TRUE(controller->GetStateMachineBehaviours().empty());
     }
 }

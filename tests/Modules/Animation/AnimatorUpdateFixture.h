@@ -106,8 +106,26 @@ protected:
         controller->AwakeFromLoad(0);
         return controller;
     }
-    // The two-layer controller with a third layer like the second; each
-    // layer's IK pass as given.
+    // Like NewController, with clips that walk the Animator's own transform
+    // along x at 1 unit a second and leave its height and turn alone.
+    AnimatorController* NewRootWalkingController()
+    {
+        AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+        controller->SetName("Plant");
+        controller->SetControllerConstant(SmallConstant(controller->GetAllocator(), 1), 0);
+        const Vector3f slope(1, 0, 0);
+        for (int i = 0; i < 2; ++i)
+        {
+            AnimationClip* clip = AnimationTests::NewClip();
+            clip->AddPositionCurve(AnimationTests::MakeCurve<Vector3f>({{0, Vector3f(0, 0, 0), slope}, {1, Vector3f(1, 0, 0), slope}}), "");
+            clip->BuildMuscleClip();
+            controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(clip));
+        }
+        controller->AwakeFromLoad(0);
+        return controller;
+    }
+    // The two-layer controller with a third layer like the second, on the
+    // state machine's third motion set; each layer's IK pass as given.
     AnimatorController* NewThreeLayerController(const bool (&ikPass)[3])
     {
         using namespace ControllerFixture;
@@ -119,6 +137,14 @@ protected:
         kinora::LayerConstant* synced = root->m_LayerArray[1].Get();
         kinora::LayerConstant* third = New<kinora::LayerConstant>(a);
         *third = *synced;
+        third->m_StateMachineSynchronizedLayerIndex = 2;
+        kinora::StateMachineConstant& machine = *root->m_StateMachineArray[0];
+        machine.m_SynchronizedLayerCount = 3;
+        for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+        {
+            kinora::StateConstant& state = *machine.m_StateConstantArray[s];
+            SetArray<int32_t>(a, state.m_BlendTreeConstantIndexCount, state.m_BlendTreeConstantIndexArray, {0, 0, 0});
+        }
         kinora::LayerConstant* layers[3] = {base, synced, third};
         for (int32_t i = 0; i < 3; ++i)
             layers[i]->m_IKPass = ikPass[i];

@@ -64,6 +64,8 @@ KX_END()
 namespace
 {
 using AnimatorUpdateMessageTests::gStateCalls;
+// What the event handler of the root motion test moves and turns.
+Transform* gMovedByEvent = nullptr;
 using AnimationTests::EventReceiver;
 
 class AnimatorUpdateMessagesTest : public AnimatorUpdateTest
@@ -208,6 +210,32 @@ TEST_P(AnimatorUpdateMessagesTest, AnimatorDestroyedByAnEventOrAStateMessageHear
         EventReceiver::s_OnNoneHook = nullptr;
         GetDirectorManager().DrainCommands();
     }
+}
+
+TEST_P(AnimatorUpdateMessagesTest, BuiltInRootMotionPlacesTheAnimatorWhereTheFramesMotionTakesItFromWhereThePassBegan)
+{
+    // State A's clip walks the root along x at 1 unit a second; its event at
+    // 0.25 s moves and turns the Animator's object away in the third frame.
+    AnimatorController* controller = NewRootWalkingController();
+    controller->GetAnimationClipsForEditing()[0]->GetEvents().push_back(Event(0.25f, "OnNone"));
+    Animator* animator = AnimatorWithEventReceiver(controller);
+    animator->SetApplyRootMotion(true);
+    Transform* root = animator->GetGameObjectPtr()->GetTransformPtr();
+    Frame(*animator, 0.1);
+    Frame(*animator, 0.1);
+    const Vector3f before = root->GetPosition();
+    EXPECT_NEAR(before.x, 0.2f, 1e-4f);
+    gMovedByEvent = root;
+    EventReceiver::s_OnNoneHook = +[] { gMovedByEvent->SetPositionAndRotation(Vector3f(0, 0, 9), Quaternionf(0, 0.70710677f, 0, 0.70710677f)); };
+    gEventCalls.clear();
+    Frame(*animator, 0.1);
+    EventReceiver::s_OnNoneHook = nullptr;
+    EXPECT_EQ(gEventCalls, std::vector<std::string>{"OnNone"});
+    const Vector3f after = root->GetPosition();
+    EXPECT_NEAR(after.x, before.x + 0.1f, 1e-4f);
+    EXPECT_NEAR(after.z, before.z, 1e-4f) << "the avatar root's place, not the event's";
+    const Quaternionf turn = root->GetRotation();
+    EXPECT_NEAR(std::fabs(turn.w), 1.0f, 1e-5f) << "the avatar root's turn: the clip turns nothing";
 }
 
 TEST_P(AnimatorUpdateMessagesTest, AnOnStateMoveBehaviourMovesTheAnimatorInsteadOfItsAnimatedRoot)

@@ -2,7 +2,11 @@
 // prepare and evaluate passes, and script callbacks that destroy the
 // Animator on the way.
 #include <algorithm>
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -242,6 +246,40 @@ TEST_P(AnimatorUpdateTest, MovingTheAnimatorByScriptOrRootMotionLeavesTheRootsAn
         EXPECT_FLOAT_EQ(animator->GetGameObjectPtr()->GetTransformPtr()->GetLocalPosition().y, c.rootY) << c.name;
         EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f) << c.name;
     }
+}
+
+TEST_P(AnimatorUpdateTest, ADynamicBodyMovedByRootMotionFallsAsUnderGravityWhileTheClipCarriesItSideways)
+{
+    SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+    TimeManager* time = NewRegisteredObject<TimeManager>();
+    SetManagerAtIndex(kManagerTimeManager, time);
+    time->SetInFixedStep(true);
+    const float step = time->GetDeltaTime();
+    ASSERT_GT(step, 0.0f);
+    Animator* animator = NewAnimator(NewRootWalkingController());
+    animator->SetApplyRootMotion(true);
+    GameObject* object = animator->GetGameObjectPtr();
+    Rigidbody* body = NewRegisteredObject<Rigidbody>();
+    object->AddComponentInternal(body);
+    ASSERT_TRUE(body->GetUseGravity());
+    const Vector3f gravity = GetPhysicsManager().m_Gravity;
+    ASSERT_LT(gravity.y, 0.0f);
+
+    const int32_t steps = 25;
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        Frame(*animator, step);
+        SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), step);
+    }
+    EXPECT_NEAR(body->GetVelocity().y, gravity.y * step * float(steps), 0.02f) << "the motion's gravity weight keeps gravity's speed";
+    EXPECT_NEAR(body->GetVelocity().x, 1.0f, 0.02f) << "the clip's speed";
+    const Vector3f position = object->GetTransformPtr()->GetPosition();
+    EXPECT_LT(position.y, 0.5f * gravity.y * (step * float(steps - 1)) * (step * float(steps - 1)));
+
+    DestroyObjectUnchecked(object, 0);
+    ClearDeferredPhysicsMessages();
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
+    SetManagerAtIndex(kManagerPhysicsManager, nullptr);
 }
 
 // Each case with no worker and with one.

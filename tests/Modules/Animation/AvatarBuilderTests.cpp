@@ -172,6 +172,39 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsEveryTransformOfABonesNameAndTakesTheLast
                                                  "NewHuman:6", "NewHand:1", "NewSkeletonPose:6", "SetupHand:6", "NewAvatarConstant:6"}));
 }
 
+TEST_F(AvatarBuilderTest, TwoBonesOfOnePathEachKeepTheirOwnChildAndPoseInTheHumanSkeleton)
+{
+    // Hips / Spine / Chest twice over: both Spines share a path, and so do both Chests.
+    GameObject* root = Node("Root");
+    GameObject* hips = Node("Hips", root);
+    for (const float x : {0.0f, 1.0f})
+    {
+        GameObject* spine = Node("Spine", hips);
+        spine->GetTransformPtr()->SetLocalPosition(Vector3f(x, 0.5f, 0.0f));
+        Node("Chest", spine)->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.25f, 0.0f));
+    }
+    AvatarData avatar;
+    avatar.m_Name = "Twins";
+    avatar.m_IsHuman = true;
+    avatar.m_Constant = reinterpret_cast<kinora::AvatarConstant*>(&avatar); // any compiled constant
+    avatar.m_HumanDescription.m_HumanBones = {Bone("Hips", "Hips"), Bone("Spine", "Spine"), Bone("Chest", "Chest")};
+    kinora::AvatarConstant* constant = AvatarBuilder::BuildAvatar(&avatar, *root, m_Allocator);
+    ASSERT_NE(constant, nullptr);
+    ASSERT_NE(constant->m_Human, nullptr);
+    // Root, then the hips, the first Spine and Chest, the second Spine and Chest.
+    const kinora::Skeleton& h = *constant->m_Human->m_Skeleton;
+    ASSERT_EQ(h.m_Count, 6u);
+    EXPECT_EQ(h.m_ID[2], h.m_ID[4]);
+    EXPECT_EQ(h.m_Node[3].m_ParentId, 2);
+    EXPECT_EQ(h.m_Node[4].m_ParentId, 1);
+    EXPECT_EQ(h.m_Node[5].m_ParentId, 4) << "the second Chest hangs from the second Spine";
+    const kinora::SkeletonPose& pose = *constant->m_Human->m_SkeletonPose;
+    EXPECT_FLOAT_EQ(pose.m_X[2].t.x, 0.0f);
+    EXPECT_FLOAT_EQ(pose.m_X[4].t.x, 1.0f) << "the second Spine's own place";
+    EXPECT_FLOAT_EQ(pose.m_X[5].t.y, 0.25f);
+    EXPECT_FLOAT_EQ(pose.m_X[5].t.x, 0.0f);
+}
+
 TEST_F(AvatarBuilderTest, AHumanoidWithAnEmptyDescriptionIsAnErrorAndNoConstant)
 {
     GameObject* root = Node("Root");

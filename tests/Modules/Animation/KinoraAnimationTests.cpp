@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Kavex/KavexBehaviourAnimationBinding.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -138,6 +139,24 @@ TEST_F(KinoraAnimationTest, EveryClassBindingReachesTheModuleWhicheverStartsFirs
     RegisterRectTransformAnimationBinding();
     EXPECT_NE(GetGenericAnimationBindingCache()->GetCustomBinding(24), nullptr);
     EXPECT_NE(GetGenericAnimationBindingCache()->GetCustomBinding(28), nullptr);
+}
+
+TEST_F(KinoraAnimationTest, AClassFreeingItsBindingWhileTheModuleRunsLeavesNoSlotOrRegistrationBehind)
+{
+    AnimationModuleStartup();
+    GenericAnimationBindingCache& cache = *GetGenericAnimationBindingCache();
+    ASSERT_NE(cache.GetCustomBinding(28), nullptr);
+    GenericBinding before;
+    cache.CreateGenericBinding("", RectTransform::GetClassType(), 0, "m_AnchoredPosition.x", false, before);
+    ASSERT_EQ(before.customType, 28) << "the rect transform's binding takes its curves";
+    ReleaseRectTransformAnimationBinding();
+    EXPECT_EQ(cache.GetCustomBinding(28), nullptr);
+    GenericBinding after;
+    cache.CreateGenericBinding("", RectTransform::GetClassType(), 0, "m_AnchoredPosition.x", false, after);
+    EXPECT_NE(after.customType, 28) << "no registration asks the freed binding";
+    EXPECT_NE(cache.GetCustomBinding(24), nullptr) << "the other classes' bindings stay";
+    RegisterRectTransformAnimationBinding();
+    EXPECT_NE(cache.GetCustomBinding(28), nullptr);
 }
 
 TEST_F(KinoraAnimationTest, TheSkinnedMeshSeamFindsTheNearestAnimatorAndMatchesThroughTheModule)

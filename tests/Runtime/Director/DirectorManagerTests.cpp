@@ -15,6 +15,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "tests/Runtime/Director/DirectorTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -107,6 +108,29 @@ TEST(DirectorManager, CommandsRunInPostingOrderAndStaleOnesAreDropped)
         EXPECT_EQ(playable->m_States.size(), 12u);
         EXPECT_TRUE(Manager().IsInStoppedList(*graph));
     }
+}
+
+TEST(DirectorManager, ADrainStartedInsideAGraphsPassWaitsUntilThePassEnds)
+{
+    // The playable destroys its own graph, then something drains, as the
+    // first sight of a script class does from a script callback.
+    std::vector<std::string> log;
+    OneNodeGraph one(&log);
+    one.Play();
+    log.clear();
+    static HPlayableGraph destroyed;
+    destroyed = one.graph.Handle();
+    one.playable->m_OnPrepare = [](RecordingPlayable&) {
+        Manager().DestroyGraph(destroyed);
+        GlobalCallbacks::Get().scriptMethodsPopulated.Invoke(nullptr);
+    };
+    ScopedLogCapture errors;
+    Manager().SampleFrameTime(0.1f, 0.1f);
+    Manager().RunPhase(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"p: prepare"})) << "the graph outlived its pass";
+    Manager().DrainCommands();
+    EXPECT_EQ(log, (std::vector<std::string>{"p: prepare", "p: pause"})) << "then the destroy ran";
+    EXPECT_EQ(errors.Count(), 0u) << "no recursive pass was started";
 }
 
 TEST(DirectorManager, TheTenSystemsAreInThePlayerLoop)

@@ -64,6 +64,21 @@ TEST(Playable, ConnectRefusesPortsThatDoNotExist)
     }
 }
 
+TEST(Playable, ConnectRefusesAPlayableOfAnotherGraph)
+{
+    TestPlayableGraph graph;
+    TestPlayableGraph other;
+    Playable* source = other->CreatePlayable<Playable>(kPlayableDataAny);
+    Playable* destination = graph->CreatePlayable<Playable>(kPlayableDataAny);
+    ScopedLogCapture log;
+    EXPECT_FALSE(Playable::Connect(source, 0, destination, -1));
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Cannot connect playables of different graphs");
+    EXPECT_EQ(log.Entry(0).mode & kLogModeError, kLogModeError);
+    EXPECT_EQ(source->GetOutput(0), nullptr);
+    EXPECT_EQ(destination->GetInputCount(), 0);
+}
+
 TEST(Playable, PortRecordsMoveUpAClassWhenFullAndDoubleInPlaceAtTheLast)
 {
     TestPlayableGraph graph;

@@ -71,7 +71,8 @@ protected:
 
 TEST_F(ManagedStubsTest, EveryRowIsFoundQuietly)
 {
-    ASSERT_GT(sizeof(kClasses) / sizeof(kClasses[0]), 150u);
+    // The player loop's markers alone are well over a hundred rows.
+    ASSERT_GT(sizeof(kClasses) / sizeof(kClasses[0]), 120u);
     ScopedLogCapture capture;
     for (const Row& row : kClasses)
     {
@@ -97,5 +98,46 @@ TEST_F(ManagedStubsTest, EveryRowIsFoundQuietly)
     // Built classes are kept, not shadowed by stubs.
     EXPECT_EQ(CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", "Object"),
               Scripting::GetClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", "Object"));
+}
+
+TEST_F(ManagedStubsTest, TheClassesThatLeftTheListAreTheirModulesOwnWithTheirMembers)
+{
+    const struct
+    {
+        const char* assembly;
+        const char* nameSpace;
+        const char* name;
+        const char* member; // a method or field the class has of its own
+    } classes[] = {
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationClipPlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationLayerMixerPlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationMixerPlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationMotionXToDeltaPlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationOffsetPlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationPosePlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationRemoveScalePlayable", "get_Null"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimatorControllerPlayable", "SetHandle"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "AnimationPlayableOutput", "GetHandle"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine", "AnimatorOverrideController", "OnInvalidateOverrideController"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine", "HumanBone", "m_BodyPartName"},
+        {"QuarnEngine.AnimationModule.dll", "QuarnEngine", "SkeletonBone", "m_ParentTransformName"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine.Playables", "ScriptPlayableOutput", "GetHandle"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine.Playables", "INotificationReceiver", "OnNotify"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.Playables", "TexturePlayableOutput", "GetHandle"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine", "PreloadData", "PreloadDataDontStripMe"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine", "LowerResBlitTexture", "LowerResBlitTextureDontStripMe"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine", "Resolution", "get_refreshRate"},
+        {"QuarnEngine.CoreModule.dll", "QuarnEngine.Experimental.U2D", "SpriteBone", "m_ParentId"},
+        {"QuarnEngine.AudioModule.dll", "QuarnEngine.Audio", "AudioPlayableOutput", "GetHandle"},
+    };
+    for (const auto& c : classes)
+    {
+        SCOPED_TRACE(c.name);
+        for (const Row& row : kClasses)
+            EXPECT_FALSE(std::string(row.name) == c.name && std::string(row.nameSpace) == c.nameSpace) << "still a stub row";
+        ScriptingClassPtr klass = Scripting::GetClassFromName(KavexFindImage(c.assembly), c.nameSpace, c.name);
+        ASSERT_NE(klass, nullptr);
+        EXPECT_TRUE(Scripting::GetMethod(klass, c.member) || KavexClassGetFieldFromName(klass, c.member)) << c.member;
+    }
 }
 } // namespace

@@ -84,8 +84,8 @@ TEST_F(ControllerContentTest, TheFormatsExampleLoadsWithItsConstantAndReadsBackE
     EXPECT_TRUE(alarm.m_TransitionConstantArray[0]->m_HasExitTime);
     const kinora::BlendTreeNodeConstant& leaf = *alarm.m_BlendTreeConstantArray[0]->m_NodeArray[0].Get();
     EXPECT_EQ(leaf.m_ClipID, 1u);
-    EXPECT_GT(leaf.m_Duration, 0.0f);
-    EXPECT_FLOAT_EQ(leaf.m_Duration, controller->GetAnimationClips()[1]->GetClipDuration());
+    // The state machine multiplies the leaf's time scale with the clip's length.
+    EXPECT_EQ(leaf.m_Duration, 1.0f);
     EXPECT_EQ(kinora::FindValueIndex(constant->m_Values.Get(), Hash("Stage")), 2);
     EXPECT_EQ(constant->m_DefaultValues->m_IntValues[0], 1);
     EXPECT_FLOAT_EQ(constant->m_DefaultValues->m_FloatValues[0], 0.5f);

@@ -89,6 +89,37 @@ TEST_F(ControllerPlayableTest, AConsumedTriggerIsResetAfterTheFrameAndAnUnconsum
     EXPECT_TRUE(value);
 }
 
+TEST_F(ControllerPlayableTest, ATriggerTwoLayersReadIsResetOnlyAfterBothLayersTookIt)
+{
+    // Two layers, each with its own copy of the state machine that goes from
+    // A to B on T.
+    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+    controller->SetName("Plant");
+    kinora::memory::ChainedAllocator& a = controller->GetAllocator();
+    kinora::ControllerConstant* constant = SmallConstant(a, 1);
+    kinora::StateMachineConstant* machine = constant->m_StateMachineArray[0].Get();
+    kinora::LayerConstant* base = constant->m_LayerArray[0].Get();
+    kinora::LayerConstant* second = ControllerFixture::New<kinora::LayerConstant>(a);
+    second->m_StateMachineIndex = 1;
+    second->m_DefaultWeight = 1.0f;
+    ControllerFixture::SetPointers(a, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine, machine});
+    ControllerFixture::SetPointers(a, constant->m_LayerCount, constant->m_LayerArray, {base, second});
+    controller->SetControllerConstant(constant, 0);
+    for (const float y : {1.0f, 2.0f})
+        controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(BuiltClip(y)));
+    controller->AwakeFromLoad(0);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ASSERT_TRUE(playable->IsValid());
+
+    ASSERT_EQ(playable->SetTrigger(kT), kAnimatorParameterSuccess);
+    playable->PrepareStateMachines(0.1f);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(MemoryOf(*playable).m_StateMachineMemory[i]->m_InTransition) << "layer " << i << " took T";
+    bool value = true;
+    EXPECT_EQ(playable->GetBool(kT, value), kAnimatorParameterSuccess);
+    EXPECT_FALSE(value) << "reset once both had it";
+}
+
 TEST_F(ControllerPlayableTest, AnInvalidControllerWarnsOnceAndPlaysNothing)
 {
     AnimatorController* controller = NewController(1);
@@ -145,6 +176,17 @@ struct OwnMachineBehaviour : QuarnEngine::StateMachineBehaviour
 struct SharedMachineBehaviour : QuarnEngine::StateMachineBehaviour
 {
 };
+// The controller whose behaviour list a copy's Awake empties, as a reset of
+// its Animator would.
+AnimatorController* gResetController = nullptr;
+struct ResettingMachineBehaviour : QuarnEngine::StateMachineBehaviour
+{
+    void Awake()
+    {
+        if (gResetController)
+            gResetController->GetStateMachineBehavioursForEditing().clear();
+    }
+};
 } // namespace ControllerBehaviourTests
 
 KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "OwnMachineBehaviour", ControllerBehaviourTests::OwnMachineBehaviour,
@@ -153,6 +195,10 @@ KX_END()
 KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "SharedMachineBehaviour", ControllerBehaviourTests::SharedMachineBehaviour,
          QuarnEngine::StateMachineBehaviour)
     kx.ClassAttribute<QuarnEngine::SharedBetweenAnimatorsAttribute>();
+KX_END()
+KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "ResettingMachineBehaviour", ControllerBehaviourTests::ResettingMachineBehaviour,
+         QuarnEngine::StateMachineBehaviour)
+    KX_METHOD(Awake)
 KX_END()
 
 namespace
@@ -187,6 +233,25 @@ TEST_F(ControllerPlayableTest, EachPlayableCopiesItsBehavioursButSharesTheShared
     EXPECT_EQ(Object::IDToPointer(copy), nullptr) << "its own copy goes";
     EXPECT_NE(Object::IDToPointer(shared->GetInstanceID()), nullptr) << "the shared one stays";
     EXPECT_NE(Object::IDToPointer(own->GetInstanceID()), nullptr) << "the controller's own stays";
+    UnregisterAnimationScriptMessages();
+}
+
+TEST_F(ControllerPlayableTest, ABehavioursAwakeThatResetsTheAnimatorIsAnErrorNamingItsClassAndLeavesThePlayableEmpty)
+{
+    RegisterAnimationScriptMessages();
+    AnimatorController* controller = NewController(1);
+    KavexBehaviour* resetting = NewRegisteredObject<KavexBehaviour>();
+    resetting->SetScript(Script("ResettingMachineBehaviour"));
+    controller->GetStateMachineBehavioursForEditing().push_back(PPtr<KavexBehaviour>(resetting));
+    ControllerBehaviourTests::gResetController = controller;
+    ScopedLogCapture log;
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ControllerBehaviourTests::gResetController = nullptr;
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "An animator Reset was caused during ResettingMachineBehaviour::Awake. This will lead to undefined behaviour");
+    EXPECT_EQ(log.Entry(0).mode & kLogModeError, kLogModeError);
+    EXPECT_FALSE(playable->HasBehaviours());
+    EXPECT_FALSE(playable->IsValid()) << "the runtime records are released";
     UnregisterAnimationScriptMessages();
 }
 } // namespace

@@ -133,7 +133,7 @@ inline ControllerConstant* MakeConstant(memory::ChainedAllocator& a)
     StateConstant* idle = New<StateConstant>(a);
     SetPointers(a, idle->m_TransitionConstantCount, idle->m_TransitionConstantArray,
                 {Transition(a, 1, {Condition(a, kConditionGreater, kSpeedID, 0.1f), Condition(a, kConditionIf, kJumpID, 0.0f)})});
-    SetArray<int32_t>(a, idle->m_BlendTreeConstantIndexCount, idle->m_BlendTreeConstantIndexArray, {0});
+    SetArray<int32_t>(a, idle->m_BlendTreeConstantIndexCount, idle->m_BlendTreeConstantIndexArray, {0, 0});
     SetPointers(a, idle->m_BlendTreeConstantCount, idle->m_BlendTreeConstantArray, {Tree1D(a)});
     idle->m_NameID = 11;
     idle->m_PathID = 12;
@@ -145,7 +145,7 @@ inline ControllerConstant* MakeConstant(memory::ChainedAllocator& a)
 
     StateConstant* run = New<StateConstant>(a);
     SetPointers(a, run->m_TransitionConstantCount, run->m_TransitionConstantArray, {Transition(a, kSelectorStateEncoding, {})});
-    SetArray<int32_t>(a, run->m_BlendTreeConstantIndexCount, run->m_BlendTreeConstantIndexArray, {0});
+    SetArray<int32_t>(a, run->m_BlendTreeConstantIndexCount, run->m_BlendTreeConstantIndexArray, {0, 0});
     SetPointers(a, run->m_BlendTreeConstantCount, run->m_BlendTreeConstantArray, {Tree2D(a)});
     run->m_NameID = 21;
     run->m_IKOnFeet = false;
@@ -162,7 +162,8 @@ inline ControllerConstant* MakeConstant(memory::ChainedAllocator& a)
     SetPointers(a, machine->m_StateConstantCount, machine->m_StateConstantArray, {idle, run});
     SetPointers(a, machine->m_AnyStateTransitionConstantCount, machine->m_AnyStateTransitionConstantArray, {Transition(a, 1, {})});
     SetPointers(a, machine->m_SelectorStateConstantCount, machine->m_SelectorStateConstantArray, {entry});
-    machine->m_SynchronizedLayerCount = 1;
+    // The additive layer is synchronized: it plays the state machine's second motion set.
+    machine->m_SynchronizedLayerCount = 2;
 
     LayerConstant* base = New<LayerConstant>(a);
     base->m_BodyMask = {1, 2, 3};
@@ -172,6 +173,7 @@ inline ControllerConstant* MakeConstant(memory::ChainedAllocator& a)
     base->m_DefaultWeight = 1.0f;
     LayerConstant* additive = New<LayerConstant>(a);
     additive->m_LayerBlendingMode = 1;
+    additive->m_StateMachineSynchronizedLayerIndex = 1;
     additive->m_IKPass = false;
     additive->m_SyncedLayerAffectsTiming = true;
 

@@ -259,6 +259,7 @@ TEST(ControllerConstantTransfer, TheStoredSizeReservesOneBlockWithinWhatTheDataC
     ASSERT_EQ(probeBlock->next, nullptr);
     const uint32_t used = uint32_t(probe.allocator.GetCursor() - probeBlock->payload);
 
+    ASSERT_LT(used, 4096u) << "the records fit one block of the allocator";
     struct Case
     {
         const char* name;
@@ -280,12 +281,69 @@ TEST(ControllerConstantTransfer, TheStoredSizeReservesOneBlockWithinWhatTheDataC
             EXPECT_EQ(first->payloadSize, used);
             EXPECT_EQ(first->next, nullptr);
         }
+        else if (c.size == 0)
+        {
+            // The first record opened the allocator's own first block.
+            EXPECT_EQ(first->payloadSize, 4096u);
+            EXPECT_EQ(first->next, nullptr);
+        }
         else
         {
             EXPECT_LE(first->payloadSize, 16 * bytes.size());
         }
         EXPECT_EQ(WriteController(read).size(), filled.size());
     }
+}
+
+// A memory source that records the reads that bypass its block cache: only
+// a read spanning whole blocks does, never one of a single element.
+class DirectReadRecorder : public MemoryCacheReader
+{
+public:
+    using MemoryCacheReader::MemoryCacheReader;
+    bool DirectRead(void* dst, uint64_t position, uint64_t size) override
+    {
+        sizes.push_back(size);
+        return MemoryCacheReader::DirectRead(dst, position, size);
+    }
+    std::vector<uint64_t> sizes;
+};
+
+TEST(ControllerConstantTransfer, TheFastReaderTakesArraysOfPlainElementsInOneReadEach)
+{
+    // Default values of 256 floats and of 64 quaternions: 1 KiB each, four
+    // blocks of the source's cache.
+    StoredController stored;
+    stored.root = MakeConstant(stored.allocator);
+    ValueArray& defaults = *stored.root->m_DefaultValues;
+    const std::vector<float> floats(256, 0.25f);
+    defaults.m_FloatCount = uint32_t(floats.size());
+    float* floatBlock = static_cast<float*>(stored.allocator.Allocate(floats.size() * sizeof(float), 4));
+    std::memcpy(floatBlock, floats.data(), floats.size() * sizeof(float));
+    defaults.m_FloatValues.Set(floatBlock);
+    defaults.m_QuaternionCount = 64;
+    float4* quaternionBlock = static_cast<float4*>(stored.allocator.Allocate(64 * sizeof(float4), 16));
+    for (uint32_t i = 0; i < 64; ++i)
+        quaternionBlock[i] = float4{0.0f, 0.0f, 0.0f, 1.0f};
+    defaults.m_QuaternionValues.Set(quaternionBlock);
+    const std::vector<uint8_t> written = WriteController(stored);
+
+    dynamic_array<uint8_t> copy(kMemTempAlloc);
+    copy.insert(copy.end(), written.data(), written.size());
+    DirectReadRecorder source(copy);
+    StoredController read;
+    BinaryReadTransfer reader(0);
+    reader.GetCachedReader().InitRead(&source, 0, copy.size());
+    reader.TransferRoot(read, "AnimatorController");
+    ASSERT_FALSE(reader.HasFailed());
+    EXPECT_EQ(WriteController(read), written);
+    const uint64_t block = MemoryCacheReader::kBlockSize;
+    uint64_t wholeBlocks = 0;
+    for (const uint64_t size : source.sizes)
+        wholeBlocks += size / block;
+    // Each 1 KiB array spans at least three whole blocks of its own.
+    EXPECT_GE(source.sizes.size(), 2u);
+    EXPECT_GE(wholeBlocks, 6u);
 }
 
 TEST(ControllerConstantTransfer, ACountNoDataCouldHoldFailsTheReadAndReadsAsEmpty)
@@ -521,7 +579,8 @@ TEST(ControllerConstantValidation, EveryIndexOutOfRangeIsRefused)
     };
     const Case cases[] = {
         {"a layer's state machine", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[0]->m_StateMachineIndex = 1; }},
-        {"a layer's motion set", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[1]->m_StateMachineSynchronizedLayerIndex = 1; }},
+        {"a layer's motion set", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[1]->m_StateMachineSynchronizedLayerIndex = 2; }},
+        {"two layers on one motion set", [](ControllerConstant& c, ChainedAllocator&) { c.m_LayerArray[1]->m_StateMachineSynchronizedLayerIndex = 0; }},
         {"the default state", [machine](ControllerConstant& c, ChainedAllocator&) { machine(c).m_DefaultState = 2; }},
         {"a transition's state", [state](ControllerConstant& c, ChainedAllocator&) { state(c, 0).m_TransitionConstantArray[0]->m_DestinationState = 2; }},
         {"a transition's selector",

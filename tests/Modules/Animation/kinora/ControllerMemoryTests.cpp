@@ -39,7 +39,7 @@ TEST(ControllerMemory, AFreshMemoryHoldsTheDefaultsAndItsBlockCopyStandsAlone)
     EXPECT_EQ(machine.m_TransitionIndex, -1);
     EXPECT_EQ(machine.m_TransitionSource, -1);
     EXPECT_EQ(machine.m_TransitionType, 1u);
-    ASSERT_EQ(machine.m_MotionSetCount, 1u);
+    ASSERT_EQ(machine.m_MotionSetCount, 2u) << "the base layer's and the synchronized one's";
     EXPECT_FLOAT_EQ(machine.m_SynchronizedLayerAutoWeightArray[0], 0.0f);
     EXPECT_FALSE(machine.m_RebindMotions);
 
@@ -66,13 +66,13 @@ TEST(ControllerMemory, TheWorkspaceHasRoomForTheLargestTreeAndFlagsOnlyForBoolsA
     ASSERT_EQ(workspace->m_StateMachineCount, 1u);
     const StateMachineWorkspace& machine = *workspace->m_StateMachineWorkspaces[0];
     EXPECT_EQ(machine.m_LeafCapacity, 3u) << "the 2D tree's three leaves";
-    ASSERT_EQ(machine.m_MotionSetCount, 1u);
+    ASSERT_EQ(machine.m_MotionSetCount, 2u);
     EXPECT_EQ(machine.m_BlendTrees[0].m_Output->m_LeafCapacity, 3u);
     EXPECT_EQ(machine.m_BlendTrees[0].m_Workspace->m_NodeCount, 4u);
     EXPECT_EQ(machine.m_ConsumedTriggers, workspace->m_ConsumedTriggers);
     ASSERT_EQ(workspace->m_ConsumedTriggerCount, 1u);
     EXPECT_EQ(workspace->m_ConsumedTriggers[0], 0);
-    ASSERT_EQ(workspace->m_MotionSetTimingWeightCount, 1u);
+    ASSERT_EQ(workspace->m_MotionSetTimingWeightCount, 2u);
     const StateMachineOutput& output = *workspace->m_StateMachineOutputs[0];
     EXPECT_EQ(output.m_CurrentStateCode, 128u);
     EXPECT_EQ(output.m_InterruptedStateCode, 128u);

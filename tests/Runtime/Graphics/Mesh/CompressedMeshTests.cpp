@@ -191,6 +191,39 @@ TEST(CompressedAnimationCurveTest, KeyTimesPackAsHundredthsFromTheEarliest)
     }
 }
 
+TEST(CompressedAnimationCurveTest, ADamagedRecordGivesOnlyKeysWithATimeAndAValue)
+{
+    QuaternionCurve curve;
+    curve.curve = MakeCurve({0, 0.5f, 1});
+    CompressedAnimationCurve good;
+    CompressedAnimationCurve::PackRotationCurve(good, curve);
+    ASSERT_GT(good.m_Times.m_Data.size(), 0u);
+    const struct
+    {
+        const char* name;
+        bool cutTimes;
+        uint32_t values;
+        int keys;
+    } cases[] = {{"times cut short", true, 3, 0}, {"fewer values than times", false, 2, 2}};
+    for (const auto& c : cases)
+    {
+        CompressedAnimationCurve packed = good;
+        if (c.cutTimes)
+            packed.m_Times.m_Data.resize_uninitialized(packed.m_Times.m_Data.size() - 1);
+        packed.m_Values.m_NumItems = c.values;
+        // What the curve held before must not show through.
+        QuaternionCurve back;
+        back.curve = MakeCurve({7, 8, 9});
+        CompressedAnimationCurve::UnpackRotationCurve(packed, back);
+        ASSERT_EQ(back.curve.GetKeyCount(), c.keys) << c.name;
+        for (int i = 0; i < c.keys; ++i)
+        {
+            EXPECT_FLOAT_EQ(back.curve.GetKey(i).time, 0.5f * float(i)) << c.name;
+            EXPECT_NEAR(back.curve.GetKey(i).value.w, 1.0f, 1e-3f) << c.name;
+        }
+    }
+}
+
 TEST(CompressedAnimationCurveTest, SlopesStoreOnceWhenEqualAndWeightsComeBackAsThirds)
 {
     QuaternionCurve curve;
