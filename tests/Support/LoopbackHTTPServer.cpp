@@ -246,7 +246,15 @@ void LoopbackHTTPServer::Serve(int fd)
             }
             const LoopbackAnswer answer = m_Handler(request);
             transmit(answer.bytes);
-            if (answer.holdOpen)
+            for (size_t i = 0; i < answer.trickle.size() && !m_Stop.load(); ++i)
+            {
+                // Waits for the next byte's turn, or for the peer to go.
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, answer.trickleMs) > 0)
+                    break;
+                transmit(answer.trickle.substr(i, 1));
+            }
+            if (answer.holdOpen || !answer.trickle.empty())
                 while (!m_Stop.load() && receive(buffer, sizeof(buffer)) > 0)
                 {
                 }

@@ -8,12 +8,19 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct LoopbackAnswer
 {
+    LoopbackAnswer(std::string sent = {}, bool hold = false) : bytes(std::move(sent)), holdOpen(hold) {}
+
     std::string bytes; // sent as they stand
     bool holdOpen = false; // then keep the connection open until the server stops
+    // Then these, one byte every trickleMs, until they run out or the server
+    // stops; the connection stays open as with holdOpen.
+    std::string trickle;
+    int trickleMs = 0;
 };
 
 class LoopbackHTTPServer

@@ -171,7 +171,14 @@ QuarnWebRequestError TransportiPhone::Perform(const TransportRequestInfo& info)
     m_Active.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_SessionMutex);
     m_Session = shell->createSession(this, MethodText(info), headers, info.url.c_str());
-    shell->startTask(m_Session, remaining != 0, static_cast<uint64_t>(m_Timeout), m_Certificate != nullptr);
+    const int32_t refused = shell->startTask(m_Session, remaining != 0, info.timeoutMs, m_Certificate != nullptr);
+    if (refused != kWebErrorOK)
+    {
+        // Nothing of the attempt will report: it ends here, with that error.
+        m_Active.store(false, std::memory_order_release);
+        OnError(refused);
+        return static_cast<QuarnWebRequestError>(refused);
+    }
     return kWebErrorOK;
 }
 
