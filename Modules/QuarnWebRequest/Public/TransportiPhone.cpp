@@ -226,6 +226,12 @@ void TransportiPhone::OnResponseData(const uint8_t* bytes, uint32_t length, int6
     {
         download->OnReceiveContentLength(static_cast<uint64_t>(estimatedLength));
         download->OnReceiveData(bytes, length);
+        // A handler that has failed (a write error, a body past its limit)
+        // takes nothing more: the transfer ends now, with its error, instead
+        // of running on to an end that may never come.
+        const QuarnWebRequestError refused = download->GetError();
+        if (IsWebError(refused))
+            AbortWithError(refused);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -365,4 +366,23 @@ TEST_F(TransportiPhoneTest, ARequestWhoseWebQueueThreadCannotStartFailsWithOneMe
     EXPECT_EQ(next->GetState(), kWebRequestDone);
     EXPECT_EQ(TextOf(*next->GetDownloadHandler()), "served");
     next->Release();
+}
+
+TEST_F(TransportiPhoneTest, AFetchToAFileStopsAtTheRemoteClipSizeLimitWithItsReason)
+{
+    LoopbackHTTPServer server([](const std::string& request) {
+        // Without a length, and never ending.
+        if (request.rfind("GET /endless", 0) == 0)
+            return LoopbackAnswer{"HTTP/1.1 200 OK\r\n\r\n" + std::string(64 * 1024, 'x'), true};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", std::string(1000, 'y'))};
+    });
+    SetRemoteClipSizeLimit(1000);
+    const std::string file = m_Folder + "/copy";
+    const auto never = [] { return false; };
+    std::string error;
+    EXPECT_TRUE(FetchURLToFile(server.Url("/exactly"), file, never, error)) << "a body of the limit itself is taken: " << error;
+    EXPECT_FALSE(FetchURLToFile(server.Url("/endless"), file, never, error));
+    SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
+    EXPECT_EQ(error, "the download is larger than the limit of 1000 bytes");
+    EXPECT_LE(std::filesystem::file_size(file), 1000u) << "nothing past the limit is written";
 }
