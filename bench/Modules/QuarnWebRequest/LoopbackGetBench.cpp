@@ -1,12 +1,23 @@
-// 200 small GETs to a loopback server through the web operation queue
-// (Platform/Net's sessions, one transfer after another), against the same
-// GETs made with bare libcurl easy calls. The goal: at most 1.3 times the
-// bare calls.
+// 200 small GETs to a loopback server, one after another, against the same
+// GETs made with bare libcurl easy calls: through the web operation queue
+// alone (Platform/Net's sessions), and through the whole path a script's
+// request takes (the request object and its steps on the job workers, the
+// network transport, the shell's URL layer, Platform/Net, the completion of
+// its async operation on the main thread). The goal of both: at most 1.3
+// times the bare calls.
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <curl/curl.h>
+#include "Classes/QuarnWebRequestDelegate.h"
+#include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestAsyncOperation.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Platform/Net/WebSession.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 
 namespace
@@ -75,6 +86,50 @@ void BM_LoopbackGets_WebSession(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoopbackGets_WebSession)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each GET as a script sends one: a request with a buffer handler and an
+// async operation, begun, and waited for on this (the main) thread, which
+// runs the main-thread jobs until the operation's completion has run.
+void BM_LoopbackGets_WholeRequestPath(benchmark::State& state)
+{
+    GetQuarnWebRequestManager().Initialize();
+    InstallWebRequestShellFunctions();
+    const core::string url(BenchServer().Url("/small").c_str());
+    for (auto _ : state)
+    {
+        uint64_t received = 0;
+        int failures = 0;
+        for (int i = 0; i < kLoopbackGets; ++i)
+        {
+            QuarnWebRequest* request = QuarnWebRequest::Create();
+            request->SetUrl(url);
+            DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+            request->SetDownloadHandler(download);
+            QuarnWebRequestAsyncOperation* operation = QuarnWebRequestAsyncOperation::Create(*request);
+            bool completed = false;
+            // Without a target only the clean-up runs: the sign that the completion did.
+            SetCompletionCallback(
+                *operation, [](Object*, void*) {}, nullptr, &completed, [](void* flag) { *static_cast<bool*>(flag) = true; });
+            request->SetAsyncOperation(operation);
+            request->Begin();
+            while (!completed)
+            {
+                GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+                if (!completed)
+                    std::this_thread::yield();
+            }
+            failures += request->GetResponseCode() != 200;
+            received += download->GetDataSize();
+            operation->Release();
+            download->Release();
+            request->Release();
+        }
+        benchmark::DoNotOptimize(received);
+        if (failures != 0)
+            state.SkipWithError("a GET failed");
+    }
+}
+BENCHMARK(BM_LoopbackGets_WholeRequestPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoopbackGets_BareCurlEasy(benchmark::State& state)
 {
