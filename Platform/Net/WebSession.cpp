@@ -30,6 +30,9 @@ public:
     std::string method;
     std::string url;
     std::atomic<bool> cancelled{false};
+    // Set by the queue's thread once the transfer has ended and its last
+    // event has been delivered: the queue never touches the session again.
+    std::atomic<bool> finished{false};
     bool inMulti = false;
     bool wantCertificate = false;
     int status = 0;
@@ -286,12 +289,15 @@ private:
         return nullptr;
     }
 
+public:
     static void Free(WebSession* session)
     {
         curl_easy_cleanup(session->easy);
         curl_slist_free_all(session->headerList);
         delete session;
     }
+
+private:
 
     // The web error of a transfer that ended with the result; 0 for a whole answer.
     static int ErrorOf(WebSession& session, CURLcode result)
@@ -323,6 +329,9 @@ private:
                 events.OnError(error);
             events.OnComplete();
         });
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        --m_Live;
+        session.finished.store(true, std::memory_order_release);
     }
 
     void Loop()
@@ -335,7 +344,9 @@ private:
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 toAdd.swap(m_ToAdd);
                 toDestroy.swap(m_ToDestroy);
-                m_Live -= toDestroy.size();
+                // Those that never finished end here.
+                for (const WebSession* session : toDestroy)
+                    m_Live -= session->finished.load(std::memory_order_relaxed) ? 0 : 1;
             }
             for (WebSession* session : toAdd)
             {
@@ -384,7 +395,7 @@ private:
     std::mutex m_Mutex;
     std::vector<WebSession*> m_ToAdd;
     std::vector<WebSession*> m_ToDestroy;
-    // Sessions added and not yet freed.
+    // Sessions added and neither finished nor destroyed.
     size_t m_Live = 0;
     std::mutex m_RunMutex;
     bool m_Running = false;
@@ -491,7 +502,9 @@ void CancelWebSessionTask(WebSession* session)
     if (session == nullptr)
         return;
     session->cancelled.store(true, std::memory_order_release);
-    Queue().Wake();
+    // An ended transfer has nothing left to stop.
+    if (!session->finished.load(std::memory_order_acquire))
+        Queue().Wake();
 }
 
 void DestroyWebSession(WebSession* session)
@@ -504,10 +517,11 @@ void DestroyWebSession(WebSession* session)
     if (!gOnWebQueue)
         while (session->inCallback.load())
             std::this_thread::yield();
-    if (session->easy == nullptr)
+    // Never started, or ended and let go by the queue: freed here, without
+    // waking the queue for it.
+    if (session->easy == nullptr || session->finished.load(std::memory_order_acquire))
     {
-        curl_slist_free_all(session->headerList);
-        delete session;
+        WebQueue::Free(session);
         return;
     }
     Queue().Destroy(session);
