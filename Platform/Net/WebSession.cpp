@@ -223,6 +223,53 @@ CURLcode PrepareTLSContext(CURL*, void* context, void* userData)
     return CURLE_OK;
 }
 
+// Transfer handles of ended sessions, reset and kept for the next ones: a
+// handle keeps its buffers, so a transfer does not allocate them again. A
+// handle whose server certificate a session's events decided on is never
+// kept, so that no later transfer resumes what only those events accepted.
+class EasyHandlePool
+{
+public:
+    static constexpr size_t kKept = 16;
+
+    CURL* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Count != 0)
+                return m_Handles[--m_Count];
+        }
+        return curl_easy_init();
+    }
+    void Give(CURL* easy, bool reusable)
+    {
+        if (easy == nullptr)
+            return;
+        if (reusable)
+        {
+            curl_easy_reset(easy);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Count < kKept)
+            {
+                m_Handles[m_Count++] = easy;
+                return;
+            }
+        }
+        curl_easy_cleanup(easy);
+    }
+
+private:
+    std::mutex m_Mutex;
+    CURL* m_Handles[kKept] = {};
+    size_t m_Count = 0;
+};
+
+EasyHandlePool& EasyHandles()
+{
+    static EasyHandlePool* pool = new EasyHandlePool();
+    return *pool;
+}
+
 // The web operation queue: one multi handle on one thread, started by the
 // first transfer (and again by a later one when it could not be started).
 class WebQueue
@@ -292,7 +339,7 @@ private:
 public:
     static void Free(WebSession* session)
     {
-        curl_easy_cleanup(session->easy);
+        EasyHandles().Give(session->easy, !session->wantCertificate);
         curl_slist_free_all(session->headerList);
         delete session;
     }
@@ -437,7 +484,7 @@ int StartWebSessionTask(WebSession* session, bool hasBody, uint64_t timeoutMs, b
     WebQueue& queue = Queue();
     if (!queue.EnsureRunning())
         return kWebErrorBackendInitialization;
-    CURL* easy = curl_easy_init();
+    CURL* easy = EasyHandles().Take();
     session->easy = easy;
     const WebSessionLimits limits = GetWebSessionLimits();
     const std::string bundle = GetCABundlePath();
@@ -469,6 +516,7 @@ int StartWebSessionTask(WebSession* session, bool hasBody, uint64_t timeoutMs, b
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, session);
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, session->headerList);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
