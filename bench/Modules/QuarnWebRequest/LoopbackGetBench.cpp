@@ -7,6 +7,9 @@
 // times the bare calls.
 #include <benchmark/benchmark.h>
 #include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -87,13 +90,42 @@ void BM_LoopbackGets_WebSession(benchmark::State& state)
 }
 BENCHMARK(BM_LoopbackGets_WebSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each GET as a script sends one: a request with a buffer handler and an
-// async operation, begun, and waited for on this (the main) thread, which
-// runs the main-thread jobs until the operation's completion has run.
-void BM_LoopbackGets_WholeRequestPath(benchmark::State& state)
+// One GET as a script sends it: a request with the handler and an async
+// operation, begun, and waited for on this (the main) thread, which runs the
+// main-thread jobs until the operation's completion has run. The response code.
+int64_t GetThroughTheWholeRequestPath(const core::string& url, DownloadHandler* download)
+{
+    QuarnWebRequest* request = QuarnWebRequest::Create();
+    request->SetUrl(url);
+    request->SetDownloadHandler(download);
+    QuarnWebRequestAsyncOperation* operation = QuarnWebRequestAsyncOperation::Create(*request);
+    bool completed = false;
+    // Without a target only the clean-up runs: the sign that the completion did.
+    SetCompletionCallback(
+        *operation, [](Object*, void*) {}, nullptr, &completed, [](void* flag) { *static_cast<bool*>(flag) = true; });
+    request->SetAsyncOperation(operation);
+    request->Begin();
+    while (!completed)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        if (!completed)
+            std::this_thread::yield();
+    }
+    const int64_t status = request->GetResponseCode();
+    operation->Release();
+    request->Release();
+    return status;
+}
+
+void PrepareTheWholeRequestPath()
 {
     GetQuarnWebRequestManager().Initialize();
     InstallWebRequestShellFunctions();
+}
+
+void BM_LoopbackGets_WholeRequestPath(benchmark::State& state)
+{
+    PrepareTheWholeRequestPath();
     const core::string url(BenchServer().Url("/small").c_str());
     for (auto _ : state)
     {
@@ -101,28 +133,10 @@ void BM_LoopbackGets_WholeRequestPath(benchmark::State& state)
         int failures = 0;
         for (int i = 0; i < kLoopbackGets; ++i)
         {
-            QuarnWebRequest* request = QuarnWebRequest::Create();
-            request->SetUrl(url);
             DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
-            request->SetDownloadHandler(download);
-            QuarnWebRequestAsyncOperation* operation = QuarnWebRequestAsyncOperation::Create(*request);
-            bool completed = false;
-            // Without a target only the clean-up runs: the sign that the completion did.
-            SetCompletionCallback(
-                *operation, [](Object*, void*) {}, nullptr, &completed, [](void* flag) { *static_cast<bool*>(flag) = true; });
-            request->SetAsyncOperation(operation);
-            request->Begin();
-            while (!completed)
-            {
-                GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-                if (!completed)
-                    std::this_thread::yield();
-            }
-            failures += request->GetResponseCode() != 200;
+            failures += GetThroughTheWholeRequestPath(url, download) != 200;
             received += download->GetDataSize();
-            operation->Release();
             download->Release();
-            request->Release();
         }
         benchmark::DoNotOptimize(received);
         if (failures != 0)
@@ -150,4 +164,129 @@ void BM_LoopbackGets_BareCurlEasy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoopbackGets_BareCurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One GET of a 50 MiB body: into a buffer handler through the whole request
+// path, against bare libcurl writing the same body to a file. The goal: at
+// most 1.2 times the bare transfer.
+constexpr size_t kLargeBody = size_t(50) << 20;
+
+LoopbackHTTPServer& LargeBodyServer()
+{
+    static const std::string response = LoopbackHTTPServer::Response(200, "OK", std::string(kLargeBody, 'b'));
+    static LoopbackHTTPServer server([](const std::string&) { return LoopbackAnswer{response}; });
+    return server;
+}
+
+void BM_LoopbackGetOf50MiB_WholeRequestPathIntoBuffer(benchmark::State& state)
+{
+    PrepareTheWholeRequestPath();
+    const core::string url(LargeBodyServer().Url("/large").c_str());
+    for (auto _ : state)
+    {
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+        const int64_t status = GetThroughTheWholeRequestPath(url, download);
+        const uint64_t received = download->GetDataSize();
+        download->Release();
+        if (status != 200 || received != kLargeBody)
+            state.SkipWithError("the GET failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
+}
+BENCHMARK(BM_LoopbackGetOf50MiB_WholeRequestPathIntoBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+size_t WriteBenchBytesToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+void BM_LoopbackGetOf50MiB_BareCurlIntoFile(benchmark::State& state)
+{
+    const std::string url = LargeBodyServer().Url("/large");
+    char path[] = "/tmp/quarn-bench-large-XXXXXX";
+    const int fd = mkstemp(path);
+    std::FILE* file = fdopen(fd, "wb");
+    for (auto _ : state)
+    {
+        std::rewind(file);
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBenchBytesToFile);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
+        const CURLcode result = curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        std::fflush(file);
+        if (result != CURLE_OK || std::ftell(file) != long(kLargeBody))
+            state.SkipWithError("the GET failed");
+    }
+    std::fclose(file);
+    std::remove(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
+}
+BENCHMARK(BM_LoopbackGetOf50MiB_BareCurlIntoFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 small GETs on one kept-alive connection: through the whole request
+// path (each request its own transfer, the connection reused), against one
+// libcurl handle making the same GETs. The goal: at most 1.3 times the bare calls.
+constexpr int kKeepAliveGets = 100;
+
+// The server serves one connection at a time, and the web queue keeps its
+// connection for later transfers: each row has a server of its own.
+LoopbackAnswer KeptAliveAnswer(const std::string&)
+{
+    LoopbackAnswer answer{LoopbackHTTPServer::KeepAliveResponse(200, "OK", "small body")};
+    answer.keepOpen = true;
+    return answer;
+}
+
+LoopbackHTTPServer& WholePathKeepAliveServer()
+{
+    static LoopbackHTTPServer server(&KeptAliveAnswer);
+    return server;
+}
+
+LoopbackHTTPServer& BareKeepAliveServer()
+{
+    static LoopbackHTTPServer server(&KeptAliveAnswer);
+    return server;
+}
+
+void BM_KeepAliveGets_WholeRequestPath(benchmark::State& state)
+{
+    PrepareTheWholeRequestPath();
+    const core::string url(WholePathKeepAliveServer().Url("/kept").c_str());
+    for (auto _ : state)
+    {
+        int failures = 0;
+        for (int i = 0; i < kKeepAliveGets; ++i)
+        {
+            DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+            failures += GetThroughTheWholeRequestPath(url, download) != 200;
+            download->Release();
+        }
+        if (failures != 0)
+            state.SkipWithError("a GET failed");
+    }
+}
+BENCHMARK(BM_KeepAliveGets_WholeRequestPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KeepAliveGets_BareCurlOneConnection(benchmark::State& state)
+{
+    const std::string url = BareKeepAliveServer().Url("/kept");
+    for (auto _ : state)
+    {
+        size_t received = 0;
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CountBenchBytes);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+        int failures = 0;
+        for (int i = 0; i < kKeepAliveGets; ++i)
+            failures += curl_easy_perform(easy) != CURLE_OK;
+        curl_easy_cleanup(easy);
+        benchmark::DoNotOptimize(received);
+        if (failures != 0)
+            state.SkipWithError("a GET failed");
+    }
+}
+BENCHMARK(BM_KeepAliveGets_BareCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
