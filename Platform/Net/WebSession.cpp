@@ -62,6 +62,11 @@ constexpr int kWebErrorFailedToReceive = 22;
 constexpr int kWebErrorCertificate = 23;
 constexpr int kWebErrorHeaderParse = 32;
 
+// What a transfer reads from its connection at once: a large body arrives in
+// a few hundred reads and callbacks instead of thousands of 16 KiB ones.
+// Each kept handle holds one such buffer.
+constexpr long kReceiveBufferBytes = 512 * 1024;
+
 std::mutex gLimitsMutex;
 Net::WebSessionLimits gLimits;
 thread_local bool gOnWebQueue = false;
@@ -230,7 +235,7 @@ CURLcode PrepareTLSContext(CURL*, void* context, void* userData)
 class EasyHandlePool
 {
 public:
-    static constexpr size_t kKept = 16;
+    static constexpr size_t kKept = 8;
 
     CURL* Take()
     {
@@ -505,6 +510,7 @@ int StartWebSessionTask(WebSession* session, bool hasBody, uint64_t timeoutMs, b
     // An answer without a status line reaches the write callback, which
     // refuses it with its own error rather than curl's "unsupported protocol".
     curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (wantCertificateCallback)
     {
         // The events' answer alone decides on the certificate, and a

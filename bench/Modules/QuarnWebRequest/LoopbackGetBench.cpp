@@ -7,6 +7,7 @@
 // times the bare calls.
 #include <benchmark/benchmark.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
@@ -105,11 +106,19 @@ int64_t GetThroughTheWholeRequestPath(const core::string& url, DownloadHandler* 
         *operation, [](Object*, void*) {}, nullptr, &completed, [](void* flag) { *static_cast<bool*>(flag) = true; });
     request->SetAsyncOperation(operation);
     request->Begin();
+    // The main thread yields while an answer may come at any moment, and
+    // sleeps in short steps once the transfer takes longer, so that it does
+    // not take a core the transfer needs.
+    const auto begun = std::chrono::steady_clock::now();
     while (!completed)
     {
         GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-        if (!completed)
+        if (completed)
+            break;
+        if (std::chrono::steady_clock::now() - begun < std::chrono::microseconds(500))
             std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     const int64_t status = request->GetResponseCode();
     operation->Release();
