@@ -33,6 +33,8 @@ public:
     // Set by the queue's thread once the transfer has ended and its last
     // event has been delivered: the queue never touches the session again.
     std::atomic<bool> finished{false};
+    // The queue's own record that the transfer ended (its thread only).
+    bool ended = false;
     bool inMulti = false;
     bool wantCertificate = false;
     int status = 0;
@@ -376,14 +378,19 @@ private:
     void Finish(WebSession& session, CURLcode result)
     {
         const int error = ErrorOf(session, result);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            --m_Live;
+            session.ended = true;
+        }
         WithEvents(session, [&](WebSessionEvents& events) {
             if (error != 0)
                 events.OnError(error);
+            // Before the last event, whose handling may destroy the session
+            // at once: from here on the queue leaves it to its destroyer.
+            session.finished.store(true, std::memory_order_release);
             events.OnComplete();
         });
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        --m_Live;
-        session.finished.store(true, std::memory_order_release);
     }
 
     void Loop()
@@ -398,7 +405,7 @@ private:
                 toDestroy.swap(m_ToDestroy);
                 // Those that never finished end here.
                 for (const WebSession* session : toDestroy)
-                    m_Live -= session->finished.load(std::memory_order_relaxed) ? 0 : 1;
+                    m_Live -= session->ended ? 0 : 1;
             }
             for (WebSession* session : toAdd)
             {
@@ -572,8 +579,9 @@ void DestroyWebSession(WebSession* session)
         while (session->inCallback.load())
             std::this_thread::yield();
     // Never started, or ended and let go by the queue: freed here, without
-    // waking the queue for it.
-    if (session->easy == nullptr || session->finished.load(std::memory_order_acquire))
+    // waking the queue for it. On the queue's own thread the session's last
+    // event may still be returning: the queue frees it after.
+    if (session->easy == nullptr || (!gOnWebQueue && session->finished.load(std::memory_order_acquire)))
     {
         WebQueue::Free(session);
         return;
