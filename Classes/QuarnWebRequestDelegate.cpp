@@ -68,6 +68,11 @@ void QuarnWebRequestDelegate::OnComplete()
     udata->OnComplete();
 }
 
+bool QuarnWebRequestDelegate::ValidateServerCertificate(const uint8_t* der, uint32_t length)
+{
+    return wantCertificateCallback && udata->ValidateServerCertificate(der, length);
+}
+
 void* CreateWebRequestSession(TransportiPhone* transport, const char* method, const HeaderHelper& headers,
                               const char* url)
 {
@@ -81,13 +86,13 @@ void* CreateWebRequestSession(TransportiPhone* transport, const char* method, co
     return delegate;
 }
 
-void StartWebRequestTask(void* session, bool hasBody, uint64_t, bool wantCertificateCallback)
+int32_t StartWebRequestTask(void* session, bool hasBody, uint64_t timeoutMs, bool wantCertificateCallback)
 {
     QuarnWebRequestDelegate* delegate = static_cast<QuarnWebRequestDelegate*>(session);
-    // The server's certificate is checked by libcurl against the CA bundle;
-    // no certificate handler is ever offered it on this platform.
+    // With a certificate handler, its answer on the server's certificate is
+    // the verdict; without one, libcurl verifies against the CA bundle.
     delegate->wantCertificateCallback = wantCertificateCallback;
-    Net::StartWebSessionTask(delegate->task, hasBody);
+    return Net::StartWebSessionTask(delegate->task, hasBody, timeoutMs, wantCertificateCallback);
 }
 
 void DestroyWebRequestSession(void* session)

@@ -22,6 +22,7 @@ public:
     void ConsumeUpload(uint32_t bytes) override;
     void OnError(int webError) override;
     void OnComplete() override;
+    bool ValidateServerCertificate(const uint8_t* der, uint32_t length) override;
 
     void UpdateEstimatedContentLength(int64_t length);
 
@@ -35,7 +36,7 @@ private:
 
 void* CreateWebRequestSession(TransportiPhone* transport, const char* method, const HeaderHelper& headers,
                               const char* url);
-void StartWebRequestTask(void* session, bool hasBody, uint64_t timeout, bool wantCertificateCallback);
+int32_t StartWebRequestTask(void* session, bool hasBody, uint64_t timeoutMs, bool wantCertificateCallback);
 void DestroyWebRequestSession(void* session);
 void CancelWebRequestTask(void* session);
 

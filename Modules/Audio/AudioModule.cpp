@@ -4,6 +4,7 @@
 // and the video-texture walk while the graphics device can render; its
 // shut-down empties them and withdraws the interface.
 #include <cstring>
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioClipLegacyData.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -133,6 +135,20 @@ public:
     uint16_t GetProviderChannelCount(AudioSampleProvider* provider) override { return provider ? provider->GetChannelCount() : 0; }
     uint32_t GetProviderSampleRate(AudioSampleProvider* provider) override { return provider ? provider->GetSampleRate() : 0; }
     bool IsAvailable() override { return GetAudioManagerPtr() != nullptr; }
+    // The download handler is the web request module's, handed as the
+    // stream the clip reads. A clip that cannot be set up goes again at once.
+    AudioClip* CreateClipForDownload(void* downloadHandler, const char* url, bool stream, bool compressed, int32_t audioType) override
+    {
+        AudioClip* clip = NewRegisteredObject<AudioClip>(kMemAudio);
+        if (clip == nullptr)
+            return nullptr;
+        if (!clip->InitFromStream(static_cast<AudioDownloadStream*>(downloadHandler), url, nullptr, stream, compressed, audioType))
+        {
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsSupportedAudioURL(const char* url) override { return IsSupportedStreamType(AudioURLExtension(url)); }
     int32_t GetNumOutputDrivers() override
     {

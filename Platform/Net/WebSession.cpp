@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <mutex>
 #include <thread>
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include "Platform/Net/NetSettings.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -27,8 +30,21 @@ public:
     std::string method;
     std::string url;
     std::atomic<bool> cancelled{false};
+    // Set by the queue's thread once the transfer has ended and its last
+    // event has been delivered: the queue never touches the session again.
+    std::atomic<bool> finished{false};
+    // The queue's own record that the transfer ended (its thread only).
+    bool ended = false;
     bool inMulti = false;
+    bool wantCertificate = false;
     int status = 0;
+    // What the queue's thread saw of the answer: a status line, the final
+    // head's end, and the error of an answer that is no HTTP/1.x response.
+    bool statusSeen = false;
+    bool headComplete = false;
+    int answerError = 0;
+    // The certificate handler's answer for this connection: -1 not asked yet.
+    int certificateAnswer = -1;
     // The body's "Content-Length", -1 when none was given (chunked).
     int64_t bodyLength = -1;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -39,6 +55,19 @@ namespace
 {
 using Net::WebSession;
 using Net::WebSessionEvents;
+
+// Web errors of this layer's own verdicts.
+constexpr int kWebErrorBackendInitialization = 3;
+constexpr int kWebErrorUnsupportedProtocol = 4;
+constexpr int kWebErrorAborted = 17;
+constexpr int kWebErrorFailedToReceive = 22;
+constexpr int kWebErrorCertificate = 23;
+constexpr int kWebErrorHeaderParse = 32;
+
+// What a transfer reads from its connection at once: a large body arrives in
+// a few hundred reads and callbacks instead of thousands of 16 KiB ones.
+// Each kept handle holds one such buffer.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 
 std::mutex gLimitsMutex;
 Net::WebSessionLimits gLimits;
@@ -82,6 +111,7 @@ size_t HeaderCallback(char* line, size_t size, size_t count, void* userData)
         if (status >= 0)
         {
             session.status = status;
+            session.statusSeen = true;
             if (!IsInformational(status))
                 events.OnResponseStatus(status);
             return;
@@ -90,20 +120,36 @@ size_t HeaderCallback(char* line, size_t size, size_t count, void* userData)
             return;
         if (length <= 2 && (length == 0 || line[0] == '\r' || line[0] == '\n'))
         {
+            session.headComplete = true;
             events.OnResponseComplete(EstimatedLength(session));
             return;
         }
         std::string name, value;
-        if (Net::ParseResponseHeaderLine(line, length, name, value))
-            events.OnResponseHeader(name.c_str(), value.c_str());
+        if (!Net::ParseResponseHeaderLine(line, length, name, value))
+            return;
+        // curl would read such an answer to its end as if it had no length.
+        if (strcasecmp(name.c_str(), "Content-Length") == 0 && Net::IsImpossibleContentLength(value.c_str()))
+        {
+            session.answerError = kWebErrorFailedToReceive;
+            return;
+        }
+        events.OnResponseHeader(name.c_str(), value.c_str());
     });
-    return length;
+    // A refused answer ends the transfer here.
+    return session.answerError != 0 ? 0 : length;
 }
 
 size_t WriteCallback(char* data, size_t size, size_t count, void* userData)
 {
     WebSession& session = *static_cast<WebSession*>(userData);
     const size_t length = size * count;
+    // Bytes before any status line: an answer of HTTP/0.9, whose body curl
+    // hands over as it stands. None of it is taken.
+    if (!session.statusSeen)
+    {
+        session.answerError = kWebErrorUnsupportedProtocol;
+        return 0;
+    }
     if (length > 0)
         WithEvents(session, [&](WebSessionEvents& events) {
             events.OnResponseData(reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(length),
@@ -138,7 +184,101 @@ int ProgressCallback(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_of
     return static_cast<WebSession*>(userData)->cancelled.load(std::memory_order_acquire) ? 1 : 0;
 }
 
-// The web operation queue: one multi handle on one thread.
+// Where a connection's TLS context keeps its session.
+int SessionIndexOfTLSContext()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// OpenSSL's verdict on each certificate of the server's chain, overruled
+// by the session's own: the server's certificate (depth 0) is offered to
+// the events once, and their answer is the connection's; the chain above it
+// neither accepts nor refuses.
+int VerifyServerCertificate(int, X509_STORE_CTX* store)
+{
+    SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    WebSession* session = ssl ? static_cast<WebSession*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SessionIndexOfTLSContext())) : nullptr;
+    if (session == nullptr)
+        return 0;
+    if (X509_STORE_CTX_get_error_depth(store) > 0)
+    {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    if (session->certificateAnswer < 0)
+    {
+        session->certificateAnswer = 0;
+        unsigned char* der = nullptr;
+        const int length = i2d_X509(X509_STORE_CTX_get_current_cert(store), &der);
+        if (length > 0)
+            WithEvents(*session, [&](WebSessionEvents& events) {
+                session->certificateAnswer = events.ValidateServerCertificate(der, static_cast<uint32_t>(length)) ? 1 : 0;
+            });
+        OPENSSL_free(der);
+    }
+    if (session->certificateAnswer == 1)
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+    return session->certificateAnswer;
+}
+
+CURLcode PrepareTLSContext(CURL*, void* context, void* userData)
+{
+    SSL_CTX* tls = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(tls, SessionIndexOfTLSContext(), userData);
+    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, &VerifyServerCertificate);
+    return CURLE_OK;
+}
+
+// Transfer handles of ended sessions, reset and kept for the next ones: a
+// handle keeps its buffers, so a transfer does not allocate them again. A
+// handle whose server certificate a session's events decided on is never
+// kept, so that no later transfer resumes what only those events accepted.
+class EasyHandlePool
+{
+public:
+    static constexpr size_t kKept = 8;
+
+    CURL* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Count != 0)
+                return m_Handles[--m_Count];
+        }
+        return curl_easy_init();
+    }
+    void Give(CURL* easy, bool reusable)
+    {
+        if (easy == nullptr)
+            return;
+        if (reusable)
+        {
+            curl_easy_reset(easy);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Count < kKept)
+            {
+                m_Handles[m_Count++] = easy;
+                return;
+            }
+        }
+        curl_easy_cleanup(easy);
+    }
+
+private:
+    std::mutex m_Mutex;
+    CURL* m_Handles[kKept] = {};
+    size_t m_Count = 0;
+};
+
+EasyHandlePool& EasyHandles()
+{
+    static EasyHandlePool* pool = new EasyHandlePool();
+    return *pool;
+}
+
+// The web operation queue: one multi handle on one thread, started by the
+// first transfer (and again by a later one when it could not be started).
 class WebQueue
 {
 public:
@@ -147,7 +287,34 @@ public:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_Multi = curl_multi_init();
         m_Thread.SetName("Quarn.WebOperationQueue");
-        m_Thread.Run(&WebQueue::Entry, this);
+    }
+
+    // Whether the queue's thread runs; a thread that cannot start is
+    // reported by the thread layer, and this start fails.
+    bool EnsureRunning()
+    {
+        std::lock_guard<std::mutex> lock(m_RunMutex);
+        if (m_Running)
+            return true;
+        m_Quit.store(false);
+        m_Running = m_Thread.Run(&WebQueue::Entry, this);
+        return m_Running;
+    }
+    bool Stop()
+    {
+        std::lock_guard<std::mutex> lock(m_RunMutex);
+        if (!m_Running)
+            return true;
+        {
+            std::lock_guard<std::mutex> sessions(m_Mutex);
+            if (m_Live != 0)
+                return false;
+        }
+        m_Quit.store(true);
+        curl_multi_wakeup(m_Multi);
+        m_Thread.WaitForExit(false);
+        m_Running = false;
+        return true;
     }
 
     void Add(WebSession* session)
@@ -155,6 +322,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_ToAdd.push_back(session);
+            ++m_Live;
         }
         curl_multi_wakeup(m_Multi);
     }
@@ -175,25 +343,52 @@ private:
         return nullptr;
     }
 
+public:
     static void Free(WebSession* session)
     {
-        curl_easy_cleanup(session->easy);
+        EasyHandles().Give(session->easy, !session->wantCertificate);
         curl_slist_free_all(session->headerList);
         delete session;
     }
 
+private:
+
+    // The web error of a transfer that ended with the result; 0 for a whole answer.
+    static int ErrorOf(WebSession& session, CURLcode result)
+    {
+        // The answer's own fault, found before curl gave up on it.
+        if (session.answerError != 0)
+            return session.answerError;
+        if (result == CURLE_OK)
+            return session.headComplete ? 0 : kWebErrorFailedToReceive;
+        if (session.cancelled.load(std::memory_order_acquire))
+            return kWebErrorAborted;
+        long requestSize = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_REQUEST_SIZE, &requestSize);
+        // Once the request went out, this is curl's word for a status line it cannot read.
+        if (result == CURLE_UNSUPPORTED_PROTOCOL && requestSize > 0)
+            return kWebErrorHeaderParse;
+        long osErrno = 0;
+        long proxyError = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &osErrno);
+        curl_easy_getinfo(session.easy, CURLINFO_PROXY_ERROR, &proxyError);
+        return Net::MapCurlError(result, osErrno, static_cast<int>(proxyError));
+    }
+
     void Finish(WebSession& session, CURLcode result)
     {
+        const int error = ErrorOf(session, result);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            --m_Live;
+            session.ended = true;
+        }
         WithEvents(session, [&](WebSessionEvents& events) {
-            if (result != CURLE_OK)
-            {
-                long osErrno = 0;
-                long proxyError = 0;
-                curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &osErrno);
-                curl_easy_getinfo(session.easy, CURLINFO_PROXY_ERROR, &proxyError);
-                const bool cancelled = session.cancelled.load(std::memory_order_acquire);
-                events.OnError(cancelled ? 17 : Net::MapCurlError(result, osErrno, static_cast<int>(proxyError)));
-            }
+            if (error != 0)
+                events.OnError(error);
+            // Before the last event, whose handling may destroy the session
+            // at once: from here on the queue leaves it to its destroyer.
+            session.finished.store(true, std::memory_order_release);
             events.OnComplete();
         });
     }
@@ -208,6 +403,9 @@ private:
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 toAdd.swap(m_ToAdd);
                 toDestroy.swap(m_ToDestroy);
+                // Those that never finished end here.
+                for (const WebSession* session : toDestroy)
+                    m_Live -= session->ended ? 0 : 1;
             }
             for (WebSession* session : toAdd)
             {
@@ -226,6 +424,12 @@ private:
             }
             toAdd.clear();
             toDestroy.clear();
+            if (m_Quit.load())
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_Live == 0)
+                    break;
+            }
 
             int running = 0;
             curl_multi_perform(m_Multi, &running);
@@ -243,12 +447,18 @@ private:
             }
             curl_multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
         }
+        gOnWebQueue = false;
     }
 
     CURLM* m_Multi = nullptr;
     std::mutex m_Mutex;
     std::vector<WebSession*> m_ToAdd;
     std::vector<WebSession*> m_ToDestroy;
+    // Sessions added and neither finished nor destroyed.
+    size_t m_Live = 0;
+    std::mutex m_RunMutex;
+    bool m_Running = false;
+    std::atomic<bool> m_Quit{false};
     Thread m_Thread;
 };
 
@@ -281,10 +491,12 @@ WebSession* CreateWebSession(WebSessionEvents* events, const char* method, WebSe
     return session;
 }
 
-void StartWebSessionTask(WebSession* session, bool hasBody)
+int StartWebSessionTask(WebSession* session, bool hasBody, uint64_t timeoutMs, bool wantCertificateCallback)
 {
     WebQueue& queue = Queue();
-    CURL* easy = curl_easy_init();
+    if (!queue.EnsureRunning())
+        return kWebErrorBackendInitialization;
+    CURL* easy = EasyHandles().Take();
     session->easy = easy;
     const WebSessionLimits limits = GetWebSessionLimits();
     const std::string bundle = GetCABundlePath();
@@ -300,6 +512,25 @@ void StartWebSessionTask(WebSession* session, bool hasBody)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    if (timeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<uint64_t>(timeoutMs, LONG_MAX)));
+    // An answer without a status line reaches the write callback, which
+    // refuses it with its own error rather than curl's "unsupported protocol".
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    if (wantCertificateCallback)
+    {
+        // The events' answer alone decides on the certificate, and a
+        // connection accepted so is never handed to another transfer.
+        session->wantCertificate = true;
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &PrepareTLSContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, session);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, session->headerList);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, session);
@@ -324,6 +555,7 @@ void StartWebSessionTask(WebSession* session, bool hasBody)
     else
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, session->method.c_str());
     queue.Add(session);
+    return 0;
 }
 
 void CancelWebSessionTask(WebSession* session)
@@ -331,7 +563,9 @@ void CancelWebSessionTask(WebSession* session)
     if (session == nullptr)
         return;
     session->cancelled.store(true, std::memory_order_release);
-    Queue().Wake();
+    // An ended transfer has nothing left to stop.
+    if (!session->finished.load(std::memory_order_acquire))
+        Queue().Wake();
 }
 
 void DestroyWebSession(WebSession* session)
@@ -344,10 +578,12 @@ void DestroyWebSession(WebSession* session)
     if (!gOnWebQueue)
         while (session->inCallback.load())
             std::this_thread::yield();
-    if (session->easy == nullptr)
+    // Never started, or ended and let go by the queue: freed here, without
+    // waking the queue for it. On the queue's own thread the session's last
+    // event may still be returning: the queue frees it after.
+    if (session->easy == nullptr || (!gOnWebQueue && session->finished.load(std::memory_order_acquire)))
     {
-        curl_slist_free_all(session->headerList);
-        delete session;
+        WebQueue::Free(session);
         return;
     }
     Queue().Destroy(session);
@@ -371,8 +607,10 @@ int MapCurlError(int curlCode, long osErrno, int proxyError)
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
             return 8;
+        // The body ended before the length its head announced.
+        case CURLE_PARTIAL_FILE:
+            return kWebErrorFailedToReceive;
         case CURLE_OPERATION_TIMEDOUT:
             return 14;
         case CURLE_SSL_CONNECT_ERROR:
@@ -385,7 +623,7 @@ int MapCurlError(int curlCode, long osErrno, int proxyError)
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
-            return 23;
+            return kWebErrorCertificate;
         case CURLE_BAD_CONTENT_ENCODING:
             return 26;
         case CURLE_PROXY:
@@ -397,6 +635,11 @@ int MapCurlError(int curlCode, long osErrno, int proxyError)
         default:
             return 2;
     }
+}
+
+bool StopWebOperationQueueForTests()
+{
+    return Queue().Stop();
 }
 
 WebSessionLimits GetWebSessionLimits()
@@ -461,5 +704,21 @@ int ParseResponseStatusLine(const char* line, size_t length)
     if (i + 3 < length && line[i + 3] != ' ' && line[i + 3] != '\r' && line[i + 3] != '\n')
         return -1;
     return status;
+}
+
+bool IsImpossibleContentLength(const char* value)
+{
+    while (*value == ' ' || *value == '\t')
+        ++value;
+    constexpr uint64_t kLargest = static_cast<uint64_t>(INT64_MAX);
+    uint64_t length = 0;
+    for (const char* digit = value; *digit >= '0' && *digit <= '9'; ++digit)
+    {
+        const uint64_t next = static_cast<uint64_t>(*digit - '0');
+        if (length > (kLargest - next) / 10)
+            return true;
+        length = length * 10 + next;
+    }
+    return false;
 }
 } // namespace Net

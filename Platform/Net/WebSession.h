@@ -4,7 +4,11 @@
 // each session is one transfer whose events reach its WebSessionEvents on
 // that thread. Redirects are never followed here (the caller follows them);
 // only http and https are spoken; peers are verified against the CA bundle
-// setting (NetSettings.h).
+// setting (NetSettings.h), or, when the session asks for it, by its events'
+// ValidateServerCertificate alone. An answer that is no whole HTTP/1.x
+// response (cut inside its head, a body shorter than announced or a length
+// no transfer can hold, a status line without a number, no status line at
+// all) ends the transfer with an error naming that.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,9 +28,12 @@ public:
     // Up to *inOutSize bytes of the body; *inOutSize 0 ends it.
     virtual const uint8_t* GetUploadChunk(uint32_t* inOutSize) = 0;
     virtual void ConsumeUpload(uint32_t bytes) = 0;
-    // A web error code (MapCurlError).
+    // A web error code (MapCurlError and the answer checks above).
     virtual void OnError(int webError) = 0;
     virtual void OnComplete() = 0;
+    // Sessions started with wantCertificateCallback: whether the server's
+    // certificate (DER), whatever its verification found, is accepted.
+    virtual bool ValidateServerCertificate(const uint8_t* /*der*/, uint32_t /*length*/) { return false; }
 };
 
 using WebSessionHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -35,8 +42,13 @@ class WebSession;
 // The transfer is made but not started.
 WebSession* CreateWebSession(WebSessionEvents* events, const char* method, WebSessionHeaders headers,
                              const char* url);
-// Queues the transfer on the web operation queue.
-void StartWebSessionTask(WebSession* session, bool hasBody);
+// Queues the transfer on the web operation queue: 0, or the web error that
+// kept it from starting (3 when the queue's thread cannot be started; the
+// session then gets no events). A timeout above 0 ends the transfer with 14
+// that many milliseconds after this call, whatever the server does. With
+// wantCertificateCallback the events' ValidateServerCertificate decides on
+// the server's certificate, and the connection is neither reused nor kept.
+int StartWebSessionTask(WebSession* session, bool hasBody, uint64_t timeoutMs = 0, bool wantCertificateCallback = false);
 // Any thread, never blocks: the transfer ends as cancelled.
 void CancelWebSessionTask(WebSession* session);
 // Ends the transfer and frees it; no event reaches the session's events
@@ -64,4 +76,12 @@ void SetWebSessionLimits(const WebSessionLimits& limits);
 bool ParseResponseHeaderLine(const char* line, size_t length, std::string& name, std::string& value);
 // "HTTP/x[.y] NNN ...": the status, or -1.
 int ParseResponseStatusLine(const char* line, size_t length);
+// A "Content-Length" value that no transfer can hold: decimal digits (with
+// spaces or tabs around them) beyond 2^63 - 1.
+bool IsImpossibleContentLength(const char* value);
+
+// Tests: ends the web operation queue's thread once no transfer is under
+// way (false, and nothing changes, while one is); the next start starts a
+// new one.
+bool StopWebOperationQueueForTests();
 } // namespace Net

@@ -1,6 +1,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/TimeTicks.h"
 
 namespace
 {
@@ -13,7 +14,10 @@ bool PreloadManagerOperation::IntegrateMainThreadInSlice(TimeSlice&)
     return true;
 }
 
-LoadOperation::LoadOperation(MemLabelId label, MemLabelId listLabel) : PreloadManagerOperation(label), m_InstanceIDs(listLabel) {}
+LoadOperation::LoadOperation(MemLabelId label, MemLabelId listLabel)
+    : PreloadManagerOperation(label), m_InstanceIDs(listLabel), m_DroppedInstanceIDs(kMemSerialization)
+{
+}
 
 LoadOperation::~LoadOperation()
 {
@@ -45,7 +49,8 @@ void LoadOperation::QueueLoadedObjectsForTimeSlices()
     dynamic_array<int32_t> pending(kMemTempAlloc);
     GetPersistentManager().ExtractTimeSliceAwakeQueue(pending);
     for (const int32_t id : pending)
-        m_TimeSliceQueue.AddInstanceID(id);
+        if (!m_TimeSliceQueue.AddInstanceID(id))
+            m_DroppedInstanceIDs.push_back(id);
 }
 
 void LoadOperation::Perform()
@@ -63,10 +68,25 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
 {
-    return m_TimeSliceQueue.IntegrateTimeSliced(budgetMs);
+    const uint64_t start = GetTimeTicks();
+    if (!m_TimeSliceQueue.IntegrateTimeSliced(budgetMs))
+        return false;
+    // Until then the loading thread may still add to the dropped list.
+    if (GetState() == kOperationQueued)
+        return true;
+    PersistentManager& persistent = GetPersistentManager();
+    while (m_DroppedIntegrated < m_DroppedInstanceIDs.size() && ElapsedMillisecondsRounded(start, GetTimeTicks()) < budgetMs)
+    {
+        if (!persistent.TryLockLoadingSet())
+            return false;
+        persistent.IntegrateObject(m_DroppedInstanceIDs[m_DroppedIntegrated++]);
+    }
+    return m_DroppedIntegrated == m_DroppedInstanceIDs.size();
 }
 
 void LoadOperation::IntegrateMainThread()
 {
     m_TimeSliceQueue.Free();
+    m_DroppedInstanceIDs.clear_dealloc();
+    m_DroppedIntegrated = 0;
 }

@@ -80,6 +80,8 @@ public:
     // Loads the listed objects (progress to 0.9), hands them to the time
     // slices, empties the list; progress 1.
     void Perform() override;
+    // The queues, then, once the operation has performed, the objects their
+    // full queue could not take.
     bool IntegrateTimeSliced(int32_t budgetMs) override;
     // Frees the time-slice queues.
     void IntegrateMainThread() override;
@@ -92,9 +94,15 @@ public:
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
 
 protected:
-    // Moves every read object that awaits integration into the instance-id queue.
+    // Moves every read object that awaits integration into the instance-id
+    // queue; those it refuses wait in the dropped list.
     void QueueLoadedObjectsForTimeSlices();
 
     dynamic_array<int32_t> m_InstanceIDs;
     TimeSliceAwakeFromLoadQueue m_TimeSliceQueue;
+    // Handed out by the sweep, so no later sweep finds them again: written
+    // by the loading thread while it performs, integrated by the main thread
+    // after the queues once the operation has performed.
+    dynamic_array<int32_t> m_DroppedInstanceIDs;
+    uint64_t m_DroppedIntegrated = 0;
 };

@@ -131,7 +131,9 @@ bool WebRequestText::LooksLikeHost(const std::string& text)
 
 bool WebRequestText::NormalizeUrl(const std::string& target, const std::string& localUrl, std::string& out, std::string& error)
 {
-    if (target.empty())
+    // Every test made on the text below must see the text the parser sees.
+    std::string text = CorlibUriTrim(target);
+    if (text.empty())
     {
         out.clear();
         return true;
@@ -139,7 +141,6 @@ bool WebRequestText::NormalizeUrl(const std::string& target, const std::string& 
     CorlibUri base;
     if (!CorlibUriParse(localUrl, CorlibUriKind::kAbsolute, base, error))
         return false;
-    std::string text = target;
     CorlibUri uri;
     bool parsed = false;
     bool prependScheme = false;

@@ -310,6 +310,11 @@ std::string CorlibUriRemoveDotSegments(const std::string& path)
     return output;
 }
 
+std::string CorlibUriTrim(const std::string& text)
+{
+    return Trim(text);
+}
+
 bool CorlibUriParse(const std::string& written, CorlibUriKind kind, CorlibUri& out, std::string& error)
 {
     out = CorlibUri();

@@ -47,6 +47,8 @@ enum class CorlibUriKind
 // Leading and trailing white space is ignored. False with the message when
 // the text is no URI reference of that kind.
 bool CorlibUriParse(const std::string& text, CorlibUriKind kind, CorlibUri& out, std::string& error);
+// The text as the parser reads it: without the white space and control bytes around it.
+std::string CorlibUriTrim(const std::string& text);
 // The reference resolved against an absolute base (RFC 3986, 5.2).
 CorlibUri CorlibUriResolve(const CorlibUri& base, const CorlibUri& reference);
 // Removes "." and ".." segments of a path (RFC 3986, 5.2.4).

@@ -125,6 +125,11 @@ std::string LoopbackHTTPServer::Response(int status, const char* reason, const s
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
+std::string LoopbackHTTPServer::KeepAliveResponse(int status, const char* reason, const std::string& body)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 std::string LoopbackHTTPServer::HeaderOf(const std::string& request, const char* name)
 {
     const size_t headEnd = request.find("\r\n\r\n");
@@ -231,22 +236,37 @@ void LoopbackHTTPServer::Serve(int fd)
     {
         std::string request;
         char buffer[4096];
-        while (!RequestComplete(request))
+        for (;;)
         {
-            const ssize_t n = receive(buffer, sizeof(buffer));
-            if (n <= 0)
+            while (!RequestComplete(request))
+            {
+                const ssize_t n = receive(buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            if (request.empty())
                 break;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        if (!request.empty())
-        {
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 m_Requests.push_back(request);
             }
             const LoopbackAnswer answer = m_Handler(request);
             transmit(answer.bytes);
-            if (answer.holdOpen)
+            if (answer.keepOpen && !m_Stop.load())
+            {
+                request.clear();
+                continue;
+            }
+            for (size_t i = 0; i < answer.trickle.size() && !m_Stop.load(); ++i)
+            {
+                // Waits for the next byte's turn, or for the peer to go.
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, answer.trickleMs) > 0)
+                    break;
+                transmit(answer.trickle.substr(i, 1));
+            }
+            if (answer.holdOpen || !answer.trickle.empty())
                 while (!m_Stop.load() && receive(buffer, sizeof(buffer)) > 0)
                 {
                 }
@@ -255,6 +275,7 @@ void LoopbackHTTPServer::Serve(int fd)
                 TLSErrorState closeState = TLSErrorStateCreate();
                 TLSContextNotifyClose(tls, &closeState);
             }
+            break;
         }
     }
     TLSContextFree(tls);

@@ -1,19 +1,29 @@
 #pragma once
 // A small HTTP/1.1 server of the test's own on 127.0.0.1 (a port the system
 // picks), plain or over the TLS module's server context. One request per
-// connection; the test's handler gives each answer. Nothing leaves loopback.
+// connection unless an answer keeps it open; the test's handler gives each
+// answer. Nothing leaves loopback.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct LoopbackAnswer
 {
+    LoopbackAnswer(std::string sent = {}, bool hold = false) : bytes(std::move(sent)), holdOpen(hold) {}
+
     std::string bytes; // sent as they stand
     bool holdOpen = false; // then keep the connection open until the server stops
+    // Then these, one byte every trickleMs, until they run out or the server
+    // stops; the connection stays open as with holdOpen.
+    std::string trickle;
+    int trickleMs = 0;
+    // Then the connection waits for the client's next request (keep-alive).
+    bool keepOpen = false;
 };
 
 class LoopbackHTTPServer
@@ -36,6 +46,8 @@ public:
     // A whole response with a Content-Length and "Connection: close".
     static std::string Response(int status, const char* reason, const std::string& body,
                                 const std::string& extraHeaders = "");
+    // The same without "Connection: close", for an answer that keeps the connection open.
+    static std::string KeepAliveResponse(int status, const char* reason, const std::string& body);
     // The value of a request's header (the name compared case-insensitively), "" when absent.
     static std::string HeaderOf(const std::string& request, const char* name);
     // A request's body, its chunks joined when it came chunked.

@@ -37,6 +37,9 @@ public:
     TestCertificateAuthority& operator=(const TestCertificateAuthority&) = delete;
 
     const std::vector<uint8_t>& CertificateDer() const { return m_Self.certificateDer; }
+    // The authority's own certificate, self-signed, with its key: a server
+    // certificate no one vouches for.
+    const TestIssuedCertificate& SelfSigned() const { return m_Self; }
     std::string CertificatePem() const { return m_Self.CertificatePem(); }
     // A leaf for the common name (and the IP 127.0.0.1 and DNS name
     // "localhost" as alternative names), signed by this CA.

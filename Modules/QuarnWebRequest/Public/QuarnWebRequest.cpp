@@ -107,13 +107,14 @@ QuarnWebRequestError QuarnWebRequestProto::SetUrl(const core::string& url)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
+    Mutex::AutoLock lock(m_UrlMutex);
     m_Url = url;
     return kWebErrorOK;
 }
 
-core::string QuarnWebRequestProto::CopyUrl() const
+core::string QuarnWebRequestProto::GetUrl() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_UrlMutex);
     return core::string(m_Url, kMemWebRequest);
 }
 
@@ -122,7 +123,7 @@ QuarnWebRequestError QuarnWebRequestProto::SetMethod(QuarnWebRequestMethod metho
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
     m_CustomMethod.clear();
-    m_Method = method;
+    m_Method.store(method, std::memory_order_release);
     return kWebErrorOK;
 }
 
@@ -131,7 +132,7 @@ QuarnWebRequestError QuarnWebRequestProto::SetCustomMethod(const core::string& m
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
     m_CustomMethod = method;
-    m_Method = kWebRequestMethodCustom;
+    m_Method.store(kWebRequestMethodCustom, std::memory_order_release);
     return kWebErrorOK;
 }
 
@@ -188,7 +189,7 @@ QuarnWebRequestError QuarnWebRequestProto::SetRedirectLimit(int32_t limit)
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
     // Unsigned, so that a negative limit (none) never falls below the count.
-    if (limit > RedirectHelper::kMaximumLimit || uint32_t(limit) < uint32_t(m_Redirect.count))
+    if (limit > RedirectHelper::kMaximumLimit || uint32_t(limit) < uint32_t(GetRedirectCount()))
         return kWebErrorRedirectLimitInvalid;
     m_Redirect.limit = limit < 0 ? -1 : limit;
     return kWebErrorOK;
@@ -397,9 +398,9 @@ void QuarnWebRequestProto::StepTransfer(QuarnWebRequestProto& request)
     StatusHelper& response = request.m_Responses.Append();
 
     TransportRequestInfo info;
-    info.url = request.m_Url;
+    info.url = request.GetUrl();
     info.timeoutMs = request.m_TimeoutMs;
-    info.method = uint32_t(request.m_Method);
+    info.method = uint32_t(request.GetMethod());
     info.customMethod = request.m_CustomMethod;
     info.chunked = request.m_Chunked;
     info.headers = &request.m_SentHeaders;
@@ -434,8 +435,8 @@ QuarnWebRequestError QuarnWebRequestProto::ProcessResponse()
     response.SetStatusCode(transport->GetResponseCode());
     if (!IsRedirectResponse(response))
         return transport->GetResultError();
-    ++m_Redirect.count;
-    if (m_Redirect.limit != -1 && uint32_t(m_Redirect.count) > uint32_t(m_Redirect.limit))
+    const int32_t count = m_Redirect.count.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (m_Redirect.limit != -1 && uint32_t(count) > uint32_t(m_Redirect.limit))
         return kWebErrorTooManyRedirects;
     if (!response.GetHeaders().Find("Location"))
         return kWebErrorInvalidRedirect;
@@ -459,11 +460,10 @@ void QuarnWebRequestProto::ScheduleRedirectResolution()
 void QuarnWebRequestProto::ResolveRedirectJob(void* data)
 {
     QuarnWebRequestProto& request = *static_cast<QuarnWebRequestProto*>(data);
-    core::string base(kMemWebRequest);
+    const core::string base = request.GetUrl();
     core::string location(kMemWebRequest);
     {
         Mutex::AutoLock lock(request.m_Mutex);
-        base = request.m_Url;
         if (const core::string* header = request.m_Responses.Last()->GetHeaders().Find("Location"))
             location = *header;
     }
@@ -474,7 +474,10 @@ void QuarnWebRequestProto::ResolveRedirectJob(void* data)
         resolved = ResolveRedirectThroughScripts(base, location);
     }
     Mutex::AutoLock lock(request.m_Mutex);
-    request.m_Url = resolved;
+    {
+        Mutex::AutoLock url(request.m_UrlMutex);
+        request.m_Url = resolved;
+    }
     request.ScheduleRunner(true);
 }
 
@@ -484,10 +487,10 @@ void QuarnWebRequestProto::StepFollowRedirect(QuarnWebRequestProto& request)
     if (status == 302 || status == 303)
     {
         // The custom method text stays, unused.
-        request.m_Method = kWebRequestMethodGet;
+        request.m_Method.store(kWebRequestMethodGet, std::memory_order_release);
         if (!request.m_DownloadHandler)
         {
-            const core::string message = Format("Redirect to %s expects a GET, but DownloadHandler is not set", request.m_Url.c_str());
+            const core::string message = Format("Redirect to %s expects a GET, but DownloadHandler is not set", request.GetUrl().c_str());
             SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kWebRequestSourceFile, __LINE__));
         }
     }
@@ -495,7 +498,7 @@ void QuarnWebRequestProto::StepFollowRedirect(QuarnWebRequestProto& request)
     request.SetError(transport->GetResultError());
     // The transport was made for the URL the request began with: a hop to a
     // file or to another scheme is no redirect it can follow.
-    if (!transport->CanRedirectTo(request.m_Url))
+    if (!transport->CanRedirectTo(request.GetUrl()))
         request.SetError(kWebErrorInvalidRedirect);
 }
 

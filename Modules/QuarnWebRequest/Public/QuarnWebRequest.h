@@ -54,7 +54,8 @@ struct RedirectHelper
 
     // -1: no limit.
     int32_t limit = kDefaultLimit;
-    int32_t count = 0;
+    // Counted on a worker while the owner may read it.
+    std::atomic<int32_t> count{0};
 };
 
 class QuarnWebRequestProto
@@ -105,13 +106,13 @@ public:
     // The set-error rule: a stored value below 2 is replaced, a real error stays.
     void SetError(QuarnWebRequestError error);
     QuarnWebRequestState GetState() const { return static_cast<QuarnWebRequestState>(m_State.load(std::memory_order_acquire)); }
-    const core::string& GetUrl() const { return m_Url; }
-    // The URL, read under the request's lock: a redirect hop replaces it on a worker. Any thread.
-    core::string CopyUrl() const;
-    QuarnWebRequestMethod GetMethod() const { return m_Method; }
+    // A copy: a redirect hop replaces the URL on a worker. Any thread.
+    core::string GetUrl() const;
+    // A 302 or 303 hop turns the method into GET on a worker. Any thread.
+    QuarnWebRequestMethod GetMethod() const { return m_Method.load(std::memory_order_acquire); }
     const core::string& GetCustomMethod() const { return m_CustomMethod; }
     int32_t GetRedirectLimit() const { return m_Redirect.limit; }
-    int32_t GetRedirectCount() const { return m_Redirect.count; }
+    int32_t GetRedirectCount() const { return m_Redirect.count.load(std::memory_order_acquire); }
     // The status of the last response; 0 before the first transfer. Any thread.
     int64_t GetResponseCode() const;
     const HeaderHelper& GetRequestHeaders() const { return m_RequestHeaders; }
@@ -163,8 +164,10 @@ private:
     DownloadHandler* m_DownloadHandler = nullptr;
     UploadHandler* m_UploadHandler = nullptr;
     CertificateHandler* m_CertificateHandler = nullptr;
+    // Held only while the URL is read or replaced, never across a step.
+    mutable Mutex m_UrlMutex;
     core::string m_Url;
-    QuarnWebRequestMethod m_Method = kWebRequestMethodGet;
+    std::atomic<QuarnWebRequestMethod> m_Method{kWebRequestMethodGet};
     core::string m_CustomMethod;
     std::atomic<int64_t> m_Error{kWebErrorOK};
     std::atomic<int32_t> m_State{kWebRequestCreated};

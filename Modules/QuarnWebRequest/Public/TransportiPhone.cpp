@@ -171,7 +171,14 @@ QuarnWebRequestError TransportiPhone::Perform(const TransportRequestInfo& info)
     m_Active.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_SessionMutex);
     m_Session = shell->createSession(this, MethodText(info), headers, info.url.c_str());
-    shell->startTask(m_Session, remaining != 0, static_cast<uint64_t>(m_Timeout), m_Certificate != nullptr);
+    const int32_t refused = shell->startTask(m_Session, remaining != 0, info.timeoutMs, m_Certificate != nullptr);
+    if (refused != kWebErrorOK)
+    {
+        // Nothing of the attempt will report: it ends here, with that error.
+        m_Active.store(false, std::memory_order_release);
+        OnError(refused);
+        return static_cast<QuarnWebRequestError>(refused);
+    }
     return kWebErrorOK;
 }
 
@@ -219,6 +226,12 @@ void TransportiPhone::OnResponseData(const uint8_t* bytes, uint32_t length, int6
     {
         download->OnReceiveContentLength(static_cast<uint64_t>(estimatedLength));
         download->OnReceiveData(bytes, length);
+        // A handler that has failed (a write error, a body past its limit)
+        // takes nothing more: the transfer ends now, with its error, instead
+        // of running on to an end that may never come.
+        const QuarnWebRequestError refused = download->GetError();
+        if (IsWebError(refused))
+            AbortWithError(refused);
     }
 }
 

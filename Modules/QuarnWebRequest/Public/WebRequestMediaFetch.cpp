@@ -15,19 +15,26 @@ const char* const kMediaFetchSourceFile = "Modules/QuarnWebRequest/Public/WebReq
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr auto kAbortWait = std::chrono::seconds(10);
 
+std::atomic<uint64_t> gRemoteClipSizeLimit{kDefaultRemoteClipSizeLimit};
+
 // Writes the body into a file it owns (closed with the handler, which the
 // request may outlive the fetch with). A failed write keeps nothing more and
 // fails the request once the transfer ends.
 class FileDownloadHandler final : public DownloadHandler
 {
 public:
-    explicit FileDownloadHandler(std::FILE* file) : m_File(file) {}
+    FileDownloadHandler(std::FILE* file, uint64_t limit) : m_File(file), m_Limit(limit) {}
     ~FileDownloadHandler() override { std::fclose(m_File); }
 
     uint64_t OnReceiveData(const uint8_t* data, uint64_t length) override
     {
-        if (m_WriteFailed.load(std::memory_order_acquire))
+        if (m_WriteFailed.load(std::memory_order_acquire) || m_TooLarge.load(std::memory_order_acquire))
             return 0;
+        if (GetReceivedBytes() + length > m_Limit)
+        {
+            m_TooLarge.store(true, std::memory_order_release);
+            return 0;
+        }
         if (std::fwrite(data, 1, length, m_File) != length)
         {
             m_WriteFailed.store(true, std::memory_order_release);
@@ -56,12 +63,16 @@ public:
     }
     QuarnWebRequestError GetError() override
     {
-        return m_WriteFailed.load(std::memory_order_acquire) ? kWebErrorWriteError : kWebErrorOK;
+        return m_WriteFailed.load(std::memory_order_acquire) || IsTooLarge() ? kWebErrorWriteError : kWebErrorOK;
     }
+    bool IsTooLarge() const { return m_TooLarge.load(std::memory_order_acquire); }
+    uint64_t GetLimit() const { return m_Limit; }
 
 private:
     std::FILE* m_File;
+    const uint64_t m_Limit;
     std::atomic<bool> m_WriteFailed{false};
+    std::atomic<bool> m_TooLarge{false};
 };
 
 std::string ReasonOf(const QuarnWebRequest& request)
@@ -76,6 +87,16 @@ std::string ReasonOf(const QuarnWebRequest& request)
 }
 } // namespace
 
+void SetRemoteClipSizeLimit(uint64_t bytes)
+{
+    gRemoteClipSizeLimit.store(bytes, std::memory_order_relaxed);
+}
+
+uint64_t GetRemoteClipSizeLimit()
+{
+    return gRemoteClipSizeLimit.load(std::memory_order_relaxed);
+}
+
 bool FetchURLToFile(const std::string& url, const std::string& path, const std::function<bool()>& cancelled, std::string& error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -84,13 +105,13 @@ bool FetchURLToFile(const std::string& url, const std::string& path, const std::
         error = "cannot write \"" + path + "\"";
         return false;
     }
-    FileDownloadHandler* download = NewWebRequestObject<FileDownloadHandler>(kMediaFetchSourceFile, __LINE__, file);
+    FileDownloadHandler* download = NewWebRequestObject<FileDownloadHandler>(kMediaFetchSourceFile, __LINE__, file, GetRemoteClipSizeLimit());
     QuarnWebRequest* request = QuarnWebRequest::Create();
     const bool ready = request->SetUrl(url.c_str()) == kWebErrorOK && request->SetDownloadHandler(download) == kWebErrorOK;
-    download->Release();
     if (!ready)
     {
         request->Release();
+        download->Release();
         error = "cannot request \"" + url + "\"";
         return false;
     }
@@ -110,10 +131,13 @@ bool FetchURLToFile(const std::string& url, const std::string& path, const std::
         std::this_thread::sleep_for(kPollInterval);
     }
     const bool ok = request->GetState() == kWebRequestDone;
-    if (!ok)
+    if (download->IsTooLarge())
+        error = Format("the download is larger than the limit of %llu bytes", static_cast<unsigned long long>(download->GetLimit())).c_str();
+    else if (!ok)
         error = request->IsDone() ? ReasonOf(*request) : GetWebErrorString(kWebErrorAborted);
     // The transfer may hold the request, and with it the handler and its
     // file, a moment longer; nothing is written once the request is done.
     request->Release();
+    download->Release();
     return ok;
 }

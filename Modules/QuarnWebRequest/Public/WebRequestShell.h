@@ -14,7 +14,11 @@ struct WebRequestShellFunctions
     // callbacks on the shell's web operation queue.
     void* (*createSession)(TransportiPhone* transport, const char* method, const HeaderHelper& headers,
                            const char* url);
-    void (*startTask)(void* session, bool hasBody, uint64_t timeout, bool wantCertificateCallback);
+    // 0, or the web error that kept the task from starting (no event then
+    // reaches the transport). The timeout (milliseconds, 0 none) ends the
+    // transfer with 14 whatever the server does; with wantCertificateCallback
+    // the transport's ValidateServerCertificate decides on the server.
+    int32_t (*startTask)(void* session, bool hasBody, uint64_t timeoutMs, bool wantCertificateCallback);
     // No callback of the session runs once this returns.
     void (*destroySession)(void* session);
     // Any thread, never blocks.

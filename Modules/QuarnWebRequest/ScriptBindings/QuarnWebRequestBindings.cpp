@@ -95,7 +95,7 @@ int32_t QuarnWebRequestBindings::GetError(ScriptingObjectPtr self)
 
 ScriptingStringPtr QuarnWebRequestBindings::GetUrl(ScriptingObjectPtr self)
 {
-    return ToScriptingString(Self(self).CopyUrl());
+    return ToScriptingString(Self(self).GetUrl());
 }
 
 int32_t QuarnWebRequestBindings::SetUrl(ScriptingObjectPtr self, ScriptingStringPtr url)

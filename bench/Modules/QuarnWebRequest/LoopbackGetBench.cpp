@@ -1,12 +1,27 @@
-// 200 small GETs to a loopback server through the web operation queue
-// (Platform/Net's sessions, one transfer after another), against the same
-// GETs made with bare libcurl easy calls. The goal: at most 1.3 times the
-// bare calls.
+// 200 small GETs to a loopback server, one after another, against the same
+// GETs made with bare libcurl easy calls: through the web operation queue
+// alone (Platform/Net's sessions), and through the whole path a script's
+// request takes (the request object and its steps on the job workers, the
+// network transport, the shell's URL layer, Platform/Net, the completion of
+// its async operation on the main thread). The goal of both: at most 1.3
+// times the bare calls.
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <curl/curl.h>
+#include "Classes/QuarnWebRequestDelegate.h"
+#include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestAsyncOperation.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Platform/Net/WebSession.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 
 namespace
@@ -76,6 +91,69 @@ void BM_LoopbackGets_WebSession(benchmark::State& state)
 }
 BENCHMARK(BM_LoopbackGets_WebSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One GET as a script sends it: a request with the handler and an async
+// operation, begun, and waited for on this (the main) thread, which runs the
+// main-thread jobs until the operation's completion has run. The response code.
+int64_t GetThroughTheWholeRequestPath(const core::string& url, DownloadHandler* download)
+{
+    QuarnWebRequest* request = QuarnWebRequest::Create();
+    request->SetUrl(url);
+    request->SetDownloadHandler(download);
+    QuarnWebRequestAsyncOperation* operation = QuarnWebRequestAsyncOperation::Create(*request);
+    bool completed = false;
+    // Without a target only the clean-up runs: the sign that the completion did.
+    SetCompletionCallback(
+        *operation, [](Object*, void*) {}, nullptr, &completed, [](void* flag) { *static_cast<bool*>(flag) = true; });
+    request->SetAsyncOperation(operation);
+    request->Begin();
+    // The main thread yields while an answer may come at any moment, and
+    // sleeps in short steps once the transfer takes longer, so that it does
+    // not take a core the transfer needs.
+    const auto begun = std::chrono::steady_clock::now();
+    while (!completed)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        if (completed)
+            break;
+        if (std::chrono::steady_clock::now() - begun < std::chrono::microseconds(500))
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    const int64_t status = request->GetResponseCode();
+    operation->Release();
+    request->Release();
+    return status;
+}
+
+void PrepareTheWholeRequestPath()
+{
+    GetQuarnWebRequestManager().Initialize();
+    InstallWebRequestShellFunctions();
+}
+
+void BM_LoopbackGets_WholeRequestPath(benchmark::State& state)
+{
+    PrepareTheWholeRequestPath();
+    const core::string url(BenchServer().Url("/small").c_str());
+    for (auto _ : state)
+    {
+        uint64_t received = 0;
+        int failures = 0;
+        for (int i = 0; i < kLoopbackGets; ++i)
+        {
+            DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+            failures += GetThroughTheWholeRequestPath(url, download) != 200;
+            received += download->GetDataSize();
+            download->Release();
+        }
+        benchmark::DoNotOptimize(received);
+        if (failures != 0)
+            state.SkipWithError("a GET failed");
+    }
+}
+BENCHMARK(BM_LoopbackGets_WholeRequestPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LoopbackGets_BareCurlEasy(benchmark::State& state)
 {
     const std::string url = BenchServer().Url("/small");
@@ -95,4 +173,129 @@ void BM_LoopbackGets_BareCurlEasy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoopbackGets_BareCurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One GET of a 50 MiB body: into a buffer handler through the whole request
+// path, against bare libcurl writing the same body to a file. The goal: at
+// most 1.2 times the bare transfer.
+constexpr size_t kLargeBody = size_t(50) << 20;
+
+LoopbackHTTPServer& LargeBodyServer()
+{
+    static const std::string response = LoopbackHTTPServer::Response(200, "OK", std::string(kLargeBody, 'b'));
+    static LoopbackHTTPServer server([](const std::string&) { return LoopbackAnswer{response}; });
+    return server;
+}
+
+void BM_LoopbackGetOf50MiB_WholeRequestPathIntoBuffer(benchmark::State& state)
+{
+    PrepareTheWholeRequestPath();
+    const core::string url(LargeBodyServer().Url("/large").c_str());
+    for (auto _ : state)
+    {
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+        const int64_t status = GetThroughTheWholeRequestPath(url, download);
+        const uint64_t received = download->GetDataSize();
+        download->Release();
+        if (status != 200 || received != kLargeBody)
+            state.SkipWithError("the GET failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
+}
+BENCHMARK(BM_LoopbackGetOf50MiB_WholeRequestPathIntoBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+size_t WriteBenchBytesToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+void BM_LoopbackGetOf50MiB_BareCurlIntoFile(benchmark::State& state)
+{
+    const std::string url = LargeBodyServer().Url("/large");
+    char path[] = "/tmp/quarn-bench-large-XXXXXX";
+    const int fd = mkstemp(path);
+    std::FILE* file = fdopen(fd, "wb");
+    for (auto _ : state)
+    {
+        std::rewind(file);
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBenchBytesToFile);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
+        const CURLcode result = curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        std::fflush(file);
+        if (result != CURLE_OK || std::ftell(file) != long(kLargeBody))
+            state.SkipWithError("the GET failed");
+    }
+    std::fclose(file);
+    std::remove(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
+}
+BENCHMARK(BM_LoopbackGetOf50MiB_BareCurlIntoFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 small GETs on one kept-alive connection: through the whole request
+// path (each request its own transfer, the connection reused), against one
+// libcurl handle making the same GETs. The goal: at most 1.3 times the bare calls.
+constexpr int kKeepAliveGets = 100;
+
+// The server serves one connection at a time, and the web queue keeps its
+// connection for later transfers: each row has a server of its own.
+LoopbackAnswer KeptAliveAnswer(const std::string&)
+{
+    LoopbackAnswer answer{LoopbackHTTPServer::KeepAliveResponse(200, "OK", "small body")};
+    answer.keepOpen = true;
+    return answer;
+}
+
+LoopbackHTTPServer& WholePathKeepAliveServer()
+{
+    static LoopbackHTTPServer server(&KeptAliveAnswer);
+    return server;
+}
+
+LoopbackHTTPServer& BareKeepAliveServer()
+{
+    static LoopbackHTTPServer server(&KeptAliveAnswer);
+    return server;
+}
+
+void BM_KeepAliveGets_WholeRequestPath(benchmark::State& state)
+{
+    PrepareTheWholeRequestPath();
+    const core::string url(WholePathKeepAliveServer().Url("/kept").c_str());
+    for (auto _ : state)
+    {
+        int failures = 0;
+        for (int i = 0; i < kKeepAliveGets; ++i)
+        {
+            DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+            failures += GetThroughTheWholeRequestPath(url, download) != 200;
+            download->Release();
+        }
+        if (failures != 0)
+            state.SkipWithError("a GET failed");
+    }
+}
+BENCHMARK(BM_KeepAliveGets_WholeRequestPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KeepAliveGets_BareCurlOneConnection(benchmark::State& state)
+{
+    const std::string url = BareKeepAliveServer().Url("/kept");
+    for (auto _ : state)
+    {
+        size_t received = 0;
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CountBenchBytes);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+        int failures = 0;
+        for (int i = 0; i < kKeepAliveGets; ++i)
+            failures += curl_easy_perform(easy) != CURLE_OK;
+        curl_easy_cleanup(easy);
+        benchmark::DoNotOptimize(received);
+        if (failures != 0)
+            state.SkipWithError("a GET failed");
+    }
+}
+BENCHMARK(BM_KeepAliveGets_BareCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

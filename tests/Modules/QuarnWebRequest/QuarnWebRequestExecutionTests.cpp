@@ -2,6 +2,7 @@
 // transport: what Prepare sends, redirects, aborts, the handlers' completion,
 // the async operation, and the manager with the module entry.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
 #include <vector>
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
@@ -13,6 +14,7 @@
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
 #include "Platform/Media/MediaRemoteFetch.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
@@ -174,6 +176,44 @@ TEST_F(QuarnWebRequestExecutionTest, ThirtyTwoRedirectsAreFollowedAndTheThirtyTh
         EXPECT_EQ(request->GetRedirectCount(), 33 - (hops == 32 ? 1 : 0));
         request->Release();
     }
+}
+
+TEST_F(QuarnWebRequestExecutionTest, TheOwnersGettersReadWholeValuesWhileRedirectHopsChangeThem)
+{
+    constexpr int kHops = 24;
+    SetTestWebScript([](const TestWebAttempt& attempt) {
+        const int hop = std::stoi(attempt.url.substr(attempt.url.rfind('/') + 1));
+        return hop < kHops ? RedirectTo(302, "/" + std::to_string(hop + 1)) : WebAnswer(200, "end");
+    });
+    QuarnWebRequest* request = MakeRequest("http://example.org/0");
+    ASSERT_EQ(request->SetMethod(kWebRequestMethodPut), kWebErrorOK);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    int lastHop = 0;
+    int32_t lastCount = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!request->IsDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        const core::string url = request->GetUrl();
+        const std::string text(url.c_str(), url.size());
+        ASSERT_EQ(text.rfind("http://example.org/", 0), 0u) << text;
+        const int hop = std::stoi(text.substr(19));
+        EXPECT_GE(hop, lastHop) << "hops only go forward";
+        lastHop = hop;
+        const int32_t count = request->GetRedirectCount();
+        EXPECT_GE(count, lastCount);
+        lastCount = count;
+        const QuarnWebRequestMethod method = request->GetMethod();
+        EXPECT_TRUE(method == kWebRequestMethodPut || method == kWebRequestMethodGet) << method;
+        const int64_t status = request->GetResponseCode();
+        EXPECT_TRUE(status == 0 || status == 302 || status == 200) << status;
+    }
+    ASSERT_TRUE(Finish(*request));
+    EXPECT_EQ(std::string(request->GetUrl().c_str()), "http://example.org/" + std::to_string(kHops));
+    EXPECT_EQ(request->GetRedirectCount(), kHops);
+    EXPECT_EQ(request->GetMethod(), kWebRequestMethodGet);
+    EXPECT_EQ(TextOf(*request->GetDownloadHandler()), "end");
+    request->Release();
 }
 
 TEST_F(QuarnWebRequestExecutionTest, AHopToAFileOrAnotherSchemeIsAnInvalidRedirect)

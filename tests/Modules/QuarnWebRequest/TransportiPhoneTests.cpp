@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include "Classes/QuarnWebRequestDelegate.h"
+#include "Modules/QuarnWebRequest/Public/CertificateHandler.h"
+#include "Modules/TLS/TLS.h"
+#include "Platform/Net/NetSettings.h"
+#include "Platform/Net/WebSession.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
 #include "WebRequestTestSupport.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHTTPServer.h"
+#include "tests/Support/TLSTestCertificates.h"
 
 namespace
 {
@@ -29,6 +40,41 @@ protected:
         SetWebRequestShellFunctions(nullptr);
         WebRequestTest::TearDown();
     }
+    // A begun GET of the URL (timeout and certificate handler as given).
+    QuarnWebRequest* Begin(const std::string& url, uint64_t timeoutMs = 0, CertificateHandler* certificate = nullptr)
+    {
+        QuarnWebRequest* request = MakeRequest(url);
+        EXPECT_EQ(request->SetTimeoutMs(timeoutMs), kWebErrorOK);
+        EXPECT_EQ(request->SetCertificateHandler(certificate), kWebErrorOK);
+        EXPECT_EQ(request->Begin(), kWebErrorOK);
+        return request;
+    }
+    static std::string ErrorText(const QuarnWebRequest& request)
+    {
+        const char* text = GetWebErrorString(request.GetError());
+        return text ? text : "";
+    }
+};
+
+// Answers with what the test says and keeps the server certificates it was offered (DER).
+class RecordingCertificateHandler : public CertificateHandler
+{
+public:
+    explicit RecordingCertificateHandler(bool accept) : m_Accept(accept) {}
+    bool Validate(const TLSCertificateList& chain) override
+    {
+        TLSErrorState state = TLSErrorStateCreate();
+        const TLSCertificateListRef list = TLSCertificateListGetRef(const_cast<TLSCertificateList*>(&chain), &state);
+        const TLSCertificateRef leaf = TLSCertificateListGetCertificate(list, 0, &state);
+        std::vector<uint8_t> der(8192);
+        der.resize(TLSCertificateExportDer(leaf, der.data(), der.size(), &state));
+        offered.push_back(der);
+        return m_Accept;
+    }
+    std::vector<std::vector<uint8_t>> offered;
+
+private:
+    bool m_Accept;
 };
 } // namespace
 
@@ -160,4 +206,183 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     int polls = 0;
     EXPECT_FALSE(FetchURLToFile(server.Url("/held"), file, [&polls] { return ++polls > 5; }, error));
     EXPECT_EQ(error, "Request aborted");
+}
+
+TEST_F(TransportiPhoneTest, AnAnswerThatIsNoWholeHTTPResponseEndsAsANetworkErrorThatSaysWhy)
+{
+    const struct
+    {
+        const char* path;
+        const char* answer;
+        const char* why;
+    } cases[] = {
+        {"/cut-in-head", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Half: of a hea", "Failed to receive data"},
+        {"/status-only", "HTTP/1.1 200 OK\r\n", "Failed to receive data"},
+        {"/impossible-length", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n0123456789", "Failed to receive data"},
+        {"/short-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", "Failed to receive data"},
+        {"/bad-status", "HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\nhi", "Header name contains invalid characters"},
+        {"/http-0.9", "a body without a status line or headers", "Unsupported Protocol"},
+    };
+    LoopbackHTTPServer server([&cases](const std::string& request) {
+        for (const auto& c : cases)
+            if (request.rfind(std::string("GET ") + c.path + " ", 0) == 0)
+                return LoopbackAnswer{c.answer};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "whole")};
+    });
+    for (const auto& c : cases)
+    {
+        QuarnWebRequest* request = Begin(server.Url(c.path));
+        ASSERT_TRUE(Finish(*request)) << c.path;
+        EXPECT_EQ(request->GetState(), kWebRequestNetworkError) << c.path;
+        EXPECT_EQ(ErrorText(*request), c.why) << c.path;
+        request->Release();
+    }
+    QuarnWebRequest* whole = Begin(server.Url("/whole"));
+    ASSERT_TRUE(Finish(*whole));
+    EXPECT_EQ(whole->GetState(), kWebRequestDone);
+    EXPECT_EQ(TextOf(*whole->GetDownloadHandler()), "whole");
+    whole->Release();
+}
+
+TEST_F(TransportiPhoneTest, ATimeoutEndsTheRequestWithinASecondOfItWhateverTheServerDoes)
+{
+    constexpr uint64_t kTimeoutMs = 1000;
+    LoopbackHTTPServer silent([](const std::string&) { return LoopbackAnswer{"", true}; });
+    LoopbackHTTPServer tricklingHead([](const std::string&) {
+        LoopbackAnswer answer{"HTTP/1.1 200 OK\r\n"};
+        answer.trickle = "X-Slow: a header that never ends";
+        answer.trickleMs = 2000;
+        return answer;
+    });
+    LoopbackHTTPServer tricklingBody([](const std::string&) {
+        LoopbackAnswer answer{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"};
+        answer.trickle = std::string(1000, 'b');
+        answer.trickleMs = 2000;
+        return answer;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    QuarnWebRequest* requests[] = {Begin(silent.Url("/"), kTimeoutMs), Begin(tricklingHead.Url("/"), kTimeoutMs),
+                                   Begin(tricklingBody.Url("/"), kTimeoutMs)};
+    const char* const names[] = {"silent", "trickling head", "trickling body"};
+    double endedAfter[3] = {-1, -1, -1};
+    int ended = 0;
+    while (ended < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        for (int i = 0; i < 3; ++i)
+            if (endedAfter[i] < 0 && requests[i]->IsDone())
+            {
+                endedAfter[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                ++ended;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(requests[i]->GetError(), kWebErrorTimeout) << names[i];
+        EXPECT_GE(endedAfter[i], 0.9) << names[i];
+        EXPECT_LT(endedAfter[i], 2.0) << names[i];
+        ASSERT_TRUE(Finish(*requests[i]));
+        requests[i]->Release();
+    }
+}
+
+TEST_F(TransportiPhoneTest, ACertificateHandlerDecidesOnTheServersCertificateAndWithoutOneTheBundleDoes)
+{
+    TestCertificateAuthority authority("Quarn Certificate Handler Test Root");
+    const TestIssuedCertificate& selfSigned = authority.SelfSigned();
+    const TestIssuedCertificate trusted = authority.Issue("localhost");
+    const auto secure = [](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "secure")}; };
+    LoopbackHTTPServer unknownServer(secure, selfSigned.certificateDer, selfSigned.keyDer);
+    LoopbackHTTPServer trustedServer(secure, trusted.certificateDer, trusted.keyDer);
+    const std::string bundle = m_Folder + "/bundle.pem";
+    std::ofstream(bundle) << authority.CertificatePem();
+    const std::string previousBundle = Net::GetCABundlePath();
+    Net::SetCABundlePath(bundle);
+
+    const struct
+    {
+        LoopbackHTTPServer* server;
+        const std::vector<uint8_t>* certificate;
+        int handler; // -1 none, 0 refuses, 1 accepts
+        QuarnWebRequestState state;
+    } cases[] = {
+        {&unknownServer, &selfSigned.certificateDer, -1, kWebRequestNetworkError},
+        {&unknownServer, &selfSigned.certificateDer, 1, kWebRequestDone},
+        {&unknownServer, &selfSigned.certificateDer, 0, kWebRequestNetworkError},
+        {&trustedServer, &trusted.certificateDer, -1, kWebRequestDone},
+        {&trustedServer, &trusted.certificateDer, 0, kWebRequestNetworkError},
+        {&trustedServer, &trusted.certificateDer, 1, kWebRequestDone},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string trace = std::string(c.server == &unknownServer ? "self-signed" : "trusted") + " server, handler " + std::to_string(c.handler);
+        RecordingCertificateHandler* handler = c.handler < 0 ? nullptr : new RecordingCertificateHandler(c.handler == 1);
+        QuarnWebRequest* request = Begin(c.server->Url("/"), 0, handler);
+        ASSERT_TRUE(Finish(*request)) << trace;
+        EXPECT_EQ(request->GetState(), c.state) << trace;
+        if (c.state == kWebRequestDone)
+            EXPECT_EQ(TextOf(*request->GetDownloadHandler()), "secure") << trace;
+        else
+            EXPECT_EQ(ErrorText(*request), "Destination host has an erroneous SSL certificate") << trace;
+        if (handler)
+        {
+            ASSERT_EQ(handler->offered.size(), 1u) << trace << ": asked once, for the server's own certificate";
+            EXPECT_EQ(handler->offered[0], *c.certificate) << trace;
+        }
+        request->Release();
+        if (handler)
+            handler->Release();
+    }
+    Net::SetCABundlePath(previousBundle);
+}
+
+TEST_F(TransportiPhoneTest, ARequestWhoseWebQueueThreadCannotStartFailsWithOneMessageAndTheNextOneWorks)
+{
+    LoopbackHTTPServer server([](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "served")}; });
+    // The queue's thread of earlier transfers ends once their sessions are freed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Net::StopWebOperationQueueForTests() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    OsCalls refusing = GetSystemOsCalls();
+    refusing.createThread = [](ThreadHandle*, const ThreadCreateAttributes&, ThreadBodyFunction, void*) { return EAGAIN; };
+    QuarnWebRequest* refused = nullptr;
+    {
+        ScopedLogCapture log;
+        SetOsCalls(refusing);
+        refused = Begin(server.Url("/"));
+        ASSERT_TRUE(Finish(*refused));
+        ResetOsCalls();
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message.rfind("Failed to create thread 'Quarn.WebOperationQueue'", 0), 0u) << log.Entry(0).message;
+    }
+    EXPECT_EQ(refused->GetState(), kWebRequestNetworkError);
+    EXPECT_EQ(ErrorText(*refused), "Backend Initialization Error");
+    EXPECT_TRUE(server.Requests().empty());
+    refused->Release();
+
+    QuarnWebRequest* next = Begin(server.Url("/"));
+    ASSERT_TRUE(Finish(*next));
+    EXPECT_EQ(next->GetState(), kWebRequestDone);
+    EXPECT_EQ(TextOf(*next->GetDownloadHandler()), "served");
+    next->Release();
+}
+
+TEST_F(TransportiPhoneTest, AFetchToAFileStopsAtTheRemoteClipSizeLimitWithItsReason)
+{
+    LoopbackHTTPServer server([](const std::string& request) {
+        // Without a length, and never ending.
+        if (request.rfind("GET /endless", 0) == 0)
+            return LoopbackAnswer{"HTTP/1.1 200 OK\r\n\r\n" + std::string(64 * 1024, 'x'), true};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", std::string(1000, 'y'))};
+    });
+    SetRemoteClipSizeLimit(1000);
+    const std::string file = m_Folder + "/copy";
+    const auto never = [] { return false; };
+    std::string error;
+    EXPECT_TRUE(FetchURLToFile(server.Url("/exactly"), file, never, error)) << "a body of the limit itself is taken: " << error;
+    EXPECT_FALSE(FetchURLToFile(server.Url("/endless"), file, never, error));
+    SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
+    EXPECT_EQ(error, "the download is larger than the limit of 1000 bytes");
+    EXPECT_LE(std::filesystem::file_size(file), 1000u) << "nothing past the limit is written";
 }

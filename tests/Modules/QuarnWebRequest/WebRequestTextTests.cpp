@@ -53,6 +53,20 @@ TEST(WebRequestUrlTest, NormalizeUrlResolvesEachFormOfScriptText)
         EXPECT_EQ(Normalized(entry.target), entry.expected) << entry.target;
 }
 
+TEST(WebRequestUrlTest, SurroundingWhiteSpaceNormalisesAsTheTrimmedTextDoes)
+{
+    const char* const targets[] = {"http://example.org/", "https://example.org:8443/a%20b", "/x", "host.example/a", "./x",
+                                   "file:///tmp/x.txt", "data:text/plain,hi"};
+    const char* const pads[][2] = {{" ", ""}, {"\t", ""}, {"", " "}, {" \t", "\r\n"}, {"\n ", "\t"}};
+    for (const char* target : targets)
+        for (const auto& pad : pads)
+        {
+            const std::string padded = std::string(pad[0]) + target + pad[1];
+            EXPECT_EQ(Normalized(padded), Normalized(target)) << "[" << padded << "]";
+        }
+    EXPECT_EQ(Normalized(" \t "), "") << "nothing but white space is no URL to send";
+}
+
 TEST(WebRequestUrlTest, TextsThatAreNoUrlFailWithTheParsersMessage)
 {
     for (const char* target : {"http://[::1", "http://example.org:99999/", "http:///x", "a\x01" "b"})

@@ -209,6 +209,7 @@ TEST(WebSession, MapCurlErrorTable)
         {CURLE_COULDNT_CONNECT, ECONNREFUSED, 0, 8},
         {CURLE_COULDNT_CONNECT, ENETUNREACH, 0, 38},
         {CURLE_RECV_ERROR, 0, 0, 8},
+        {CURLE_PARTIAL_FILE, 0, 0, 22},
         {CURLE_OPERATION_TIMEDOUT, 0, 0, 14},
         {CURLE_SSL_CONNECT_ERROR, 0, 0, 16},
         {CURLE_PEER_FAILED_VERIFICATION, 0, 0, 23},
@@ -272,4 +273,12 @@ TEST(WebSession, ResponseLineParsing)
                     {"HTTP/1.1 2000 x\r\n", -1}, {"Content-Length: 3\r\n", -1}};
     for (const auto& s : statuses)
         EXPECT_EQ(Net::ParseResponseStatusLine(s.line, strlen(s.line)), s.status) << s.line;
+    const struct
+    {
+        const char* value;
+        bool impossible;
+    } lengths[] = {{"9223372036854775807", false}, {"9223372036854775808", true}, {" 100000000000000000000 ", true},
+                   {"0", false}, {"", false}, {"abc", false}, {"12, 12", false}};
+    for (const auto& l : lengths)
+        EXPECT_EQ(Net::IsImpossibleContentLength(l.value), l.impossible) << "[" << l.value << "]";
 }

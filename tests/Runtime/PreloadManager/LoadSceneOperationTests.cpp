@@ -21,6 +21,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/SingleProducerBlockQueue.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Allocator/FailingHeap.h"
 #include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
 #include "tests/Runtime/PreloadManager/SceneLoadTestSupport.h"
 #include "Runtime/Threads/Posix/OsCalls.h"
@@ -466,6 +467,11 @@ TEST_F(LoadSceneSlicingTest, ASingleLoadOfTenThousandObjectsKeepsEachStepWithinT
 // level's read reached the probe (on the loading thread, nothing integrates then).
 LoadSceneOperation* gFeedOperation = nullptr;
 std::vector<int32_t> gFeedQueuedAtProbe;
+// Set: the probe also fills the instance-id queue to the end of its fourth
+// block and makes the heap refuse the next one, so the sweep after the read
+// has every push dropped.
+bool gFeedFillsTheQueue = false;
+FailingHeapScope* gFeedFailingHeap = nullptr;
 
 class FeedReadProbe : public NamedObject
 {
@@ -488,6 +494,15 @@ public:
         }
         for (const int32_t queued : gFeedQueuedAtProbe)
             gFeedOperation->GetTimeSliceQueue().AddInstanceID(queued);
+        if (!gFeedFillsTheQueue)
+            return;
+        // Blocks double from 1024 entries: once the heap refuses a mebibyte,
+        // the queue fills up to the end of a block of 131072 entries and
+        // takes nothing more. Id 0 names no object.
+        gFeedFailingHeap = new FailingHeapScope(1 << 20);
+        while (ids.Push(0))
+        {
+        }
     }
 };
 Type FeedReadProbe::sType;
@@ -509,6 +524,9 @@ protected:
     {
         gFeedOperation = nullptr;
         gFeedQueuedAtProbe.clear();
+        gFeedFillsTheQueue = false;
+        delete gFeedFailingHeap;
+        gFeedFailingHeap = nullptr;
         SceneLoadTest::TearDown();
     }
     std::vector<std::pair<std::string, std::string>> ExtraLevels() const override
@@ -555,6 +573,30 @@ TEST_F(LoadSceneFeedTest, TheLevelsTexturesMeshesAndMaterialsWakeInTheTimeSlices
     }
     EXPECT_GT(IndexOfLogged("awake plain 3"), sceneAwake) << "an asset of no such kind wakes with the scene";
     EXPECT_GT(IndexOfLogged("awake Planet 3"), sceneAwake);
+    operation->Release();
+}
+TEST_F(LoadSceneFeedTest, AMaterialTheFullQueueRefusesAfterTheReadStillWakesBeforeTheScene)
+{
+    RuntimeScene* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad(5, kLoadSceneAdditive, &scene);
+    ASSERT_NE(operation, nullptr);
+    gFeedOperation = operation;
+    gFeedFillsTheQueue = true;
+    {
+        ScopedLogCapture log;
+        ASSERT_TRUE(StepUntilPerformed(*operation));
+        delete gFeedFailingHeap;
+        gFeedFailingHeap = nullptr;
+        ASSERT_GE(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message.rfind("The time-sliced awake queue of instance ids could not allocate a block", 0), 0u);
+    }
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const int32_t sceneAwake = IndexOfLogged("before " + std::to_string(kLoadSceneAdditive));
+    ASSERT_GE(sceneAwake, 0);
+    const int32_t material = IndexOfLogged("awake rocky 3");
+    EXPECT_GE(material, 0) << "the refused push loses no object";
+    EXPECT_LT(material, sceneAwake);
     operation->Release();
 }
 } // namespace

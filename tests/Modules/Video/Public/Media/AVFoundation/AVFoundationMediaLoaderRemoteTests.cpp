@@ -119,6 +119,22 @@ TEST_F(MediaLoaderRemoteTest, ARefusedOrFailedDownloadEndsInTheErrorReportWithNo
     }
     EXPECT_EQ(server.Requests().size(), 10u) << "each failing clip is tried five times, as a missing file is";
 }
+TEST_F(MediaLoaderRemoteTest, ADownloadPastTheRemoteClipSizeLimitEndsInTheErrorReportWithNoCopyLeft)
+{
+    LoopbackHTTPServer endless([](const std::string&) {
+        return LoopbackAnswer{"HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\n" + std::string(256 * 1024, 'x'), true};
+    });
+    SetRemoteClipSizeLimit(64 * 1024);
+    const std::string url = endless.Url("/endless.mp4");
+    ASSERT_TRUE(m_Loader->OpenWithURL(url.c_str(), MediaURLOrigin::kData));
+    const bool reported = FlushUntil([this] { return !m_Errors.empty(); });
+    SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(m_Errors[0], "Player failed to load \"" + url + "\"");
+    EXPECT_EQ(CopiesLeft(), 0u);
+    Reset();
+}
+
 TEST_F(MediaLoaderRemoteTest, ClosingWhileASilentServerHoldsTheDownloadAbortsIt)
 {
     LoopbackHTTPServer silent([](const std::string&) { return LoopbackAnswer{"", true}; });

@@ -1,0 +1,196 @@
+// Audio clips fetched by URL: a WAV file served on loopback becomes a clip
+// that an audio source plays sample for sample as libsndfile decodes the
+// file, and a download past the remote clip size limit, or one whose type
+// cannot be told, makes no clip and says why.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Classes/QuarnWebRequestDelegate.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/QuarnWebRequest/Public/DownloadHandlerAudioClip.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/LoopbackHTTPServer.h"
+
+namespace
+{
+class DownloadHandlerAudioClipTest : public AudioClipFolderTest
+{
+protected:
+    DownloadHandlerAudioClipTest() : AudioClipFolderTest("quarn-web-audio") {}
+    void SetUp() override
+    {
+        AudioClipFolderTest::SetUp();
+        m_Wav = m_Folder / "mix.wav";
+        SetKitAutomaticOutput(false, m_Wav.c_str());
+        Manager().ReinitializeAudioSystem();
+        ResetModuleFlagsForTests();
+        AudioModuleStartup();
+        QuarnWebRequestManager& manager = GetQuarnWebRequestManager();
+        m_ManagerWasInitialized = manager.IsInitialized();
+        manager.Initialize();
+        InstallWebRequestShellFunctions();
+    }
+    void TearDown() override
+    {
+        SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
+        SetWebRequestShellFunctions(nullptr);
+        if (!m_ManagerWasInitialized)
+            GetQuarnWebRequestManager().Shutdown();
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        AudioModuleShutdown();
+        ResetPlayerLoopSystemsForTests();
+        AudioClipFolderTest::TearDown();
+    }
+    // The request's handler once the request is done (its main-thread
+    // completion run); the request is let go.
+    DownloadHandlerAudioClip* Download(const std::string& url)
+    {
+        DownloadHandlerAudioClip* handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0);
+        QuarnWebRequest* request = QuarnWebRequest::Create();
+        EXPECT_EQ(request->SetUrl(url.c_str()), kWebErrorOK);
+        EXPECT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
+        EXPECT_EQ(request->Begin(), kWebErrorOK);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(request->IsDone() && request->GetRefCount() == 1) && std::chrono::steady_clock::now() < deadline)
+        {
+            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_TRUE(request->IsDone());
+        m_State = request->GetState();
+        const char* text = GetWebErrorString(request->GetError());
+        m_Error = text ? text : "";
+        request->Release();
+        return handler;
+    }
+    // The mix of the blocks (stereo floats), read back from the WAV sink.
+    std::vector<float> Mix(int32_t blocks)
+    {
+        for (int32_t i = 0; i < blocks; ++i)
+        {
+            ShellClockAdvance(Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
+            Manager().Update();
+        }
+        return ReadWavSinkMix(Manager(), m_Wav, blocks);
+    }
+    AudioSource* LiveSource(AudioClip* clip)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        AudioSource* source = NewRegisteredObject<AudioSource>();
+        source->SetPlayOnAwake(false);
+        source->SetAudioClip(clip->GetInstanceID());
+        gameObject->AddComponentInternal(source);
+        gameObject->Activate();
+        m_Objects.push_back(gameObject);
+        return source;
+    }
+    // A mono 16-bit WAV of the frames at the output's rate, and what libsndfile decodes of it.
+    std::string WavFile(int frames, std::vector<float>& decoded)
+    {
+        const std::filesystem::path path = m_Folder / "served.wav";
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(Manager().GetOutputSampleRate());
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+        std::vector<short> samples(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            samples[static_cast<size_t>(i)] = static_cast<short>(12000 - (i * 37) % 24000);
+        sf_writef_short(out, samples.data(), frames);
+        sf_close(out);
+        SF_INFO readInfo{};
+        SNDFILE* in = sf_open(path.c_str(), SFM_READ, &readInfo);
+        decoded.assign(static_cast<size_t>(readInfo.frames), 0.0f);
+        sf_readf_float(in, decoded.data(), readInfo.frames);
+        sf_close(in);
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    std::filesystem::path m_Wav;
+    bool m_ManagerWasInitialized = false;
+    std::vector<Object*> m_Objects;
+    QuarnWebRequestState m_State = kWebRequestCreated;
+    std::string m_Error;
+};
+} // namespace
+
+TEST_F(DownloadHandlerAudioClipTest, AClipFetchedByURLPlaysTheSamplesOfTheFilesDecode)
+{
+    std::vector<float> decoded;
+    const std::string wav = WavFile(2048, decoded);
+    LoopbackHTTPServer server([wav](const std::string&) {
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", wav, "Content-Type: audio/wav\r\n")};
+    });
+    DownloadHandlerAudioClip* handler = Download(server.Url("/sounds/served.wav"));
+    EXPECT_EQ(m_State, kWebRequestDone) << m_Error;
+    AudioClip* clip = handler->GetAudioClip();
+    ASSERT_NE(clip, nullptr);
+    m_Objects.push_back(clip);
+    AudioSource* source = LiveSource(clip);
+    source->SetSpatialBlend(0.0f);
+    source->Play(0.0);
+    const int32_t blocks = static_cast<int32_t>(2048 / Manager().GetDSPBufferLength()) + 4;
+    const std::vector<float> mix = Mix(blocks);
+    size_t start = 0;
+    while (start < mix.size() / 2 && mix[start * 2] == 0.0f)
+        ++start;
+    ASSERT_LT(start + decoded.size(), mix.size() / 2) << "the clip sounds within the mix";
+    for (size_t i = 0; i < decoded.size(); ++i)
+    {
+        ASSERT_EQ(mix[(start + i) * 2], decoded[i]) << "left, frame " << i;
+        ASSERT_EQ(mix[(start + i) * 2 + 1], decoded[i]) << "right, frame " << i;
+    }
+    EXPECT_EQ(mix[(start + decoded.size()) * 2], 0.0f) << "and ends with the file";
+    handler->Release();
+}
+
+TEST_F(DownloadHandlerAudioClipTest, ADownloadPastTheSizeLimitOrOfNoKnownTypeMakesNoClipAndSaysWhy)
+{
+    SetRemoteClipSizeLimit(1000);
+    LoopbackHTTPServer server([](const std::string& request) {
+        if (request.rfind("GET /endless.wav", 0) == 0)
+            return LoopbackAnswer{"HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\n\r\n" + std::string(4096, 'x'), true};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", std::string(100, 'x'))};
+    });
+    {
+        ScopedLogCapture log;
+        DownloadHandlerAudioClip* endless = Download(server.Url("/endless.wav"));
+        EXPECT_EQ(m_State, kWebRequestNetworkError);
+        EXPECT_EQ(m_Error, "Unable to write data");
+        EXPECT_EQ(endless->GetAudioClip(), nullptr);
+        EXPECT_LE(endless->GetDataSize(), 1000u);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, "The audio clip download of \"" + server.Url("/endless.wav") +
+                                            "\" is larger than the limit of 1000 bytes and was stopped");
+        endless->Release();
+    }
+    {
+        ScopedLogCapture log;
+        DownloadHandlerAudioClip* untyped = Download(server.Url("/sound"));
+        EXPECT_EQ(m_State, kWebRequestDone);
+        EXPECT_EQ(untyped->GetAudioClip(), nullptr);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, "Unable to determine the audio type from the URL (" + server.Url("/sound") + "). Please specify the type.");
+        untyped->Release();
+    }
+}
