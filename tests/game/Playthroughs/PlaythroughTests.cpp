@@ -233,7 +233,7 @@ TEST_F(PlaythroughTest, Level1LeftUnpoweredRunsThePlantFor600FramesWithoutAnErro
     EXPECT_EQ(last.meltdown, 0);
 }
 
-TEST_F(PlaythroughTest, Level2UnlockedInTheProgressPanelMeltsDownAfterItsStageAndNeverSucceeds)
+TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageOnceTheProgressPanelUnlockedTheLevelAndTheLevelNeverSucceeds)
 {
     // A first start: the script unlocks the levels as a player does.
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level2-meltdown.txt")), FreshDataHome());
