@@ -403,3 +403,22 @@ TEST_F(PlaythroughTest, PlanetTouchTakesTapsPinchesAndALineFor300FramesWithoutEr
     ExpectEveryControlReached(run);
 }
 } // namespace
+
+namespace LockedTileClicks
+{
+// On a first start level 8's tile lies under its lock: a click there, like
+// a tap, does not start the level, and prints why; level 1's tile starts.
+TEST_F(PlaythroughTest, Level8ShopTileStaysLockedToAClickOnAFirstStartWhileLevelOnesStarts)
+{
+    const std::string script = WriteScript("locked.txt", "4 click Canvas/LanguagePanel/English\n6 click Canvas/StartShownPanel/Level8\n"
+                                                         "8 click Canvas/StartShownPanel/Level1\n");
+    const PlaythroughRun run = Play({"--seed", "1", "--frames", "20", "--input", script}, FreshDataHome());
+    ExpectCleanRun(run);
+    EXPECT_NE(run.child.output.find("line 2: click Canvas/StartShownPanel/Level8: a tap where the Button is drawn does not reach it\n"),
+              std::string::npos)
+        << run.child.output;
+    EXPECT_EQ(run.child.output.find("Level 8 started"), std::string::npos) << run.child.output;
+    EXPECT_NE(run.child.output.find("Level 1 started"), std::string::npos) << run.child.output;
+    EXPECT_EQ(run.storedLevel, 1);
+}
+} // namespace LockedTileClicks
