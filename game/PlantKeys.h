@@ -27,9 +27,12 @@ inline constexpr UpgradeOffer kUpgradeOffers[kUpgradeCount] = {
 inline constexpr float kFuelCost = 300.0f;
 inline constexpr float kCoolingRepairCost = 250.0f;
 
-// Written by upgrade 7 (its text object) and upgrade 8 (both of its).
-inline constexpr const char kUpgrade7Text[] = "Turbine installed: income x2.5, output limit 700";
-inline constexpr const char kUpgrade8Text[] = "Reinforced core: heat limit 2500, pressure limit 150";
+// The localization keys of the texts upgrade 7 writes (its text object) and
+// upgrade 8 writes (its first and second: the heat and the pressure limit),
+// shown in the player's language.
+inline constexpr const char kUpgrade7TextKey[] = "PlantUpgrade7Done";
+inline constexpr const char kUpgrade8TextAKey[] = "PlantUpgrade8DoneHeat";
+inline constexpr const char kUpgrade8TextBKey[] = "PlantUpgrade8DonePressure";
 
 // The trigger an incident of the first kind fires on its animator.
 inline constexpr const char kIncidentTrigger[] = "Incident";

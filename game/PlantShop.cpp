@@ -5,6 +5,7 @@
 #include "game/NumberText.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
+#include "managed/Localization/LocalizationService.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
@@ -38,9 +39,10 @@ bool KeyEquals(KavexString* text, const char* key)
     return true;
 }
 
-void ShowText(GameObject* textObject, const char* text)
+// The text of the key in the player's language.
+void ShowLocalizedText(GameObject* textObject, const char* key)
 {
-    ComponentOf<QuarnEngine::UI::Text>(textObject)->set_text(KavexStringNew(text));
+    ComponentOf<QuarnEngine::UI::Text>(textObject)->set_text(QuarnLocalization::LocalizationService::get_Instance()->GetTextValue(KavexStringNew(key)));
 }
 
 void PoseLever(GameObject* lever, Vector3 euler, Vector3 position)
@@ -106,15 +108,15 @@ void GameController::BuyUpgrade()
             incomeMultiplier = 2.5f;
             coolingLampMaterial->set_color(kLampBlue);
             outputCapacity = 700.0f;
-            ShowText(upgrade7Text, kUpgrade7Text);
+            ShowLocalizedText(upgrade7Text, kUpgrade7TextKey);
             break;
         case 8:
             SetShown(upgrade8Offer, false);
             reinforcedCore = KavexBoolean::From(true);
             heatCapacity = 2500.0f;
             pressureCapacity = 150.0f;
-            ShowText(upgrade8TextA, kUpgrade8Text);
-            ShowText(upgrade8TextB, kUpgrade8Text);
+            ShowLocalizedText(upgrade8TextA, kUpgrade8TextAKey);
+            ShowLocalizedText(upgrade8TextB, kUpgrade8TextBKey);
             break;
         default:
             SetShown(upgrade9ObjectA, true);

@@ -87,7 +87,7 @@ TEST_F(PlantLevelsPlayerTest, EachStoredLevelActivatesItsHolderWithItsStartMoney
     };
     // Levels that give no start money or flags leave the controller's own (0, off).
     const LevelStart starts[] = {
-        {1, "money 0 incidents 0 0 holders 1", "Start the reactor and follow the guide"},
+        {1, "money 0 incidents 0 0 holders 1", "Goal: overload the reactor once. The first overload completes the tutorial."},
         {2, "money 0 incidents 0 0 holders 2", "Raise the output with the power slider"},
         {3, "money 0 incidents 0 0 holders 3", "Keep the pressure below the limit"},
         {4, "money 0 incidents 0 0 holders 4", "Keep the core cool"},

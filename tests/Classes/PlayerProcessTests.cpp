@@ -170,7 +170,7 @@ TEST_F(PlayerProcessTest, HeadlessRunsInARowPlayTheSameGameUnlessALibraryFolderI
     EXPECT_TRUE(fs::is_directory(library + "/Preferences")) << library;
     const PlayerRun resuming = RunWithTemporaryFolder(kept);
     EXPECT_EQ(resuming.status, 0) << resuming.output;
-    EXPECT_NE(resuming.output.find("line 8: click Canvas/LanguagePanel/English: no active object there"), std::string::npos)
+    EXPECT_NE(resuming.output.find("line 6: click Canvas/LanguagePanel/English: no active object there"), std::string::npos)
         << resuming.output;
 }
 

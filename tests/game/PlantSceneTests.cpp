@@ -261,11 +261,12 @@ TEST_F(PlantScene, TheShopChargesAndAppliesEachUpgrade)
     EXPECT_TRUE(IsShown(c.upgrade6ObjectA) && IsShown(c.upgrade6ObjectB));
     EXPECT_EQ(c.incomeMultiplier, 2.5f);
     EXPECT_EQ(c.outputCapacity, 700.0f);
-    EXPECT_EQ(TextOf(c.upgrade7Text), Game::kUpgrade7Text);
+    EXPECT_EQ(TextOf(c.upgrade7Text), Game::kUpgrade7TextKey) << "the key itself, without a loaded language";
     EXPECT_TRUE(static_cast<bool>(c.reinforcedCore));
     EXPECT_EQ(c.heatCapacity, 2500.0f);
     EXPECT_EQ(c.pressureCapacity, 150.0f);
-    EXPECT_EQ(TextOf(c.upgrade8TextB), Game::kUpgrade8Text);
+    EXPECT_EQ(TextOf(c.upgrade8TextA), Game::kUpgrade8TextAKey);
+    EXPECT_EQ(TextOf(c.upgrade8TextB), Game::kUpgrade8TextBKey);
     EXPECT_TRUE(IsShown(c.upgrade9ObjectA) && IsShown(c.upgrade9ObjectB));
     for (QuarnEngine::GameObject* offer : {c.upgrade2Offer, c.upgrade3Offer, c.upgrade4Offer, c.upgrade5Offer, c.upgrade6Offer,
                                            c.upgrade7Offer, c.upgrade8Offer, c.upgrade9Offer})

@@ -6,6 +6,7 @@
 #include <sstream>
 #include "Platform/Localization/LocalizationTables.h"
 #include "game/LocalizedMenuKeys.h"
+#include "game/PlantKeys.h"
 
 namespace
 {
@@ -220,6 +221,9 @@ BundleTextRequirements GameMenuTextRequirements()
     texts.keys.assign(std::begin(Game::kMainMenuKeys), std::end(Game::kMainMenuKeys));
     texts.keys.insert(texts.keys.end(), std::begin(Game::kPanelKeys), std::end(Game::kPanelKeys));
     texts.keys.push_back(Game::kTextWatcherDefaultKey);
+    // The texts the plant's upgrades write in the player's language.
+    for (const char* key : {Game::kUpgrade7TextKey, Game::kUpgrade8TextAKey, Game::kUpgrade8TextBKey})
+        texts.keys.push_back(key);
     return texts;
 }
 

@@ -35,6 +35,8 @@ bool Report(const ShellScriptEvent& event, const char* path, ShellControlResult 
         return true;
     if (result == ShellControlResult::kNotInteractable)
         std::printf("line %d: %s %s: the %s is not interactable\n", event.line, event.verb, path, control);
+    else if (result == ShellControlResult::kNotReached)
+        std::printf("line %d: %s %s: a tap where the %s is drawn does not reach it\n", event.line, event.verb, path, control);
     else
         std::printf("line %d: %s %s: no active object there with a %s\n", event.line, event.verb, path, control);
     std::fflush(stdout);

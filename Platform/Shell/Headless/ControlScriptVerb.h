@@ -1,8 +1,9 @@
 #pragma once
 // The event script's control verbs, which drive the game's UI controls
-// through their script API (no raycast, no touch):
+// through their script API in the event's own frame (no touch):
 //     click PATH     the active object at PATH: its Button's click, when the
-//                    button is enabled and interactable
+//                    button is enabled and interactable and a tap where it is
+//                    drawn would click it (nothing over it takes the tap)
 //     slide PATH V   the active object at PATH: its Slider's value to V,
 //                    clamped to the slider's range
 // PATH is a name path as the scripts' object search takes it ("Canvas/Play").
@@ -23,6 +24,7 @@ enum class ShellControlResult
     kDone,
     kNotFound,        // no active object at the path, or none with the control
     kNotInteractable, // the button is disabled or not interactable
+    kNotReached,      // a tap where the button is drawn clicks something else, or nothing
 };
 
 struct ShellScriptControlHandlers

@@ -51,8 +51,9 @@ TEST_F(PlaythroughTest, CoolingLampIsOrangeWhileCoolingWorksNearBlackAfterTheBre
     std::vector<std::string> arguments = {"--seed", "1", "--input", Script("level12-lamp.txt")};
     for (const Shot& shot : shots)
         arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(shot.frame), m_Root + "/lamp" + std::to_string(shot.frame) + ".png"});
-    const PlaythroughRun run = Play(arguments, FreshDataHome(12));
+    const PlaythroughRun run = Play(arguments, FreshDataHome());
     ExpectCleanRun(run);
+    ExpectEveryControlReached(run);
     const PlaythroughFrame* beforeUpgrade = run.At(1099);
     ASSERT_NE(beforeUpgrade, nullptr) << run.child.output;
     for (const Shot& shot : shots)

@@ -198,3 +198,37 @@ TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheLanguageChoiceAloneFir
     EXPECT_FALSE(panel->active) << "the language was chosen";
 }
 } // namespace
+
+namespace MenuSettingsPixels
+{
+// The settings panel in each language: the overlap probe checks its texts in
+// the picture's frame, and the version's word and number are laid out apart,
+// each showing its letters.
+TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheSettingsPanelInEveryLanguageShowTheVersionWordAndNumberApart)
+{
+    for (const char* language : {"English", "Deutsch", "Francais", "Espanol"})
+    {
+        SCOPED_TRACE(language);
+        const std::string script = "4 click Canvas/LanguagePanel/" + std::string(language) + "\n5 click Canvas/StartShownPanel/MainBar/SettingsButton\n";
+        const std::string file = m_Root + "/settings-" + language + ".png";
+        const PlaythroughRun run = Play({"--seed", "1", "--frames", std::to_string(kPictureFrame + 1), "--input",
+                                         WriteScript((std::string(language) + ".txt").c_str(), script), "--screenshot-at",
+                                         std::to_string(kPictureFrame), file},
+                                        FreshDataHome());
+        ExpectCleanRun(run);
+        ExpectEveryControlReached(run);
+        EXPECT_NE(std::find(run.textChecks.begin(), run.textChecks.end(), kPictureFrame), run.textChecks.end()) << "the probe checked the picture's frame";
+        const std::vector<ControlRect> controls = ControlsPrintedBy(run.child.output, kMenuControls, "control-at-quit");
+        const ControlRect* word = FindControl(controls, "Canvas/SettingsPanel/Text73Version");
+        const ControlRect* number = FindControl(controls, "Canvas/SettingsPanel/VersionNumber");
+        ASSERT_TRUE(word && number && word->active && number->active);
+        EXPECT_LT(word->x1, number->x0) << "the word ends before the number begins";
+        PNGPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadPNGForTests(file, picture, error)) << error;
+        EXPECT_GE(ExpectLabelsShowLetters(controls, picture, "settings"), 4) << "the panel's buttons";
+        for (const ControlRect* text : {word, number})
+            EXPECT_GE(CountPixels(picture, Inside(*text), IsLetter), 20) << text->path;
+    }
+}
+} // namespace MenuSettingsPixels

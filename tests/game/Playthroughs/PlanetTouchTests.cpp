@@ -2,13 +2,16 @@
 // through the planet-touch run: its first taps land on the rock's and then
 // the crystal's box as the scene's camera sees them, and the selector (a 3D
 // physics ray from the camera through each tap) selects the rock, then the
-// crystal in its place; the later tap on open sky selects nothing.
+// crystal in its place; the later tap on open sky selects nothing. The run's
+// pictures show the rock and the crystal, the selected one marked green,
+// and the line the drag draws.
 #include <gtest/gtest.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/Support/PNGReader.h"
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 #include "tests/game/Playthroughs/SceneContentSupport.h"
 
@@ -108,7 +111,7 @@ protected:
 };
 
 // Named to run with the planet-touch playthrough.
-TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtTheirTapsAndNothingOnTheSky)
+TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtTheirTapsAndNothingOnTheSkyAndDrawsThemTheSelectionAndTheFingerLine)
 {
     JsonValue scene;
     std::string error;
@@ -122,8 +125,38 @@ TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtThei
     EXPECT_TRUE(crystal.Holds(taps[1])) << taps[1].x << " " << taps[1].y << " not in " << crystal.left << ".." << crystal.right;
     EXPECT_FALSE(rock.Holds(taps[2]) || crystal.Holds(taps[2]));
 
-    const PlaythroughRun run = Play({"--seed", "1", "--input", Script("planet-touch.txt")}, FreshDataHome());
+    // Pictures: before the first tap, after each selecting tap, and while the
+    // drag that draws the finger line is held (its line, lifted at 140).
+    const int shots[] = {taps[0].frame - 1, taps[0].frame + 2, taps[1].frame + 2, 135};
+    std::vector<std::string> arguments = {"--seed", "1", "--input", Script("planet-touch.txt")};
+    for (const int shot : shots)
+        arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(shot), m_Root + "/touch" + std::to_string(shot) + ".png"});
+    const PlaythroughRun run = Play(arguments, FreshDataHome());
     ExpectCleanRun(run);
+    PNGPicture pictures[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(ReadPNGForTests(m_Root + "/touch" + std::to_string(shots[i]) + ".png", pictures[i], error)) << error;
+    // The rock and the crystal are drawn in their colours at their boxes'
+    // centres, the selected one in the selection's green; the finger line in
+    // its yellow halfway between where the drag began and where it is.
+    const uint8_t rockColour[3] = {140, 115, 89}, crystalColour[3] = {89, 204, 242}, selected[3] = {51, 242, 77}, line[3] = {255, 217, 51};
+    auto shows = [&pictures](int shot, double x, double y, const uint8_t* colour) {
+        const uint8_t* pixel = pictures[shot].Pixel(uint32_t(x), uint32_t(y));
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(pixel[c]) - int(colour[c])) > 3)
+                return false;
+        return true;
+    };
+    const double rockX = 0.5 * (rock.left + rock.right), rockY = 0.5 * (rock.top + rock.bottom);
+    const double crystalX = 0.5 * (crystal.left + crystal.right), crystalY = 0.5 * (crystal.top + crystal.bottom);
+    EXPECT_TRUE(shows(0, rockX, rockY, rockColour)) << "the rock before any tap";
+    EXPECT_TRUE(shows(0, crystalX, crystalY, crystalColour)) << "the crystal before any tap";
+    EXPECT_TRUE(shows(1, rockX, rockY, selected)) << "the rock selected";
+    EXPECT_TRUE(shows(1, crystalX, crystalY, crystalColour));
+    EXPECT_TRUE(shows(2, rockX, rockY, rockColour)) << "the rock deselected";
+    EXPECT_TRUE(shows(2, crystalX, crystalY, selected)) << "the crystal selected";
+    EXPECT_TRUE(shows(3, (300.0 + 400.0), (300.0 + 220.0), line)) << "the finger line (the script's points are half pixels)";
+    EXPECT_FALSE(shows(0, 700.0, 520.0, line)) << "no line before the drag";
     const std::map<int, std::string> selections = SelectionsOf(run);
     ASSERT_FALSE(selections.empty()) << run.child.output;
     // What was selected in a frame; the selector acts on a tap when its touch

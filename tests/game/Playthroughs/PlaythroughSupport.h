@@ -291,6 +291,16 @@ protected:
         }
     }
 
+    // A shipped playthrough reaches every control it names: no line about a
+    // control it could not find, reach or use.
+    static void ExpectEveryControlReached(const PlaythroughRun& run)
+    {
+        std::istringstream lines(run.child.output);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(line.compare(0, 5, "line ") == 0 && (line.find(": click ") != std::string::npos || line.find(": slide ") != std::string::npos))
+                << line;
+    }
+
     std::string m_Player;
     std::string m_Source;
     std::string m_Root;

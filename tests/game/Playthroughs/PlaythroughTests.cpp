@@ -194,6 +194,7 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
     ExpectCleanRun(run);
+    ExpectEveryControlReached(run);
     ASSERT_FALSE(run.frames.empty()) << run.child.output;
     // scripts/play's run prints what was played, nothing of the engine's start or the lifecycle.
     EXPECT_EQ(LinesNotOfThePlay(run.child.output), std::vector<std::string>{}) << run.child.output;
@@ -256,10 +257,12 @@ TEST_F(PlaythroughTest, Level1LeftUnpoweredRunsThePlantFor600FramesWithoutAnErro
     EXPECT_EQ(last.meltdown, 0);
 }
 
-TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageAndTheLevelNeverSucceeds)
+TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageOnceTheProgressPanelUnlockedTheLevelAndTheLevelNeverSucceeds)
 {
-    const PlaythroughRun run = Play(PlaythroughArguments(Script("level2-meltdown.txt")), FreshDataHome(2));
+    // A first start: the script unlocks the levels as a player does.
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("level2-meltdown.txt")), FreshDataHome());
     ExpectCleanRun(run);
+    ExpectEveryControlReached(run);
     ASSERT_FALSE(run.frames.empty()) << run.child.output;
     const PlaythroughFrame* stage = run.First([](const PlaythroughFrame& f) { return f.stage != 0; });
     ASSERT_NE(stage, nullptr) << "the stage never fired";
@@ -271,23 +274,24 @@ TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageAndTheLevelNeverSucceeds)
     {
         EXPECT_EQ(frame.success, 0) << "frame " << frame.frame;
         EXPECT_EQ(frame.level, 2) << "frame " << frame.frame;
-        EXPECT_EQ(frame.highest, 2) << "frame " << frame.frame;
+        EXPECT_EQ(frame.highest, 12) << "frame " << frame.frame << ": the progress panel's unlock";
     }
     EXPECT_EQ(run.storedLevel, 2);
-    EXPECT_EQ(run.storedHighest, 2);
+    EXPECT_EQ(run.storedHighest, 12);
 }
 
 TEST_F(PlaythroughTest, Level8ShopBuysAnAffordableOfferOnceAndHidesBuyForOneItCannotPay)
 {
-    const PlaythroughRun run = Play(PlaythroughArguments(Script("level8-shop.txt")), FreshDataHome(8));
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("level8-shop.txt")), FreshDataHome());
     ExpectCleanRun(run);
+    ExpectEveryControlReached(run);
     struct ShopStep
     {
         int frame;
         float money;
         int buy;
     };
-    // Buy hidden before any offer, then the frames of the script's clicks: offer 1, Buy, Buy again, offers 9, 7, 9, Buy.
+    // Buy hidden before any offer, then the frames of the script's clicks: offer 1, Buy, offers 9, 7, 9, Buy.
     const ShopStep steps[] = {{19, 1200.0f, 0}, {20, 1200.0f, 1}, {21, 900.0f, 0}, {22, 900.0f, 0}, {23, 900.0f, 1},
                               {24, 900.0f, 0},  {25, 900.0f, 1}, {26, 750.0f, 0}, {39, 750.0f, 0}};
     for (const ShopStep& step : steps)
@@ -298,11 +302,6 @@ TEST_F(PlaythroughTest, Level8ShopBuysAnAffordableOfferOnceAndHidesBuyForOneItCa
         EXPECT_EQ(frame->buy, step.buy) << "frame " << step.frame;
         EXPECT_EQ(frame->scale, 0.0f) << "frame " << step.frame << ": the intro keeps the game paused";
     }
-    // The second press of Buy reaches no button: one line, nothing else changes.
-    const std::string line = "line 9: click Canvas/BuyButton: no active object there with a Button\n";
-    const size_t at = run.child.output.find(line);
-    EXPECT_NE(at, std::string::npos) << run.child.output;
-    EXPECT_EQ(run.child.output.find(line, at + 1), std::string::npos);
     EXPECT_EQ(run.storedLevel, 8);
 }
 
@@ -310,6 +309,7 @@ TEST_F(PlaythroughTest, PlatformPauseStopsThePlantWhileInactiveAndTheLevelGoesOn
 {
     const PlaythroughRun paused = Play(PlaythroughArguments(Script("level1-pause.txt")), FreshDataHome());
     ExpectCleanRun(paused);
+    ExpectEveryControlReached(paused);
     ASSERT_GE(paused.pauses.size(), 2u) << paused.child.output;
     EXPECT_EQ(paused.pauses[0], "pause 200 true");
     EXPECT_EQ(paused.pauses[1], "pause 260 false");
@@ -414,6 +414,7 @@ TEST_F(PlaythroughTest, PlanetOrbitTurnsTheCameraAroundThePlanetFor300FramesWith
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-orbit.txt")), FreshDataHome());
     ExpectCleanRun(run);
+    ExpectEveryControlReached(run);
     EXPECT_NE(run.child.output.find("Scene Planet loaded\n"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
     // The scene gives the planet its camera and its sun: neither is missing at its build.
     EXPECT_EQ(run.child.output.find("Planet 'Planet' has no"), std::string::npos) << run.child.output;
@@ -423,6 +424,7 @@ TEST_F(PlaythroughTest, PlanetTouchTakesTapsPinchesAndALineFor300FramesWithoutEr
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-touch.txt")), FreshDataHome());
     ExpectCleanRun(run);
+    ExpectEveryControlReached(run);
 }
 
 TEST_F(PlaythroughTest, QuitInTheMainMenuEndsTheRunAfterItsFrameWithExitCodeZeroAndNoLaterLifecycleStep)
@@ -439,3 +441,22 @@ TEST_F(PlaythroughTest, QuitInTheMainMenuEndsTheRunAfterItsFrameWithExitCodeZero
     EXPECT_EQ(run.child.output.find("-> applicationWillTerminate()"), std::string::npos) << run.child.output;
 }
 } // namespace
+
+namespace LockedTileClicks
+{
+// On a first start level 8's tile lies under its lock: a click there, like
+// a tap, does not start the level, and prints why; level 1's tile starts.
+TEST_F(PlaythroughTest, Level8ShopTileStaysLockedToAClickOnAFirstStartWhileLevelOnesStarts)
+{
+    const std::string script = WriteScript("locked.txt", "4 click Canvas/LanguagePanel/English\n6 click Canvas/StartShownPanel/Level8\n"
+                                                         "8 click Canvas/StartShownPanel/Level1\n");
+    const PlaythroughRun run = Play({"--seed", "1", "--frames", "20", "--input", script}, FreshDataHome());
+    ExpectCleanRun(run);
+    EXPECT_NE(run.child.output.find("line 2: click Canvas/StartShownPanel/Level8: a tap where the Button is drawn does not reach it\n"),
+              std::string::npos)
+        << run.child.output;
+    EXPECT_EQ(run.child.output.find("Level 8 started"), std::string::npos) << run.child.output;
+    EXPECT_NE(run.child.output.find("Level 1 started"), std::string::npos) << run.child.output;
+    EXPECT_EQ(run.storedLevel, 1);
+}
+} // namespace LockedTileClicks

@@ -165,9 +165,9 @@ TEST_F(ContentBuilderTest, TheGamesBundleFilesHoldEveryMenuAndSceneKeyInEveryLan
     ContentSources sources;
     ASSERT_TRUE(ReadContentSources(content, sources, m_Error)) << m_Error.ToString();
     const std::vector<std::string> sceneKeys = CollectLocalizedTextKeys(sources);
-    // The plant's panels, controls, gauges and signs, the second scene's quit
-    // button and the menu's labels beside its eighty texts.
-    EXPECT_EQ(sceneKeys.size(), 112u);
+    // The plant's panels, controls, gauges, signs and incident message, the
+    // second scene's quit button and the menu's labels beside its eighty texts.
+    EXPECT_EQ(sceneKeys.size(), 115u);
     texts.keys.insert(texts.keys.end(), sceneKeys.begin(), sceneKeys.end());
     const std::set<std::string> everyKey(texts.keys.begin(), texts.keys.end());
     std::vector<BundleFile> files;
