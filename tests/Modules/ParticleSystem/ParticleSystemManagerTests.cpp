@@ -500,6 +500,30 @@ TEST_F(ParticleSystemManagerTest, AFixedRunSeedGivesTheSameAutomaticSeeds)
     *global = saved;
 }
 
+// The player gives its seed before the particle module makes its manager.
+TEST_F(ParticleSystemManagerTest, AManagerMadeAfterTheRunSeedDrawsItsAutomaticSeedsFromIt)
+{
+    Rand* global = GetGlobalRandomState();
+    if (!global)
+        GTEST_SKIP() << "no process-wide generator in this run";
+    const Rand saved = *global;
+    *global = Rand{7, 8, 9, 10};
+    SeedParticleSystemsFromGlobalRandom();
+    *global = saved;
+    std::vector<uint32_t> drawn;
+    for (int made = 0; made < 2; ++made)
+    {
+        DestroyParticleSystemManager();
+        CreateParticleSystemManager();
+        drawn.push_back(Manager().NextRandomSeed());
+    }
+    Manager().SetTimeSource(&clock);
+    Manager().SetScheduler(&scheduler);
+    Rand expected{7, 8, 9, 10};
+    const uint32_t first = expected.Get();
+    EXPECT_EQ(drawn, (std::vector<uint32_t>{first, first}));
+}
+
 TEST_F(ParticleSystemManagerTest, OldSpeedFieldReadsAsSimulationSpeed)
 {
     const TransferNameConversions::NameSet* oldNames =
