@@ -46,6 +46,18 @@ struct StoredCurve
     }
 };
 
+TEST(MinMaxCurve, ANewCurveIsTheConstantOneWithoutCurves)
+{
+    MinMaxCurve fresh;
+    EXPECT_EQ(fresh.GetState(), kMinMaxCurveScalar);
+    EXPECT_EQ(fresh.GetScalar(), 1.0f);
+    EXPECT_EQ(fresh.GetMinScalar(), 1.0f);
+    EXPECT_FALSE(fresh.IsOptimized());
+    EXPECT_FALSE(fresh.HasMaxCurve());
+    EXPECT_FALSE(fresh.HasMinCurve());
+    EXPECT_EQ(fresh.Evaluate(0.5f, 0.25f), 1.0f);
+}
+
 TEST(MinMaxCurve, ResetMakesCurvesOnlyForTheCurveModes)
 {
     MinMaxCurve constant;
@@ -126,8 +138,11 @@ TEST(MinMaxCurve, IntegralRangesOfConstantsAndCurves)
     } cases[] = {
         {kMinMaxCurveScalar, -3.0f, -3.0f, -3.0f, 0.0f, -1.5f, 0.0f},
         {kMinMaxCurveScalar, 4.0f, 4.0f, 0.0f, 4.0f, 0.0f, 2.0f},
-        {kMinMaxCurveTwoScalars, 2.0f, 4.0f, 2.0f, 4.0f, 1.0f, 2.0f},
-        {kMinMaxCurveTwoScalars, 4.0f, 2.0f, 2.0f, 4.0f, 1.0f, 2.0f},
+        // Two constants of one sign: the integral starts at 0 all the same.
+        {kMinMaxCurveTwoScalars, 2.0f, 4.0f, 0.0f, 4.0f, 0.0f, 2.0f},
+        {kMinMaxCurveTwoScalars, 4.0f, 2.0f, 0.0f, 4.0f, 0.0f, 2.0f},
+        {kMinMaxCurveTwoScalars, -4.0f, -2.0f, -4.0f, 0.0f, -2.0f, 0.0f},
+        {kMinMaxCurveTwoScalars, -2.0f, 4.0f, -2.0f, 4.0f, -1.0f, 2.0f},
     };
     for (const Case& c : cases)
     {
