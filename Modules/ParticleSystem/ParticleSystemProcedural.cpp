@@ -87,8 +87,10 @@ void RecordEmissionBatch(ParticleStepContext& context, uint64_t c, uint64_t n, f
     const uint32_t spaced = uint32_t(std::min(continuous, allowed - pulses));
     const EmissionTiming& timing = state.emissionState.timing;
     const float spacing = timing.fractionStep * dt;
+    // A pulse's particles are born at the end of the step that counts them,
+    // as a stepped system emits them: none of the step is theirs.
     if (pulses > 0)
-        state.emissionBatches.push_back(ParticleEmissionBatch{emitTime, dt, timing.fractionOffset, spacing, pulses, 0});
+        state.emissionBatches.push_back(ParticleEmissionBatch{emitTime, 0.0f, timing.fractionOffset, spacing, pulses, 0});
     if (spaced > 0)
         state.emissionBatches.push_back(ParticleEmissionBatch{emitTime, 0.0f, timing.fractionOffset, spacing, spaced, spaced});
 }
