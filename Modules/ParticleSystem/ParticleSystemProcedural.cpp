@@ -62,6 +62,11 @@ bool SupportsProcedural(const ParticleSystemReadOnlyState& settings, const Parti
          velocity.orbitalX.GetScalar() != 0.0f || velocity.orbitalY.GetScalar() != 0.0f || velocity.orbitalZ.GetScalar() != 0.0f ||
          velocity.radial.GetScalar() != 0.0f))
         return false;
+    // The closed form moves particles at their own speed: a speed modifier
+    // other than the constant 1 scales every step, which it cannot.
+    const MinMaxCurve& speedModifier = velocity.speedModifier;
+    if (velocity.GetEnabled() && (speedModifier.GetState() != kMinMaxCurveScalar || speedModifier.GetScalar() != 1.0f))
+        return false;
     return true;
 }
 

@@ -275,12 +275,27 @@ TEST(MinMaxCurve, StoredFormKeepsTwoCurveSlotsInEveryTransferKind)
     EXPECT_TRUE(tolerant.IsOptimized()) << "rebuilt after reading";
 
     MinMaxCurve remapped;
-    remapped.Reset(kMinMaxCurveScalar, 1.0f);
-    remapped.SetState(kMinMaxCurveTwoCurves);
+    remapped.Reset(kMinMaxCurveTwoCurves, 1.0f);
     PPtrRemapTransfer remap(0);
     remap.TransferRoot(remapped, "curve");
     EXPECT_TRUE(remapped.HasMaxCurve());
     EXPECT_TRUE(remapped.HasMinCurve());
+    EXPECT_TRUE(remapped.IsOptimized());
+}
+
+// A change of mode alone rebuilds the optimized form, as every other writer does.
+TEST(MinMaxCurve, ANewModeRebuildsTheOptimizedFlag)
+{
+    MinMaxCurve curve;
+    curve.Reset(kMinMaxCurveScalar, 2.0f);
+    curve.SetState(kMinMaxCurveCurve);
+    EXPECT_TRUE(curve.IsOptimized()) << "the flat curve has a polynomial form";
+    EXPECT_NEAR(EvaluatePolynomial(curve.GetMaxCurve().polynomial, 0.5f), 2.0f, 1e-5f) << "scaled by the scalar";
+    curve.SetState(kMinMaxCurveTwoScalars);
+    EXPECT_FALSE(curve.IsOptimized());
+    curve.SetState(kMinMaxCurveTwoCurves);
+    EXPECT_TRUE(curve.IsOptimized());
+    EXPECT_TRUE(curve.HasMinCurve());
 }
 
 TEST(MinMaxCurve, VersionOneTwoConstantsComeFromTheCurvesFirstKeys)

@@ -77,6 +77,14 @@ TEST_F(ParticleProceduralTest, ALocalLoopingConeIsProceduralUntilItsSettingsSayO
         {"a looping arc", [](ParticleSystem& s) { s.GetModules().shape.arc.mode = kShapeModeLoop; }},
         {"trails per particle", [](ParticleSystem& s) { s.GetModules().trails.SetEnabled(true); }},
         {"a stop action", [](ParticleSystem& s) { s.GetReadOnlyState().stopAction = kParticleStopActionDisable; }},
+        {"a speed modifier over the lifetime", [](ParticleSystem& s) {
+             s.GetModules().velocity.SetEnabled(true);
+             s.GetModules().velocity.speedModifier.Reset(kMinMaxCurveCurve, 1.0f);
+         }},
+        {"a constant speed modifier of 2", [](ParticleSystem& s) {
+             s.GetModules().velocity.SetEnabled(true);
+             s.GetModules().velocity.speedModifier.Reset(kMinMaxCurveScalar, 2.0f);
+         }},
     };
     for (const Case& c : notProcedural)
     {
@@ -85,6 +93,9 @@ TEST_F(ParticleProceduralTest, ALocalLoopingConeIsProceduralUntilItsSettingsSayO
         c.change(*other);
         EXPECT_FALSE(SupportsProcedural(other->GetReadOnlyState(), other->GetModules()));
     }
+    ParticleSystem* unmodified = LoopingCone();
+    unmodified->GetModules().velocity.SetEnabled(true);
+    EXPECT_TRUE(SupportsProcedural(unmodified->GetReadOnlyState(), unmodified->GetModules())) << "the velocity module's own speed";
 }
 
 TEST_F(ParticleProceduralTest, AStepRecordsItsPulsesAndItsSpreadParticlesWithinTheLimit)
