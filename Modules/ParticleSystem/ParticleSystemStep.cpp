@@ -246,7 +246,13 @@ void RunParticlePreSimulationPass(ParticleStepContext& context, size_t from, siz
     if (fullStep && m.shape.GetEnabled())
         kernels.Run(Stage::ShapeLoopPositions, context, from, to, step, false);
     if (from >= to)
+    {
+        // The noise field scrolls whether particles are there or not, so
+        // those born later meet it where it has moved to.
+        if (fullStep && m.noise.GetEnabled())
+            kernels.Run(Stage::Noise, context, from, from, step, true);
         return;
+    }
     kernels.Run(Stage::Initial, context, from, to, step, false);
     const struct
     {
