@@ -202,7 +202,8 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
     case ParticleModuleStage::Trigger:
     case ParticleModuleStage::SubEmitters:
     {
-        const float steps[4] = {step, step, step, step};
+        const float even[4] = {step, step, step, step};
+        const float (&steps)[4] = context.laneSteps ? *context.laneSteps : even;
         if (stage == ParticleModuleStage::Collision)
             context.modules.collision.Update(context, from, to, steps);
         else if (stage == ParticleModuleStage::Trigger)
