@@ -640,7 +640,9 @@ void ParticleSystem::TryCullInvisible()
 {
     if (m_State->culled || GetEffectiveCullingMode() == kParticleCullingAlwaysSimulate)
         return;
-    if (ParticleRendererInScene(*this))
+    // A renderer out of the renderer scene (disabled, or its system finished
+    // and not drawn since) is seen by no camera either.
+    if (ParticleRendererOf(*this))
         Cull();
 }
 

@@ -448,6 +448,17 @@ TEST_F(ParticleSystemManagerTest, TheRendererHearsPlayStopAndTransformRefreshes)
     EXPECT_EQ(system->GetState().culled, 1);
     EXPECT_EQ(system->GetLiveIndex(), -1);
     EXPECT_TRUE(system->IsPlaying());
+
+    // So is one whose renderer has left the renderer scene.
+    system->Uncull();
+    ASSERT_EQ(system->GetState().culled, 0);
+    renderer->SetEnabled(false);
+    ASSERT_FALSE(renderer->IsInRendererScene());
+    system->Play(true);
+    Manager().BeginUpdateAll();
+    EndFrame();
+    EXPECT_EQ(system->GetState().culled, 1) << "no camera sees a renderer outside the scene";
+    EXPECT_EQ(system->GetLiveIndex(), -1);
 }
 
 int gParticleKindPasses = 0;
