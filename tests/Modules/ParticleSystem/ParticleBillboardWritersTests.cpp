@@ -507,6 +507,24 @@ TEST_F(BillboardWriterTest, CustomLayoutCopiesTheRecordWithPatchedSlotsTheSameOn
         }
 }
 
+// The renderer's default custom list holds the fixed layout's streams in its
+// order: it writes the fixed layout's bytes, flipped and on a sheet as well.
+TEST_F(BillboardWriterTest, ACustomListOfTheFixedStreamsWritesTheFixedLayout)
+{
+    Particles(6);
+    for (uint32_t i = 0; i < 6; ++i)
+        particles.rotation[2][i] = 0.3f * float(i);
+    settings.m_Flip = Vector3f(0.5f, 0.5f, 0.0f);
+    view.m_Flags = kGeometryFlagFlip | kGeometryFlagTextureSheet | 2u | (2u << kGeometryFlagTilesYShift) | (1u << kGeometryFlagUVChannelShift);
+    view.m_FrameCount = 4.0f;
+    const std::vector<float> frames = {0.0f, 0.3f, 0.6f, 0.9f, 0.1f, 0.5f};
+    UseList({kParticleVertexStreamPosition, kParticleVertexStreamNormal, kParticleVertexStreamColor, kParticleVertexStreamUV}, false);
+    const std::vector<uint8_t> fixed = WriteBytes(kWriteAlignedBillboardsNoPivot, frames);
+    UseList({kParticleVertexStreamPosition, kParticleVertexStreamNormal, kParticleVertexStreamColor, kParticleVertexStreamUV}, true);
+    ASSERT_EQ(settings.m_VertexStride, 36u);
+    EXPECT_TRUE(WriteBytes(kWriteAlignedBillboardsNoPivot, frames) == fixed);
+}
+
 // The custom layout's tangent: the quad's first edge as a unit vector (zero
 // for a quad without length), its w -1 on every corner, in every shape.
 TEST_F(BillboardWriterTest, CustomTangentsRunAlongTheQuadsFirstEdgeWithWMinusOne)
