@@ -120,7 +120,7 @@ void SetFlatCurveKeys(AnimationCurve& curve, float scalar)
 }
 
 MinMaxCurve::MinMaxCurve(MemLabelId label)
-    : m_Label(label), m_State(kMinMaxCurveScalar), m_IsOptimized(false), m_MinScalar(0.0f), m_Scalar(0.0f), m_MinCurve(nullptr),
+    : m_Label(label), m_State(kMinMaxCurveScalar), m_IsOptimized(false), m_MinScalar(1.0f), m_Scalar(1.0f), m_MinCurve(nullptr),
       m_MaxCurve(nullptr)
 {
 }
@@ -261,8 +261,10 @@ float MinMaxCurve::Evaluate(float t, float r)
 std::pair<float, float> MinMaxCurve::FindRange(int integrations)
 {
     const float factor = integrations == 1 ? 1.0f : 0.5f;
+    // The integral is 0 at time 0, whatever the constants: a particle at its
+    // birth has moved by none of them.
     if (m_State == kMinMaxCurveTwoScalars)
-        return {std::min(m_MinScalar, m_Scalar) * factor, std::max(m_MinScalar, m_Scalar) * factor};
+        return {std::min({m_MinScalar, m_Scalar, 0.0f}) * factor, std::max({m_MinScalar, m_Scalar, 0.0f}) * factor};
     if (!UsesMaxCurve())
         return m_Scalar > 0.0f ? std::pair<float, float>(0.0f, m_Scalar * factor) : std::pair<float, float>(m_Scalar * factor, 0.0f);
     std::pair<float, float> range;

@@ -55,7 +55,12 @@ public:
     const ParticleCurve* FindMinCurve() const { return m_MinCurve; }
 
     uint16_t GetState() const { return m_State; }
-    void SetState(uint16_t state) { m_State = state; }
+    // The mode; the optimized flag follows it.
+    void SetState(uint16_t state)
+    {
+        m_State = state;
+        Rebuild();
+    }
     bool IsOptimized() const { return m_IsOptimized; }
     float GetScalar() const { return m_Scalar; }
     void SetScalar(float value) { m_Scalar = value; }

@@ -350,6 +350,19 @@ struct CustomVertexPlaces
     int32_t uv = -1, uv2 = -1, vertexIndex = -1, center = -1, velocity = -1, speed = -1;
 };
 
+// A custom list of exactly the fixed layout's streams, in its order, is the
+// fixed layout: its vertices come out the same from the fixed writer, which
+// needs no records.
+bool ListIsFixedLayout(const uint8_t* list)
+{
+    constexpr uint8_t kFixedStreams[] = {kParticleVertexStreamPosition, kParticleVertexStreamNormal, kParticleVertexStreamColor,
+                                         kParticleVertexStreamUV, kParticleVertexStreamCount};
+    for (size_t i = 0; i < sizeof(kFixedStreams); ++i)
+        if (list[i] != kFixedStreams[i])
+            return false;
+    return true;
+}
+
 bool ListHolds(const uint8_t* list, uint8_t stream)
 {
     for (int i = 0; i < kParticleVertexStreamCount && list[i] != kParticleVertexStreamCount; ++i)
@@ -410,6 +423,7 @@ struct QuadOutput
     CustomVertexPlaces places;
     Vec4x3 normalBase;
     float4 normalBend;
+    bool straightNormals; // the bend is 0
     Matrix4x4f simulationToWorld;
 };
 
@@ -437,8 +451,10 @@ template <bool kFixed>
 inline __attribute__((always_inline)) uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g, const Vec4x3& centre, const QuadCorners& q,
                                     const BillboardUVTables& t, uint8_t* out)
 {
-    const Vec4x3 bend0 = UnitOrZero(q.o0) * o.normalBend;
-    const Vec4x3 bend1 = UnitOrZero(q.o1) * o.normalBend;
+    // Without a bend the offsets' directions are not needed: each times 0
+    // gives the same signed zeros (and NaNs) as its unit vector times 0.
+    const Vec4x3 bend0 = o.straightNormals ? q.o0 * o.normalBend : UnitOrZero(q.o0) * o.normalBend;
+    const Vec4x3 bend1 = o.straightNormals ? q.o1 * o.normalBend : UnitOrZero(q.o1) * o.normalBend;
     // [corner][lane]
     float4 corner[4][4], normal[4][4];
     PerLane(o.normalBase + bend0, normal[0]);
@@ -577,7 +593,7 @@ void WriteBillboards(void* output, const ParticleGeometryView& view, const Parti
 {
     const uint32_t count = particles.count > 0 ? static_cast<uint32_t>(particles.count) : 0u;
     const uint32_t rounded = (count + 3) & ~3u;
-    const bool fixedLayout = !settings.m_UseCustomVertexStreams;
+    const bool fixedLayout = !settings.m_UseCustomVertexStreams || ListIsFixedLayout(settings.m_ActiveVertexStreams);
     const uint32_t recordSize = fixedLayout ? 0u : settings.m_BlockSize;
 
     // The stream records: on the stack while they fit, else from TempAlloc.
@@ -691,6 +707,7 @@ void WriteBillboards(void* output, const ParticleGeometryView& view, const Parti
 
     o.normalBase = S3(view.m_NormalBase);
     o.normalBend = S(view.m_NormalBend);
+    o.straightNormals = view.m_NormalBend == 0.0f;
     o.simulationToWorld = w;
     const Vec4x3 wx = S3(w.GetAxisX()), wy = S3(w.GetAxisY()), wz = S3(w.GetAxisZ());
     const Vec4x3 wt = S3(Vector3f(w.Get(0, 3), w.Get(1, 3), w.Get(2, 3)));

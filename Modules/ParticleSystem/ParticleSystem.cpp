@@ -423,6 +423,9 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
         data.renderMode = renderer->GetRenderMode();
     UpdateParticleEmitterTransform(*this);
     UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
+    // The same preparation as a frame's update job: births and deaths emit into the sub-emitters.
+    if (m_Modules->sub.GetEnabled())
+        m_Modules->sub.GatherSubEmitters(data);
     if (m_Modules->shape.GetEnabled())
         m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
     if (m_Modules->externalForces.GetEnabled())
@@ -637,7 +640,9 @@ void ParticleSystem::TryCullInvisible()
 {
     if (m_State->culled || GetEffectiveCullingMode() == kParticleCullingAlwaysSimulate)
         return;
-    if (ParticleRendererInScene(*this))
+    // A renderer out of the renderer scene (disabled, or its system finished
+    // and not drawn since) is seen by no camera either.
+    if (ParticleRendererOf(*this))
         Cull();
 }
 

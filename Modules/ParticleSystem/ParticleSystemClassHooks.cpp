@@ -143,8 +143,3 @@ ParticleSystemRenderer* ParticleRendererOf(const ParticleSystem& system)
     return static_cast<ParticleSystemRenderer*>(system.GetGameObject().QueryComponentByType(ParticleSystemRenderer::GetClassType()));
 }
 
-bool ParticleRendererInScene(const ParticleSystem& system)
-{
-    const ParticleSystemRenderer* renderer = ParticleRendererOf(system);
-    return renderer && renderer->IsInRendererScene();
-}

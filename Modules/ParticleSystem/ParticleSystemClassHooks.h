@@ -18,8 +18,6 @@ int32_t GetParticleSystemHierarchyInterest();
 void SetParticleTransformInterest(ParticleSystem& system, bool on);
 // The renderer on the system's game object; null without one.
 ParticleSystemRenderer* ParticleRendererOf(const ParticleSystem& system);
-// True while the system's renderer is registered in the renderer scene.
-bool ParticleRendererInScene(const ParticleSystem& system);
 
 // The player-loop entries.
 void ParticleSystemBeginUpdateAll();

@@ -137,6 +137,10 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
     const float speed = context.settings.simulationSpeed;
     const float emitterTime = speed > 0.0f ? dtEmit / speed : 0.0f;
     const bool sizesPerStep = NeedsParticleSizesPerStep(modules);
+    // The collision and sub-emitter steps run per group of four, each lane
+    // with its particle's part step: one world query a group, not one a particle.
+    const bool groupSteps = modules.collision.GetEnabled() || modules.sub.GetEnabled();
+    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (size_t i = first; i < end; ++i)
     {
         const size_t k = i - first;
@@ -159,10 +163,19 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
                 p.rotation[axis][i] += p.rotationalSpeed[axis][i] * partDt;
         if (sizesPerStep)
             UpdateParticleSizes(context, i, i + 1);
+        if (!groupSteps)
+            continue;
+        lanes[k & 3] = partDt;
+        if ((k & 3) != 3 && i + 1 < end)
+            continue;
+        const size_t group = i - (k & 3);
+        context.laneSteps = &lanes;
         if (modules.collision.GetEnabled())
-            kernels.Run(ParticleModuleStage::Collision, context, i, i + 1, partDt, false);
+            kernels.Run(ParticleModuleStage::Collision, context, group, i + 1, partDt, false);
         if (modules.sub.GetEnabled())
-            kernels.Run(ParticleModuleStage::SubEmitters, context, i, i + 1, partDt, false);
+            kernels.Run(ParticleModuleStage::SubEmitters, context, group, i + 1, partDt, false);
+        context.laneSteps = nullptr;
+        std::fill(lanes, lanes + 4, 0.0f);
     }
     KillDeadNewParticles(context, first, n);
 }

@@ -111,8 +111,13 @@ void ParticleSystemRenderer::FillJobData(ParticleSystemRenderer& renderer, Parti
     high = orthographic ? maximum * width : maximum * -width / context.farPlane;
     if (!std::isfinite(low))
         low = 0.0f;
+    // No maximum: a negative limit at every depth. Per depth -1 would be a
+    // limit of the particle's own distance, since depths in front are negative.
     if (!std::isfinite(high))
-        high = -1.0f;
+    {
+        high = 0.0f;
+        view.m_MaxSizeBase = -1.0f;
+    }
 
     SetFlag(flags, kGeometryFlagShadowCaster, shadowCaster);
     int32_t tilesX = 1;

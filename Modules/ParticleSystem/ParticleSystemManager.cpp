@@ -34,6 +34,9 @@ namespace
 const char kParticleManagerSource[] = "Modules/ParticleSystem/ParticleSystemManager";
 ParticleSystemManager* gParticleSystemManager = nullptr;
 ParticleSystemTimeSource gParticleDefaultTimeSource;
+// The run's fixed seed, kept for a manager made after it was given.
+bool gHasRunSeed = false;
+Rand gRunSeed{0, 1, 0x6C078966u, 0x714ACB3Fu};
 
 // Update jobs on the main job queue through one batch per frame; without a
 // queue (tools, some tests) a job runs when it is scheduled.
@@ -376,9 +379,8 @@ ParticleSystemManager::ParticleSystemManager()
     m_PhysicsSync.autoSync3D = &AutoSyncPhysics3D;
     m_LiveSystems.reserve(32);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererParticleSystem].Register(&PrepareParticleRenderers);
-    uint32_t seed[4];
-    GenerateRandomSeed(seed);
-    m_SeedRandom = Rand{seed[0], seed[1], seed[2], seed[3]};
+    if (gHasRunSeed)
+        m_SeedRandom = gRunSeed;
 }
 
 ParticleSystemManager::~ParticleSystemManager()
@@ -634,7 +636,11 @@ void DestroyParticleSystemManager()
 void SeedParticleSystemsFromGlobalRandom()
 {
     const Rand* global = GetGlobalRandomState();
-    if (gParticleSystemManager && global)
+    if (!global)
+        return;
+    gHasRunSeed = true;
+    gRunSeed = *global;
+    if (gParticleSystemManager)
         gParticleSystemManager->GetSeedRandom() = *global;
 }
 

@@ -138,7 +138,9 @@ void CreateParticleSystemManager();
 void DestroyParticleSystemManager();
 
 // A run with a fixed random seed (--seed): the automatic particle seeds follow
-// the process-wide generator's state as it was seeded, so runs repeat.
+// the process-wide generator's state as it was seeded, so runs repeat; a
+// manager made later starts from that state too. Without it the seeds start
+// from the fixed seed 0.
 void SeedParticleSystemsFromGlobalRandom();
 
 // The renderer callback that prepares visible particle renderers' nodes.

@@ -62,6 +62,11 @@ bool SupportsProcedural(const ParticleSystemReadOnlyState& settings, const Parti
          velocity.orbitalX.GetScalar() != 0.0f || velocity.orbitalY.GetScalar() != 0.0f || velocity.orbitalZ.GetScalar() != 0.0f ||
          velocity.radial.GetScalar() != 0.0f))
         return false;
+    // The closed form moves particles at their own speed: a speed modifier
+    // other than the constant 1 scales every step, which it cannot.
+    const MinMaxCurve& speedModifier = velocity.speedModifier;
+    if (velocity.GetEnabled() && (speedModifier.GetState() != kMinMaxCurveScalar || speedModifier.GetScalar() != 1.0f))
+        return false;
     return true;
 }
 
@@ -87,8 +92,10 @@ void RecordEmissionBatch(ParticleStepContext& context, uint64_t c, uint64_t n, f
     const uint32_t spaced = uint32_t(std::min(continuous, allowed - pulses));
     const EmissionTiming& timing = state.emissionState.timing;
     const float spacing = timing.fractionStep * dt;
+    // A pulse's particles are born at the end of the step that counts them,
+    // as a stepped system emits them: none of the step is theirs.
     if (pulses > 0)
-        state.emissionBatches.push_back(ParticleEmissionBatch{emitTime, dt, timing.fractionOffset, spacing, pulses, 0});
+        state.emissionBatches.push_back(ParticleEmissionBatch{emitTime, 0.0f, timing.fractionOffset, spacing, pulses, 0});
     if (spaced > 0)
         state.emissionBatches.push_back(ParticleEmissionBatch{emitTime, 0.0f, timing.fractionOffset, spacing, spaced, spaced});
 }

@@ -202,7 +202,8 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
     case ParticleModuleStage::Trigger:
     case ParticleModuleStage::SubEmitters:
     {
-        const float steps[4] = {step, step, step, step};
+        const float even[4] = {step, step, step, step};
+        const float (&steps)[4] = context.laneSteps ? *context.laneSteps : even;
         if (stage == ParticleModuleStage::Collision)
             context.modules.collision.Update(context, from, to, steps);
         else if (stage == ParticleModuleStage::Trigger)
@@ -246,7 +247,13 @@ void RunParticlePreSimulationPass(ParticleStepContext& context, size_t from, siz
     if (fullStep && m.shape.GetEnabled())
         kernels.Run(Stage::ShapeLoopPositions, context, from, to, step, false);
     if (from >= to)
+    {
+        // The noise field scrolls whether particles are there or not, so
+        // those born later meet it where it has moved to.
+        if (fullStep && m.noise.GetEnabled())
+            kernels.Run(Stage::Noise, context, from, from, step, true);
         return;
+    }
     kernels.Run(Stage::Initial, context, from, to, step, false);
     const struct
     {

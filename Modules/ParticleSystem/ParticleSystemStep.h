@@ -39,6 +39,10 @@ struct ParticleStepContext
     // trigger its death sub-emitters. Null outside one.
     const ParticleSystemUpdateData* update = nullptr;
     const ParticleSystemTimeSource* time = nullptr;
+    // Newly emitted particles' own part steps, one per lane of the group of
+    // four the range starts at: the collision and sub-emitter stages take
+    // them instead of the one step when set.
+    const float (*laneSteps)[4] = nullptr;
 };
 
 // The death sub-emitters of the particle, when the context has an update.

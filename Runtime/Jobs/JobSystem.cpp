@@ -1,4 +1,5 @@
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
@@ -9,6 +10,9 @@
 namespace
 {
 bool gJobSystemRunning = false;
+// The main queue's worker count; -1 (the default) chooses it from the
+// processor count. A run that must repeat on any machine gives it.
+constinit BootConfigIntOption gJobWorkerCount("job-worker-count", -1);
 
 void StartJobSystemCallback(void*)
 {
@@ -28,7 +32,7 @@ void StartJobSystem()
         return;
     gJobSystemRunning = true;
     InitializeJobRecovery();
-    CreateJobQueue("Job", "Worker", -1);
+    CreateJobQueue("Job", "Worker", gJobWorkerCount.Get());
     CreateBackgroundJobQueue(kMemThread);
     CreateGlobalJobBatch();
 }

@@ -36,6 +36,7 @@ struct ParticleBurstSource
     bool forwardAlongX = false;
     float rate = 0.0f; // emitted each second beside the burst
     int material = 11;
+    int trailMaterial = 0; // the renderer's second slot, when not 0
     bool playOnAwake = true;
     std::string modules;
     // Further fields of the renderer, each followed by a comma.
@@ -63,7 +64,8 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
         "ShapeModule": {"enabled": false}}},
     {"id": )" + renderer + R"(, "class": "ParticleSystemRenderer", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
-        "m_Enabled": true, )" + s.rendererFields + R"("m_Materials": [{"ref": )" + std::to_string(s.material) + R"(}]}})";
+        "m_Enabled": true, )" + s.rendererFields + R"("m_Materials": [{"ref": )" + std::to_string(s.material) +
+           (s.trailMaterial ? R"(}, {"ref": )" + std::to_string(s.trailMaterial) : std::string()) + R"(}]}})";
 }
 
 // A material of the unlit shader (object 20 of the assets) in one colour.

@@ -31,6 +31,7 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
@@ -357,6 +358,22 @@ bool ApplyFieldsInFile(const ContentSources& sources, const BuildObjects& object
     return ApplyFields(object, source, sourceFile.sourceName.empty() ? sourceFile.name : sourceFile.sourceName, resolver, tree, error);
 }
 
+// A material draws with the shader it names, which must be one of the
+// build's shader sources: without one the player draws it with the error
+// shader, so the build stops at the material.
+bool CheckMaterialShader(const ContentSources& sources, const BuildObjects& objects, const Material& material, const SourceObject& source,
+                         const std::string& fileName, ContentError& error)
+{
+    const Shader* shader = material.GetShader();
+    const ObjectPlace* place = shader ? objects.Place(shader->GetInstanceID()) : nullptr;
+    const SourceObject* shaderSource = place ? FindSource(sources.files[place->file], place->pathID) : nullptr;
+    if (shaderSource && shaderSource->shader)
+        return true;
+    const std::string name = "material \"" + std::string(material.GetName()) + "\" (" + std::to_string(source.pathID) + ")";
+    error = {fileName, source.line, name + (shader ? " names a shader that is not one of the build's shader sources" : " names no shader")};
+    return false;
+}
+
 // The scripting manager and the scripts of the build, set up before any
 // other object as the player sets them up when it loads them: the manager
 // (the scripting manager in charge since it was created) opens the
@@ -517,6 +534,8 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
             BuildShaderAssetTypeTree(tree);
         }
         else if (!BuildObject(*object, source, display, contentFolder, resolver, mapper, tree, out, stored.data, error))
+            return false;
+        if (object->Is<Material>() && !CheckMaterialShader(sources, objects, static_cast<Material&>(*object), source, display, error))
             return false;
         const int32_t classID = source.type->GetPersistentTypeID();
         SerializedScriptSource script;

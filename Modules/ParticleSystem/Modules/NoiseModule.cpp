@@ -155,6 +155,8 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSy
         const float t = playbackTime / settings.lengthInSec;
         m_ScrollOffset += dt * EvaluateModuleCurve(m_ScrollSpeed, t, 1.0f);
     }
+    if (begin >= end)
+        return;
     const bool octaves = m_Octaves >= 2;
     const float steps[4] = {dt, dt, dt, dt};
     using Entry = void (*)(const NoiseModule&, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t, size_t, const float*);

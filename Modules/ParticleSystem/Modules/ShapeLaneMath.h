@@ -50,7 +50,8 @@ inline float4 RoundToNearest(float4 a)
 }
 
 // cos(2 pi a) for a in turns.
-inline float4 CosTurns(float4 a)
+// Inlined: the writers call these in their loops, where a call costs as much as the polynomial.
+inline __attribute__((always_inline)) float4 CosTurns(float4 a)
 {
     const float4 x = math4::Splat(0.25f) - math4::Abs(a - RoundToNearest(a));
     const float4 x2 = x * x;
@@ -59,7 +60,7 @@ inline float4 CosTurns(float4 a)
                 x2 * (Splat(-41.34166f) + x2 * (Splat(81.60182f) + x2 * (Splat(-76.56862f) + x2 * Splat(39.657032f)))));
 }
 
-inline float4 SinTurns(float4 a)
+inline __attribute__((always_inline)) float4 SinTurns(float4 a)
 {
     return CosTurns(a - math4::Splat(0.25f));
 }

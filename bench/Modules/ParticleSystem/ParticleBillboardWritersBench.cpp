@@ -1,8 +1,8 @@
 // The view-aligned billboard writer (no pivot, rotation z only) for 100,000
 // particles in the custom layout of 4 streams (position, normal, colour,
-// UV: 36 bytes a vertex, a UV record patched per corner) against a memcpy of
-// the same 14.4 MB of output in the same run. The goal is at most 4 times
-// the memcpy's time.
+// UV: 36 bytes a vertex), the renderer's default list, which the writer
+// takes as the fixed layout it equals, against a memcpy of the same 14.4 MB
+// of output in the same run. The goal is at most 4 times the memcpy's time.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>

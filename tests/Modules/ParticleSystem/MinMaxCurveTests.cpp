@@ -46,6 +46,18 @@ struct StoredCurve
     }
 };
 
+TEST(MinMaxCurve, ANewCurveIsTheConstantOneWithoutCurves)
+{
+    MinMaxCurve fresh;
+    EXPECT_EQ(fresh.GetState(), kMinMaxCurveScalar);
+    EXPECT_EQ(fresh.GetScalar(), 1.0f);
+    EXPECT_EQ(fresh.GetMinScalar(), 1.0f);
+    EXPECT_FALSE(fresh.IsOptimized());
+    EXPECT_FALSE(fresh.HasMaxCurve());
+    EXPECT_FALSE(fresh.HasMinCurve());
+    EXPECT_EQ(fresh.Evaluate(0.5f, 0.25f), 1.0f);
+}
+
 TEST(MinMaxCurve, ResetMakesCurvesOnlyForTheCurveModes)
 {
     MinMaxCurve constant;
@@ -126,8 +138,11 @@ TEST(MinMaxCurve, IntegralRangesOfConstantsAndCurves)
     } cases[] = {
         {kMinMaxCurveScalar, -3.0f, -3.0f, -3.0f, 0.0f, -1.5f, 0.0f},
         {kMinMaxCurveScalar, 4.0f, 4.0f, 0.0f, 4.0f, 0.0f, 2.0f},
-        {kMinMaxCurveTwoScalars, 2.0f, 4.0f, 2.0f, 4.0f, 1.0f, 2.0f},
-        {kMinMaxCurveTwoScalars, 4.0f, 2.0f, 2.0f, 4.0f, 1.0f, 2.0f},
+        // Two constants of one sign: the integral starts at 0 all the same.
+        {kMinMaxCurveTwoScalars, 2.0f, 4.0f, 0.0f, 4.0f, 0.0f, 2.0f},
+        {kMinMaxCurveTwoScalars, 4.0f, 2.0f, 0.0f, 4.0f, 0.0f, 2.0f},
+        {kMinMaxCurveTwoScalars, -4.0f, -2.0f, -4.0f, 0.0f, -2.0f, 0.0f},
+        {kMinMaxCurveTwoScalars, -2.0f, 4.0f, -2.0f, 4.0f, -1.0f, 2.0f},
     };
     for (const Case& c : cases)
     {
@@ -260,12 +275,27 @@ TEST(MinMaxCurve, StoredFormKeepsTwoCurveSlotsInEveryTransferKind)
     EXPECT_TRUE(tolerant.IsOptimized()) << "rebuilt after reading";
 
     MinMaxCurve remapped;
-    remapped.Reset(kMinMaxCurveScalar, 1.0f);
-    remapped.SetState(kMinMaxCurveTwoCurves);
+    remapped.Reset(kMinMaxCurveTwoCurves, 1.0f);
     PPtrRemapTransfer remap(0);
     remap.TransferRoot(remapped, "curve");
     EXPECT_TRUE(remapped.HasMaxCurve());
     EXPECT_TRUE(remapped.HasMinCurve());
+    EXPECT_TRUE(remapped.IsOptimized());
+}
+
+// A change of mode alone rebuilds the optimized form, as every other writer does.
+TEST(MinMaxCurve, ANewModeRebuildsTheOptimizedFlag)
+{
+    MinMaxCurve curve;
+    curve.Reset(kMinMaxCurveScalar, 2.0f);
+    curve.SetState(kMinMaxCurveCurve);
+    EXPECT_TRUE(curve.IsOptimized()) << "the flat curve has a polynomial form";
+    EXPECT_NEAR(EvaluatePolynomial(curve.GetMaxCurve().polynomial, 0.5f), 2.0f, 1e-5f) << "scaled by the scalar";
+    curve.SetState(kMinMaxCurveTwoScalars);
+    EXPECT_FALSE(curve.IsOptimized());
+    curve.SetState(kMinMaxCurveTwoCurves);
+    EXPECT_TRUE(curve.IsOptimized());
+    EXPECT_TRUE(curve.HasMinCurve());
 }
 
 TEST(MinMaxCurve, VersionOneTwoConstantsComeFromTheCurvesFirstKeys)

@@ -507,6 +507,58 @@ TEST_F(BillboardWriterTest, CustomLayoutCopiesTheRecordWithPatchedSlotsTheSameOn
         }
 }
 
+// The renderer's default custom list holds the fixed layout's streams in its
+// order: it writes the fixed layout's bytes, flipped and on a sheet as well.
+TEST_F(BillboardWriterTest, ACustomListOfTheFixedStreamsWritesTheFixedLayout)
+{
+    Particles(6);
+    for (uint32_t i = 0; i < 6; ++i)
+        particles.rotation[2][i] = 0.3f * float(i);
+    settings.m_Flip = Vector3f(0.5f, 0.5f, 0.0f);
+    view.m_Flags = kGeometryFlagFlip | kGeometryFlagTextureSheet | 2u | (2u << kGeometryFlagTilesYShift) | (1u << kGeometryFlagUVChannelShift);
+    view.m_FrameCount = 4.0f;
+    const std::vector<float> frames = {0.0f, 0.3f, 0.6f, 0.9f, 0.1f, 0.5f};
+    UseList({kParticleVertexStreamPosition, kParticleVertexStreamNormal, kParticleVertexStreamColor, kParticleVertexStreamUV}, false);
+    const std::vector<uint8_t> fixed = WriteBytes(kWriteAlignedBillboardsNoPivot, frames);
+    UseList({kParticleVertexStreamPosition, kParticleVertexStreamNormal, kParticleVertexStreamColor, kParticleVertexStreamUV}, true);
+    ASSERT_EQ(settings.m_VertexStride, 36u);
+    EXPECT_TRUE(WriteBytes(kWriteAlignedBillboardsNoPivot, frames) == fixed);
+}
+
+// The custom layout's tangent: the quad's first edge as a unit vector (zero
+// for a quad without length), its w -1 on every corner, in every shape.
+TEST_F(BillboardWriterTest, CustomTangentsRunAlongTheQuadsFirstEdgeWithWMinusOne)
+{
+    UseList({kParticleVertexStreamPosition, kParticleVertexStreamNormal, kParticleVertexStreamTangent, kParticleVertexStreamColor}, true);
+    // position 12, normal 12, tangent 16, colour 4.
+    ASSERT_EQ(settings.m_VertexStride, 44u);
+    SetViewAxes(Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -10));
+    Particles(3);
+    particles.rotation[2][1] = 0.6f;
+    particles.velocity[0][2] = 2.0f;
+    for (const ParticleGeometryWriter writer : {kWriteAlignedBillboardsNoPivot, kWriteFacingBillboardsNoPivot, kWriteStretchedBillboards})
+    {
+        SCOPED_TRACE(int(writer));
+        const std::vector<uint8_t> bytes = WriteBytes(writer);
+        for (uint32_t q = 0; q < 3; ++q)
+        {
+            float first[3], second[3];
+            std::memcpy(first, bytes.data() + (4 * q) * 44, 12);
+            std::memcpy(second, bytes.data() + (4 * q + 1) * 44, 12);
+            // A stretched quad at rest has no length: its tangent is zero.
+            const Vector3f along(second[0] - first[0], second[1] - first[1], second[2] - first[2]);
+            const Vector3f edge = Magnitude(along) > 1e-6f ? Normalize(along) : Vector3f::zero;
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                float tangent[4];
+                std::memcpy(tangent, bytes.data() + (4 * q + c) * 44 + 24, 16);
+                ExpectNear(Vector3f(tangent[0], tangent[1], tangent[2]), edge, 1e-5f, "tangent", int(c));
+                EXPECT_EQ(tangent[3], -1.0f) << "quad " << q << ", corner " << c;
+            }
+        }
+    }
+}
+
 TEST_F(BillboardWriterTest, EveryGroupIsWholeAndSortedPaddingRepeatsTheLastSortedParticle)
 {
     Particles(0);

@@ -56,7 +56,7 @@ TEST_F(ParticleJobViewTest, SizeLimitsAreSharesOfTheFarPlanesWidthPerDepthOrFixe
     const Case cases[] = {
         {"perspective, emitter x-scale 0", false, 20.0f, 100.0f, 0.0f, 0.0f, 0.5f, 0.0f, -10000.0f, 0.0f, 0.0f},
         {"perspective, unit scale", false, 20.0f, 100.0f, 1.0f, 0.1f, 0.5f, -0.02f, -0.1f, 0.0f, 0.0f},
-        {"an infinite far plane", false, inf, inf, 1.0f, 0.1f, 0.5f, 0.0f, -1.0f, 0.0f, 0.0f},
+        {"an infinite far plane", false, inf, inf, 1.0f, 0.1f, 0.5f, 0.0f, 0.0f, 0.0f, -1.0f},
         {"orthographic", true, 8.0f, 100.0f, 2.0f, 0.1f, 0.5f, 0.0f, 0.0f, 0.4f, 2.0f},
     };
     for (const Case& c : cases)
@@ -72,6 +72,8 @@ TEST_F(ParticleJobViewTest, SizeLimitsAreSharesOfTheFarPlanesWidthPerDepthOrFixe
         EXPECT_NEAR(view.m_MaxSizePerDepth, c.perDepthMax, 1e-3f);
         EXPECT_NEAR(view.m_MinSizeBase, c.baseMin, 1e-6f);
         EXPECT_NEAR(view.m_MaxSizeBase, c.baseMax, 1e-6f);
+        // The writers take a negative limit as none: only the infinite far plane has none, 10 units in front.
+        EXPECT_EQ(view.m_MaxSizeBase - 10.0f * view.m_MaxSizePerDepth < 0.0f, std::isinf(c.farPlane));
         EXPECT_EQ((view.m_Flags & kGeometryFlagOrthographic) != 0, c.orthographic);
         EXPECT_EQ(view.m_NearPlane, 0.3f);
     }

@@ -448,6 +448,17 @@ TEST_F(ParticleSystemManagerTest, TheRendererHearsPlayStopAndTransformRefreshes)
     EXPECT_EQ(system->GetState().culled, 1);
     EXPECT_EQ(system->GetLiveIndex(), -1);
     EXPECT_TRUE(system->IsPlaying());
+
+    // So is one whose renderer has left the renderer scene.
+    system->Uncull();
+    ASSERT_EQ(system->GetState().culled, 0);
+    renderer->SetEnabled(false);
+    ASSERT_FALSE(renderer->IsInRendererScene());
+    system->Play(true);
+    Manager().BeginUpdateAll();
+    EndFrame();
+    EXPECT_EQ(system->GetState().culled, 1) << "no camera sees a renderer outside the scene";
+    EXPECT_EQ(system->GetLiveIndex(), -1);
 }
 
 int gParticleKindPasses = 0;
@@ -498,6 +509,30 @@ TEST_F(ParticleSystemManagerTest, AFixedRunSeedGivesTheSameAutomaticSeeds)
     Rand expected{7, 8, 9, 10};
     EXPECT_EQ(first, expected.Get());
     *global = saved;
+}
+
+// The player gives its seed before the particle module makes its manager.
+TEST_F(ParticleSystemManagerTest, AManagerMadeAfterTheRunSeedDrawsItsAutomaticSeedsFromIt)
+{
+    Rand* global = GetGlobalRandomState();
+    if (!global)
+        GTEST_SKIP() << "no process-wide generator in this run";
+    const Rand saved = *global;
+    *global = Rand{7, 8, 9, 10};
+    SeedParticleSystemsFromGlobalRandom();
+    *global = saved;
+    std::vector<uint32_t> drawn;
+    for (int made = 0; made < 2; ++made)
+    {
+        DestroyParticleSystemManager();
+        CreateParticleSystemManager();
+        drawn.push_back(Manager().NextRandomSeed());
+    }
+    Manager().SetTimeSource(&clock);
+    Manager().SetScheduler(&scheduler);
+    Rand expected{7, 8, 9, 10};
+    const uint32_t first = expected.Get();
+    EXPECT_EQ(drawn, (std::vector<uint32_t>{first, first}));
 }
 
 TEST_F(ParticleSystemManagerTest, OldSpeedFieldReadsAsSimulationSpeed)

@@ -141,6 +141,34 @@ TEST_F(ParticleSystemPrewarmTest, SimulatingBringsTheSubEmittersBoundsToTheirRen
     EXPECT_EQ(renderer->GetTransformInfo().worldAABB.m_Center, ParticleSystemWorldBounds(*sub).m_Center);
 }
 
+// A sub-emitter fed at each birth of its parent's particles, whether the
+// parent is simulated, prewarmed or restarted.
+TEST_F(ParticleSystemPrewarmTest, SimulateAndPrewarmEmitIntoTheSubEmitters)
+{
+    struct Case
+    {
+        const char* name;
+        void (*run)(ParticleSystem&);
+    };
+    const Case cases[] = {
+        {"simulate", [](ParticleSystem& s) { s.Simulate(0.5f, false, true); }},
+        {"simulate with a restart", [](ParticleSystem& s) { s.Simulate(0.5f, true, true); }},
+        {"prewarm", [](ParticleSystem& s) { s.Play(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* system = LoopingSystem(5.0f, 1.0f);
+        ParticleSystem* sub = LoopingSystem(5.0f, 4.0f);
+        sub->GetReadOnlyState().prewarm = false;
+        AddSubEmitter(*system, *sub);
+        ASSERT_EQ(system->GetModules().sub.GetSubEmitterCount(), 1);
+        c.run(*system);
+        EXPECT_GT(system->GetParticleCount(), 0);
+        EXPECT_GT(sub->GetParticleCount(), 0) << "the parent's births";
+    }
+}
+
 TEST_F(ParticleSystemPrewarmTest, ATimeThatIsNotANumberIsRefused)
 {
     ParticleSystem* system = NewSystem();

@@ -77,6 +77,14 @@ TEST_F(ParticleProceduralTest, ALocalLoopingConeIsProceduralUntilItsSettingsSayO
         {"a looping arc", [](ParticleSystem& s) { s.GetModules().shape.arc.mode = kShapeModeLoop; }},
         {"trails per particle", [](ParticleSystem& s) { s.GetModules().trails.SetEnabled(true); }},
         {"a stop action", [](ParticleSystem& s) { s.GetReadOnlyState().stopAction = kParticleStopActionDisable; }},
+        {"a speed modifier over the lifetime", [](ParticleSystem& s) {
+             s.GetModules().velocity.SetEnabled(true);
+             s.GetModules().velocity.speedModifier.Reset(kMinMaxCurveCurve, 1.0f);
+         }},
+        {"a constant speed modifier of 2", [](ParticleSystem& s) {
+             s.GetModules().velocity.SetEnabled(true);
+             s.GetModules().velocity.speedModifier.Reset(kMinMaxCurveScalar, 2.0f);
+         }},
     };
     for (const Case& c : notProcedural)
     {
@@ -85,6 +93,9 @@ TEST_F(ParticleProceduralTest, ALocalLoopingConeIsProceduralUntilItsSettingsSayO
         c.change(*other);
         EXPECT_FALSE(SupportsProcedural(other->GetReadOnlyState(), other->GetModules()));
     }
+    ParticleSystem* unmodified = LoopingCone();
+    unmodified->GetModules().velocity.SetEnabled(true);
+    EXPECT_TRUE(SupportsProcedural(unmodified->GetReadOnlyState(), unmodified->GetModules())) << "the velocity module's own speed";
 }
 
 TEST_F(ParticleProceduralTest, AStepRecordsItsPulsesAndItsSpreadParticlesWithinTheLimit)
@@ -97,7 +108,7 @@ TEST_F(ParticleProceduralTest, AStepRecordsItsPulsesAndItsSpreadParticlesWithinT
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0].count, 4u) << "the pulses";
     EXPECT_EQ(batches[0].spacedCount, 0u);
-    EXPECT_EQ(batches[0].age, 0.02f);
+    EXPECT_EQ(batches[0].age, 0.0f) << "born at the step's end";
     EXPECT_EQ(batches[1].count, 6u) << "the continuous particles";
     EXPECT_EQ(batches[1].spacedCount, 6u);
     EXPECT_EQ(batches[1].age, 0.0f);
@@ -107,7 +118,7 @@ TEST_F(ParticleProceduralTest, AStepRecordsItsPulsesAndItsSpreadParticlesWithinT
     RecordEmissionBatch(context, 3, 3, 1.6f, 0.02f);
     EXPECT_EQ(batches.size(), 3u) << "an empty record is dropped";
     AgeEmissionBatches(system->GetState(), 0.5f);
-    EXPECT_FLOAT_EQ(batches[0].age, 0.52f);
+    EXPECT_FLOAT_EQ(batches[0].age, 0.5f);
 
     // Without a ring buffer the records never hold more than the limit.
     system->GetModules().initial.maxNumParticles = 20;
@@ -122,6 +133,39 @@ TEST_F(ParticleProceduralTest, AStepRecordsItsPulsesAndItsSpreadParticlesWithinT
     EXPECT_EQ(total, 20u);
     RecordEmissionBatch(context, 1, 1, 1.8f, 0.02f);
     EXPECT_EQ(batches.size(), 5u) << "nothing more is recorded once the limit is reached";
+}
+
+// One pulse at 0.05 s simulated 0.52 s in steps of 0.1 s, procedural and
+// stepped (an empty sub-emitter module makes it so): its particles are as old
+// in both.
+TEST_F(ParticleProceduralTest, AProceduralPulseIsAsOldAsTheSteppedOne)
+{
+    SteppedClock stepped;
+    stepped.fixedStep = 0.1f;
+    Manager().SetTimeSource(&stepped);
+    float ages[2] = {-1.0f, -1.0f};
+    for (const bool procedural : {false, true})
+    {
+        SCOPED_TRACE(procedural ? "procedural" : "stepped");
+        ParticleSystem* system = LoopingCone();
+        ParticleSystemModules& modules = system->GetModules();
+        modules.shape.SetEnabled(false);
+        modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+        ParticleSystemEmissionData& emission = modules.emission.GetEmissionData();
+        emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        emission.burstCount = 1;
+        emission.bursts[0].time = 0.05f;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 5.0f);
+        modules.sub.SetEnabled(!procedural);
+        system->Simulate(0.52f, true, true);
+        const ParticleSystemParticles& p = system->GetParticles();
+        EXPECT_EQ(bool(system->GetState().supportsProcedural), procedural);
+        ASSERT_EQ(p.count, 5);
+        ages[procedural] = p.agePercent[0] / 100.0f / p.invStartLifetime[0];
+    }
+    EXPECT_NEAR(ages[1], ages[0], 1e-4f);
+    Manager().SetTimeSource(&clock);
 }
 
 TEST_F(ParticleProceduralTest, PrewarmedParticlesFlyTheirAgeInClosedFormForAnyStep)

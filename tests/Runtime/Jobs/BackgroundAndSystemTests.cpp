@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include "Platform/Device/DeviceInfo.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -130,4 +132,31 @@ TEST(JobSystem, ReplacingTheMainQueueLeavesTheBackgroundQueueWorking)
     DestroyJobQueue();
     StartJobSystem();
     ASSERT_NE(GetGlobalJobBatch(), nullptr);
+}
+
+// The boot option "job-worker-count" fixes the main queue's workers at start,
+// whatever the machine; without it they follow the processor count.
+TEST(JobSystem, TheWorkerCountOptionSizesTheMainQueueAtStart)
+{
+    struct Case
+    {
+        const char* config;
+        int workers;
+    };
+    const Case cases[] = {{"job-worker-count=8\n", 8},
+                          {"job-worker-count=2\n", 2},
+                          {"job-worker-count=0\n", 1},
+                          {"", ComputeJobQueueWorkerCount(-1, static_cast<int>(GetProcessorCount()))}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.config);
+        ShutdownJobSystem();
+        DestroyJobSystem();
+        GetBootConfig().Clear();
+        GetBootConfig().Parse(nullptr, 0, c.config);
+        StartJobSystem();
+        GetBootConfig().Clear();
+        ASSERT_NE(GetJobQueue(), nullptr);
+        EXPECT_EQ(GetJobQueueThreadCount(), c.workers);
+    }
 }

@@ -230,10 +230,11 @@ protected:
         return home.string();
     }
 
-    // The player on the bundle: the arguments, then the Data folder.
-    PlaythroughRun Play(std::vector<std::string> arguments, const std::string& dataHome)
+    // The player on the bundle: the arguments, then the Data folder, then the engine's arguments.
+    PlaythroughRun Play(std::vector<std::string> arguments, const std::string& dataHome, const std::vector<std::string>& engineArguments = {})
     {
         arguments.push_back(m_Data);
+        arguments.insert(arguments.end(), engineArguments.begin(), engineArguments.end());
         PlaythroughRun run;
         const std::string stem = m_Root + "/run" + std::to_string(++m_Runs);
         // The caches of the run go to its data home too; the child inherits them.

@@ -19,7 +19,11 @@
 namespace ClipContentTests
 {
 const char* const kManifest = R"({"files": [{"name": "globalgamemanagers", "globalManagers": true},
-                                            {"name": "sharedassets0.assets", "source": "shared.json"}]})";
+                                            {"name": "sharedassets0.assets", "source": "shared.json",
+                                             "shaders": [{"id": 802, "source": "bark.shader.json"}]}]})";
+// The shader the format's example material names.
+const char* const kBarkShader = R"({"name": "Game/Bark", "subShaders": [{"passes": [{"program":
+    "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}]})";
 
 std::string FormatClipExample()
 {
@@ -49,7 +53,7 @@ protected:
     }
     AnimationClip* LoadClip(const std::string& source, int64_t pathID)
     {
-        if (!Build(kManifest, {{"shared.json", source}}))
+        if (!Build(kManifest, {{"bark.shader.json", kBarkShader}, {"shared.json", source}}))
         {
             ADD_FAILURE() << m_Error.ToString();
             return nullptr;
@@ -173,11 +177,11 @@ TEST_F(ClipContentTest, FaultySourcesStopTheBuildAtTheirLine)
     for (const auto& c : cases)
     {
         const std::string source = std::string("[\n{\"id\": 1, \"class\": \"AnimationClip\", \"clip\":\n") + c.clip + "}\n]";
-        EXPECT_FALSE(Build(kManifest, {{"shared.json", source}})) << c.error;
+        EXPECT_FALSE(Build(kManifest, {{"bark.shader.json", kBarkShader}, {"shared.json", source}})) << c.error;
         EXPECT_EQ(m_Error.ToString().rfind(c.error, 0), 0u) << m_Error.ToString();
     }
     const std::string fromFields = "[\n{\"id\": 1, \"class\": \"AnimationClip\", \"fields\": {\"m_SampleRate\": 5}, \"clip\": {}}\n]";
-    EXPECT_FALSE(Build(kManifest, {{"shared.json", fromFields}}));
+    EXPECT_FALSE(Build(kManifest, {{"bark.shader.json", kBarkShader}, {"shared.json", fromFields}}));
     EXPECT_EQ(m_Error.ToString(), "shared.json:2: field 'm_SampleRate' of a AnimationClip comes from its \"clip\"");
 }
 } // namespace ClipContentTests

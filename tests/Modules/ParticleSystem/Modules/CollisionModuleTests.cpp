@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
+#include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSubEmitters.h"
 #include "Modules/Physics/Collider.h"
@@ -492,6 +493,35 @@ TEST_F(CollisionWorldTest, TheQueryLanesRunFromAStepBackToTheParticleOrFourVoxel
             const Vector3f end(float(particle), atRest ? 2.0f : c.endY, 0.0f);
             EXPECT_TRUE(CompareApproximately(LaneEnd(group, lane), end, 1e-5f)) << i;
             EXPECT_EQ(group.radius[lane], 0.2f) << i;
+        }
+    }
+}
+
+// Six particles emitted at quality 0, no cache: the world is asked once for
+// each group of four, every lane with its own particle's part of the step.
+TEST_F(CollisionWorldTest, NewParticlesQueryTheWorldOnceAGroupOfFourWithTheirOwnPartSteps)
+{
+    system->GetModules().shape.SetEnabled(false);
+    system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 1.0f);
+    system->GetState().emissionState.timing = EmissionTiming{0.5f, 0.125f, 0.0f};
+    ParticleSystemUpdateData data(*system, system->GetReadOnlyState(), system->GetState(), 0, 0.1f);
+    collision().PrepareWorldQuery(*system, data);
+    ParticleStepContext context{system->GetReadOnlyState(), system->GetState(), system->GetModules(), particles()};
+    context.update = &data;
+    context.time = &clock;
+    EmitParticles(context, 6, 6, 0.1f, 0.1f, 0.0f);
+    ASSERT_EQ(particles().count, 6);
+    const std::vector<RecordedQuery>& queries = fakes->raycast.queries;
+    ASSERT_EQ(queries.size(), 2u);
+    for (size_t q = 0; q < 2; ++q)
+    {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(queries[q].Queried(), q == 0 ? (std::vector<int32_t>{0, 1, 2, 3}) : (std::vector<int32_t>{4, 5}));
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t k = q * 4 + size_t(lane);
+            const float part = k < 6 ? 0.1f * 0.125f * (0.5f + float(k)) : 0.0f;
+            EXPECT_NEAR(queries[q].steps[lane], part, 1e-7f) << lane;
         }
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The plain references of the colour kernels: a tint taken as the mode table
-// says, from the packed gradients searched entry by entry, and the colour
-// pass's rounded multiply; random gradients to feed them.
+// The plain references of the colour kernels, none of them calling the
+// engine's own gradient code: a tint taken as the mode table says, from the
+// packed gradients searched entry by entry or from a gradient's keys, the
+// byte mix, and the colour pass's rounded multiply; random gradients to feed
+// them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,58 @@ inline void SetTwoKeys(Gradient& g, const ColorRGBAf& from, const ColorRGBAf& to
 {
     const GradientColorKey keys[] = {{from, 0.0f}, {to, 1.0f}};
     g.SetColorKeys(keys, 2);
+}
+
+// a + (b - a) * w / 256 rounded down after adding a half, byte by byte.
+inline uint32_t ReferenceMixBytes(uint32_t a, uint32_t b, int32_t w)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const int32_t from = int32_t((a >> shift) & 0xFF), to = int32_t((b >> shift) & 0xFF);
+        out |= uint32_t(from + int32_t(std::floor(((to - from) * w + 128) / 256.0))) << shift;
+    }
+    return out;
+}
+
+// A gradient's colour at time t from its keys: times in 65535ths, clamped to
+// the first and last key of each kind; blend keys interpolated between the
+// two keys about t, fixed keys held up to their time; each channel clamped to
+// [0, 1], times 255 plus a half, truncated.
+inline uint32_t ReferenceGradientColor(const Gradient& g, float t)
+{
+    const bool fixed = g.GetMode() != Gradient::kModeBlend;
+    float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (const bool alpha : {false, true})
+    {
+        const int n = alpha ? g.GetNumAlphaKeys() : g.GetNumColorKeys();
+        if (n < 2)
+            continue;
+        auto time = [&](int i) { return float(alpha ? g.GetAlphaTime(i) : g.GetColorTime(i)); };
+        auto value = [&](int i, int c) { return (&g.GetKey(i).r)[c]; };
+        const float at = std::clamp(t * 65535.0f, time(0), time(n - 1));
+        int j = 1;
+        while (j < n - 1 && time(j) < at)
+            ++j;
+        const int from = alpha ? 3 : 0, to = alpha ? 4 : 3;
+        for (int c = from; c < to; ++c)
+        {
+            if (fixed)
+            {
+                int k = 0;
+                while (k < n - 1 && time(k) < at)
+                    ++k;
+                channels[c] = value(k, c);
+                continue;
+            }
+            const float f = std::min((at - time(j - 1)) / std::max(time(j) - time(j - 1), 1e-6f), 1.0f);
+            channels[c] = value(j - 1, c) + f * (value(j, c) - value(j - 1, c));
+        }
+    }
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c)
+        out |= uint32_t(std::clamp(channels[c], 0.0f, 1.0f) * 255.0f + 0.5f) << (8 * c);
+    return out;
 }
 
 // The tint of one particle as the mode table says, from the packed
@@ -40,14 +94,7 @@ inline uint32_t PackedReference(const PackedGradient& g, bool fixed, float t)
         }
     const float d = std::min(1.0f, std::max(0.0f, t - g.times[j - 1]));
     const int32_t w = std::min(255, int32_t(d * g.invDeltas[j] * 255.0f));
-    const uint32_t a = g.colors[j - 1].GetUInt32(), b = g.colors[j].GetUInt32();
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const int32_t from = int32_t((a >> shift) & 0xFF), to = int32_t((b >> shift) & 0xFF);
-        out |= uint32_t(from + int32_t(std::floor(((to - from) * w + 128) / 256.0))) << shift;
-    }
-    return out;
+    return ReferenceMixBytes(g.colors[j - 1].GetUInt32(), g.colors[j].GetUInt32(), w);
 }
 
 inline uint32_t ReferenceTint(const MinMaxGradient& g, float t, float r)
@@ -71,15 +118,9 @@ inline uint32_t ReferenceTint(const MinMaxGradient& g, float t, float r)
         g.BuildOptimized(packed);
         const uint32_t hi = PackedReference(packed[0], g.MaxGradientMode() != Gradient::kModeBlend, t);
         const uint32_t lo = PackedReference(packed[1], g.MinGradientMode() != Gradient::kModeBlend, t);
-        return MixColorBytes(lo, hi, int32_t(r * 255.0f));
+        return ReferenceMixBytes(lo, hi, int32_t(r * 255.0f));
     }
-    default:
-    {
-        const float times[4] = {r, r, r, r};
-        ColorRGBA lanes[4];
-        const_cast<MinMaxGradient&>(g).GetMaxGradient().EvaluateColor32x4ByMode(times, lanes);
-        return lanes[0].GetUInt32();
-    }
+    default: return ReferenceGradientColor(const_cast<MinMaxGradient&>(g).GetMaxGradient(), r);
     }
 }
 

@@ -125,6 +125,10 @@ TEST_F(NoiseModuleTest, TheFieldScrollsByTheUpperScrollSpeedInFullStepsOnly)
     EXPECT_EQ(Noise().m_ScrollOffset, 0.0f);
     UpdateParticleModules(context, 0, 6, nullptr, 0.1f);
     EXPECT_FLOAT_EQ(Noise().m_ScrollOffset, 0.2f);
+
+    // A step over no particles scrolls the field all the same.
+    UpdateParticleModules(context, 0, 0, nullptr, 0.1f);
+    EXPECT_FLOAT_EQ(Noise().m_ScrollOffset, 0.4f);
 }
 
 class NoiseSeedTest : public ParticleWorldTest

@@ -239,10 +239,15 @@ public:
 
 TEST(VelocityModuleTransfer, EveryKindRebuildsTheOptimizedFormsAndTheRemapperTouchesNoOtherField)
 {
-    // Curve mode without a rebuild: the flag is stale until a transfer runs.
+    // Keys changed without a rebuild (a curve too long for the polynomial
+    // form made short): the flag is stale until a transfer runs.
     auto stale = [](VelocityModule& m) {
-        m.x.Reset(kMinMaxCurveScalar, 1.0f);
-        m.x.SetState(kMinMaxCurveCurve);
+        m.x.Reset(kMinMaxCurveCurve, 1.0f);
+        const Keyframe many[5] = {Keyframe(0.0f, 0.0f), Keyframe(0.25f, 1.0f), Keyframe(0.5f, 0.0f), Keyframe(0.75f, 1.0f), Keyframe(1.0f, 0.0f)};
+        m.x.GetMaxCurve().curve.Assign(many, many + 5);
+        m.x.Rebuild();
+        const Keyframe two[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)};
+        m.x.GetMaxCurve().curve.Assign(two, two + 2);
         m.inWorldSpace = true;
         ASSERT_FALSE(m.x.IsOptimized());
     };
