@@ -2,8 +2,9 @@
 // its script names: the incident clip grows the incident image while the
 // incident starts, three seconds in the incident message pauses the game
 // with its words, its two labelled numbers and Resume on the message's own
-// colour, and after Resume the message goes when the incident ends. Every
-// position comes from the layout the running player prints.
+// colour beside the image, and after Resume the message goes when the
+// incident ends. Every position comes from the layout the running player
+// prints.
 #include <algorithm>
 #include "tests/Support/PNGReader.h"
 #include "tests/game/Playthroughs/PlaythroughControlSupport.h"
@@ -64,6 +65,13 @@ TEST_F(PlaythroughIncidentPlaythroughTest, Level8IncidentGrowsTheIncidentImageAn
     ASSERT_NE(paused, nullptr);
     EXPECT_EQ(paused->scale, 0.0f) << "the message pauses the game";
     EXPECT_TRUE(PixelShows(PixelAt(pictures[2], message->x0 + 3.0f, message->y1 - 3.0f), message->color, 2));
+    // The image, still grown while the message stops the clock, lies beside
+    // the message: none of it over the message's texts.
+    int imageOverMessage = 0;
+    for (float y = message->y0; y < message->y1; y += 1.0f)
+        for (float x = message->x0; x < message->x1; x += 1.0f)
+            imageOverMessage += PixelShows(PixelAt(pictures[2], x, y), image->color, 2) ? 1 : 0;
+    EXPECT_EQ(imageOverMessage, 0) << "the incident image over the message";
     int texts = 0;
     for (const ControlRect& text : plant)
     {
