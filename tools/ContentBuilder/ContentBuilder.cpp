@@ -411,6 +411,25 @@ bool StartBuildScripting(const ContentSources& sources, const BuildObjects& obje
             script->AwakeFromLoad(0);
         }
     }
+    // Every script component has its instance before any object's fields
+    // are set: a field referring to a script component built later (a
+    // stored listener's target, say) otherwise finds no instance and is
+    // stored as null.
+    for (size_t i = 0; i < sources.files.size() && started; ++i)
+    {
+        SourceResolver resolver(sources, objects, i);
+        const SourceFile& file = sources.files[i];
+        for (const SourceObject& source : file.objects)
+        {
+            Object* object = objects.Find(i, source.pathID);
+            ContentError scriptError{file.sourceName.empty() ? file.name : file.sourceName, source.line, ""};
+            if (object && !ApplyScript(*object, source, resolver, scriptError))
+            {
+                error = scriptError;
+                return false;
+            }
+        }
+    }
     return true;
 }
 

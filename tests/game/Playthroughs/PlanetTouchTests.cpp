@@ -4,7 +4,7 @@
 // physics ray from the camera through each tap) selects the rock, then the
 // crystal in its place; the later tap on open sky selects nothing. The run's
 // pictures show the rock and the crystal, the selected one marked green,
-// and the line the drag draws.
+// the line the drag draws and the pebble the first tap's line launches.
 #include <gtest/gtest.h>
 #include <fstream>
 #include <map>
@@ -111,7 +111,7 @@ protected:
 };
 
 // Named to run with the planet-touch playthrough.
-TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtTheirTapsAndNothingOnTheSkyAndDrawsThemTheSelectionAndTheFingerLine)
+TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtTheirTapsAndNothingOnTheSkyAndDrawsThemTheSelectionTheFingerLineAndATapsFallingPebble)
 {
     JsonValue scene;
     std::string error;
@@ -125,16 +125,17 @@ TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtThei
     EXPECT_TRUE(crystal.Holds(taps[1])) << taps[1].x << " " << taps[1].y << " not in " << crystal.left << ".." << crystal.right;
     EXPECT_FALSE(rock.Holds(taps[2]) || crystal.Holds(taps[2]));
 
-    // Pictures: before the first tap, after each selecting tap, and while the
-    // drag that draws the finger line is held (its line, lifted at 140).
-    const int shots[] = {taps[0].frame - 1, taps[0].frame + 2, taps[1].frame + 2, 135};
+    // Pictures: before the first tap, after each selecting tap, while the
+    // drag that draws the finger line is held (its line, lifted at 140), and
+    // half a second after the first tap (its pebble falling).
+    const int shots[] = {taps[0].frame - 1, taps[0].frame + 2, taps[1].frame + 2, 135, taps[0].frame + 15};
     std::vector<std::string> arguments = {"--seed", "1", "--input", Script("planet-touch.txt")};
     for (const int shot : shots)
         arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(shot), m_Root + "/touch" + std::to_string(shot) + ".png"});
     const PlaythroughRun run = Play(arguments, FreshDataHome());
     ExpectCleanRun(run);
-    PNGPicture pictures[4];
-    for (int i = 0; i < 4; ++i)
+    PNGPicture pictures[std::size(shots)];
+    for (size_t i = 0; i < std::size(shots); ++i)
         ASSERT_TRUE(ReadPNGForTests(m_Root + "/touch" + std::to_string(shots[i]) + ".png", pictures[i], error)) << error;
     // The rock and the crystal are drawn in their colours at their boxes'
     // centres, the selected one in the selection's green; the finger line in
@@ -157,6 +158,20 @@ TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtThei
     EXPECT_TRUE(shows(2, crystalX, crystalY, selected)) << "the crystal selected";
     EXPECT_TRUE(shows(3, (300.0 + 400.0), (300.0 + 220.0), line)) << "the finger line (the script's points are half pixels)";
     EXPECT_FALSE(shows(0, 700.0, 520.0, line)) << "no line before the drag";
+    // A tap's lift raises a line of no length: the spawner launches a pebble
+    // at the tap's point with no velocity, behind the rock, and it falls.
+    // The first pebble pixel in the tap's column below the rock's box.
+    const uint8_t pebble[3] = {230, 230, 217};
+    auto pebbleTop = [&](int shot) {
+        for (double y = rock.bottom + 1.0; y < double(pictures[shot].height); y += 1.0)
+            if (shows(shot, taps[0].x, y, pebble))
+                return y;
+        return -1.0;
+    };
+    const double falling = pebbleTop(4), fallen = pebbleTop(2);
+    EXPECT_EQ(pebbleTop(0), -1.0) << "no pebble before the tap";
+    EXPECT_GT(falling, 0.0) << "the tap's pebble below the rock half a second after the tap";
+    EXPECT_GT(fallen, falling + 20.0) << "and lower still after the second tap";
     const std::map<int, std::string> selections = SelectionsOf(run);
     ASSERT_FALSE(selections.empty()) << run.child.output;
     // What was selected in a frame; the selector acts on a tap when its touch

@@ -754,6 +754,39 @@ TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheS
     EXPECT_EQ(behaviour->GetGameObjectPtr(), gameObject);
 }
 
+// A script component's field naming a script component with a higher id,
+// built after it, is stored as that component and loads as its instance.
+TEST_F(PersistentManagerRoundTripTest, AScriptFieldNamingAScriptComponentBuiltAfterItLoadsAsThatComponentsInstance)
+{
+    using namespace ContentScriptTests;
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    const char* const level = R"([
+        {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}},
+            {"component": {"ref": 7}}], "m_Name": "Pair", "m_IsActive": 1}},
+        {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+        {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Script": {"ref": 30}, "m_Partner": {"ref": 7}}},
+        {"id": 7, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Script": {"ref": 30}, "m_Speed": 99}},
+        {"id": 30, "class": "KavexScript", "fields": {"m_Name": "Mover", "m_ClassName": "Mover",
+            "m_Namespace": "ContentTests", "m_AssemblyName": "ContentTests.dll"}}
+    ])";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", kScriptedManagers}, {"level0.json", level}})) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", 3)));
+    auto* partner = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", 7)));
+    ASSERT_TRUE(behaviour && partner);
+    const Mover* mover = reinterpret_cast<const Mover*>(behaviour->GetInstance());
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(mover->m_Partner, nullptr) << "stored as null";
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_Partner), partner->GetInstance());
+    EXPECT_EQ(mover->m_Partner->m_Speed, 99);
+}
+
 // Two fields sharing one object held by reference, made in a test and
 // written with the builder's file writer, load as one object; the engine
 // reference inside it is stored as a path id like the host's own.
