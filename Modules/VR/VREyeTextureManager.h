@@ -87,6 +87,7 @@ public:
     void CopyToDeviceTextures(bool copyDepth);
     // Multisampled eye targets resolved, or plain ones copied, into the current set.
     void ResolveIntoEyeTextures(RenderTexture* left, RenderTexture* right);
+    // The eye targets' depth into the current set (an array target's two slices into its first texture).
     void CopyIntoEyeTextures(RenderTexture* left, RenderTexture* right);
     void ClearAllEyeTextures(uint32_t clearFlags);
     // The current set's eyes into the destination (null: the screen), as

@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -50,6 +52,7 @@ bool gInitializeResult = true;
 float gRefreshRate = 72.9f;
 uint8_t gCannotUnload = 0;
 uint32_t gLayouts = 0;
+uint32_t gEyeTextureFlags = 0;
 uint32_t gSupportedModes = 0;
 int32_t gUserPresence = 1;
 bool gPresent = true;
@@ -79,6 +82,7 @@ bool TestInitialize(VRPluginDevice* device)
     device->refreshRate = gRefreshRate;
     device->cannotUnload = gCannotUnload;
     device->eyeTextures.layouts = gLayouts;
+    device->eyeTextures.flags = gEyeTextureFlags;
     device->eyeTextures.supportedModes = gSupportedModes;
     device->eyeTextures.width = 0;
     device->eyeTextures.height = 0;
@@ -111,6 +115,7 @@ protected:
         gRefreshRate = 72.9f;
         gCannotUnload = 0;
         gLayouts = 0;
+        gEyeTextureFlags = 0;
         gSupportedModes = 0;
         gUserPresence = 1;
         gPresent = true;
@@ -1049,6 +1054,49 @@ TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHa
     // The eye textures are cleared to transparent black.
     EXPECT_EQ(image->GetPixels()[0] | image->GetPixels()[3], 0);
     EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "one image per capture";
+    DestroyScreenManager();
+}
+
+TEST_F(VRModuleEyeTextureTest, ResolvingTheStereoTargetsCopiesTheirDepthOnlyWhenTheDeviceWantsIt)
+{
+    gLayouts = 1;
+    CreateScreenManager();
+    GetScreenManager().SetResolution(32, 16);
+    RenderBufferManager::InitializeClass();
+    struct Case
+    {
+        uint32_t flags;
+        bool color;
+        size_t depthCopies;
+    };
+    for (const Case& c : {Case{1u << 4, true, 2}, Case{1u << 4, false, 2}, Case{0, true, 0}})
+    {
+        gEyeTextureFlags = c.flags;
+        VRDevice* device = LoadActiveTestDevice();
+        ASSERT_NE(device, nullptr);
+        device->BeginFrame();
+        {
+            StereoRenderTexture targets;
+            RenderTextureDesc desc;
+            desc.width = desc.height = 16;
+            desc.xrUsage = 1;
+            targets.Allocate(desc);
+            m_Gfx.Device().ClearLog();
+            m_Gfx.Device().SetLogging(true);
+            device->ResolveStereoTargets(targets, c.color);
+            m_Gfx.Device().SetLogging(false);
+            std::vector<std::string> copies;
+            for (const auto& call : m_Gfx.Device().GetLoggedCalls())
+                if (call.line.find("BlitDepthSurface") == 0)
+                    copies.emplace_back(call.line.c_str());
+            ASSERT_EQ(copies.size(), c.depthCopies) << c.flags << " " << c.color;
+            for (const std::string& copy : copies)
+                EXPECT_NE(copy.find(" 0 0 0 16 16 "), std::string::npos) << "the whole 16 x 16 eye: " << copy;
+        }
+        VRModule::Destroy();
+        ClearVRDeviceDefinitions();
+    }
+    RenderBufferManager::CleanupClass();
     DestroyScreenManager();
 }
 
