@@ -496,17 +496,19 @@ void VREyeTextureManager::RenderMirrorView(const VRPluginDevice& device, int32_t
     {
         if (!IsGfxDeviceCreated())
             return;
-        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        // Into the destination when there is one: a capture of the lens view
+        // is drawn into its own texture and leaves the screen as it is.
+        RenderTexture::SetActive(destination, 0, -1, 0, 0);
         ClearWithStereoSupport(1 | 2 | 4, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0, GetBlitPassContext());
         if (doubleWide)
         {
             VRDistortion::PrepareCombinedMesh(m_Distortion, device);
-            VRDistortion::DrawCombined(m_Distortion, left, nullptr);
+            VRDistortion::DrawCombined(m_Distortion, left, destination);
         }
         else
         {
             VRDistortion::PrepareMeshes(m_Distortion, device);
-            VRDistortion::Draw(m_Distortion, left, right, nullptr);
+            VRDistortion::Draw(m_Distortion, left, right, destination);
         }
         return;
     }
