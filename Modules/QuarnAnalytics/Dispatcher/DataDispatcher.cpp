@@ -838,6 +838,11 @@ bool DataDispatcher::NextContainer()
             {
                 if (!m_Past.empty() && StringToUInt64(m_Past.back()) == StringToUInt64(name))
                     continue;
+                // A container the producer closed before this listing is this
+                // run's: it waits in the recent list, and sending it from the
+                // past one too would find its folder gone there.
+                if (std::find(m_Recent.begin(), m_Recent.end(), name) != m_Recent.end())
+                    continue;
                 m_Past.push_back(name);
             }
             m_Stats.foundPastContainers = static_cast<uint32_t>(m_Past.size());
