@@ -1,8 +1,9 @@
 // Provider-filled records of the XR kinds from arbitrary bytes, through the
-// kinds' completions: two plane reports (records, boundaries of any count and
-// ids that repeat), two reference point reports, a depth cloud of any count
-// through the point-cloud job, a camera frame with any texture count and
-// descriptions, and AllocateMesh with any counts, format and attributes.
+// kinds' completions: two plane reports (records and boundaries of any count,
+// ids that repeat), two reference point reports of any count, a depth cloud
+// of any count through the point-cloud job, a camera frame with any texture
+// count and descriptions, and AllocateMesh with any counts, format and
+// attributes. Counts span every magnitude up to past 2^33.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,10 +45,46 @@ struct KindBytes
 };
 KindBytes gBytes{nullptr, 0};
 
-// Counts stay small enough for the memory cap; counts the engine refuses pass unchanged.
-uint64_t FuzzCount(uint64_t raw, uint64_t refusedAbove, uint64_t limit)
+// Bytes one input may have the slots hand out: a few buffers at the limit,
+// which keeps the target within its memory cap.
+constexpr uint64_t kInputBufferBudget = 3 * kXRProviderBufferLimit;
+uint64_t gBudgetLeft = kInputBufferBudget;
+
+// A count of any size from 0 to past 2^33, every magnitude as likely as any
+// other: a byte picks the bit width, eight more the value of that width (so
+// 2^32 itself comes up). A count past the slots' buffer limit passes as it is
+// (they refuse it without allocating); one the input's budget can no longer
+// hold is folded below 64.
+uint64_t FuzzCount(uint64_t elementSize)
 {
-    return raw > refusedAbove ? raw : raw % limit;
+    const uint32_t width = gBytes.Byte() % 35u;
+    const uint64_t raw = gBytes.Wide();
+    const uint64_t count = width == 0 ? 0 : (raw & ((uint64_t{1} << (width - 1)) - 1)) | (uint64_t{1} << (width - 1));
+    if (!XRFitsProviderBuffer(count, elementSize))
+        return count;
+    const uint64_t bytes = count * elementSize;
+    if (bytes > gBudgetLeft)
+        return count % 64;
+    gBudgetLeft -= bytes;
+    return count;
+}
+
+// For the slots that take 32-bit counts: the counts past them reach them as the largest.
+uint32_t FuzzCount32(uint64_t elementSize)
+{
+    const uint64_t count = FuzzCount(elementSize);
+    return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+// The provider fills its first records from the input and touches the last
+// one it was given; the rest stay as the slot zeroed them.
+template <class T>
+void FillRecords(T* records, uint64_t count)
+{
+    if (!records || count == 0)
+        return;
+    gBytes.Copy(records, sizeof(T) * (count < 32 ? count : 32));
+    gBytes.Copy(&records[count - 1], sizeof(T));
 }
 
 int32_t FuzzOk(void*, void*)
@@ -60,11 +97,11 @@ const QuarnLifecycleProvider kFuzzLifecycle{nullptr, &FuzzOk, &FuzzOk, &FuzzNoth
 int32_t FuzzPointCloud(QuarnSubsystemHandle, void*, XRPointCloudData data)
 {
     const auto* table = static_cast<const IQuarnXRDepth*>(GetPluginInterfaces()->FindInterface(&kXRDepthSubsystemGUID));
-    const uint64_t count = FuzzCount(gBytes.Wide(), UINT32_MAX, 512);
+    const uint64_t count = FuzzCount(sizeof(Vector3f) + sizeof(float));
     if (table->SetPointCount(data, count) != 0)
         return 1;
-    gBytes.Copy(table->GetPointPositions(data), count * sizeof(Vector3f));
-    gBytes.Copy(table->GetPointConfidences(data), count * sizeof(float));
+    FillRecords(table->GetPointPositions(data), count);
+    FillRecords(table->GetPointConfidences(data), count);
     return gBytes.Byte() & 1;
 }
 
@@ -98,16 +135,17 @@ void FuzzPlanes(const IQuarnXRPlane& table, XRPlaneSubsystem& planes)
     for (int frame = 0; frame < 2; ++frame)
     {
         XRPlaneReport report;
-        const uint32_t count = gBytes.Byte() % 24;
+        const uint32_t count = FuzzCount32(sizeof(XRPlaneData));
         XRPlaneData* records = table.AllocatePlanes(&report, count);
-        for (uint32_t i = 0; i < count; ++i)
+        FillRecords(records, records ? count : 0);
+        for (uint32_t i = 0; records && i < count && i < 32; ++i)
         {
-            gBytes.Copy(&records[i], sizeof(XRPlaneData));
             records[i].id.first %= 8; // ids repeat and come back
             if (gBytes.Byte() & 1)
             {
-                const uint32_t points = gBytes.Byte() % 8;
-                gBytes.Copy(table.AllocateBoundaryPoints(&report, &records[i].id, points), points * sizeof(Vector3f));
+                const uint32_t points = FuzzCount32(sizeof(Vector3f));
+                Vector3f* boundary = table.AllocateBoundaryPoints(&report, &records[i].id, points);
+                FillRecords(boundary, boundary ? points : 0);
             }
         }
         planes.ApplyReport(report);
@@ -119,13 +157,11 @@ void FuzzPoints(const IQuarnXRReferencePoint& table, XRReferencePointSubsystem& 
     for (int frame = 0; frame < 2; ++frame)
     {
         XRReferencePointArray report(kMemTempJobAlloc);
-        const uint32_t count = gBytes.Byte() % 24;
+        const uint32_t count = FuzzCount32(sizeof(XRReferencePointData));
         XRReferencePointData* records = table.AllocateReferencePoints(&report, count);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            gBytes.Copy(&records[i], sizeof(XRReferencePointData));
+        FillRecords(records, records ? count : 0);
+        for (uint32_t i = 0; records && i < count && i < 32; ++i)
             records[i].id.first %= 8;
-        }
         points.ApplyReport(report);
     }
 }
@@ -135,8 +171,8 @@ void FuzzMeshes(const IQuarnXRMeshing& table)
     QuarnXRMeshDataAllocator allocator(kMemVR, gBytes.Byte() & 15);
     for (int mesh = 0; mesh < 3; ++mesh)
     {
-        const uint64_t vertices = FuzzCount(gBytes.Wide(), kXRMeshMaxCount, 4096);
-        const uint64_t indices = FuzzCount(gBytes.Wide(), kXRMeshMaxCount, 4096);
+        const uint64_t vertices = FuzzCount(12);
+        const uint64_t indices = FuzzCount(4);
         const int32_t format = static_cast<int32_t>(gBytes.Byte() % 4);
         XRMeshDescription* description = table.AllocateMesh(&allocator, vertices, indices, format, gBytes.Byte(), 0);
         if (!description || !description->positions)
@@ -158,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
         return 0;
     gBytes = KindBytes{data, size};
+    gBudgetLeft = kInputBufferBudget;
 
     XRPlaneSubsystemDescriptor planeDescriptor;
     auto* planes = static_cast<XRPlaneSubsystem*>(MakeInstance(planeDescriptor));

@@ -298,6 +298,7 @@ int32_t CrashReporter::FlushPendingExceptions()
 {
     ReporterScope scope;
     Mutex::AutoLock lock(m_Mutex);
+    ReleaseFinishedUploads(false);
     int32_t sent = 0;
     for (auto& [key, report] : m_Exceptions)
     {
@@ -326,8 +327,12 @@ void CrashReporter::SendPendingNativeCrash()
         return;
     // What the crash handler recorded (log lines, metadata, the exception) stays.
     FillReport(*report, false);
-    SendReport(*report);
+    QuarnWebRequest* request = PostReport(*report);
     DestroyCrashReport(report);
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_NativeCrashUpload)
+        m_NativeCrashUpload->Release();
+    m_NativeCrashUpload = request;
 }
 
 void CrashReporter::FillReport(CrashReport& report, bool live)
@@ -420,6 +425,11 @@ void CrashReporter::FillReport(CrashReport& report, bool live)
 
 void CrashReporter::SendReport(const CrashReport& report)
 {
+    PostReport(report)->Release();
+}
+
+QuarnWebRequest* CrashReporter::PostReport(const CrashReport& report)
+{
     ReporterScope scope;
     const core::string text = report.ToJSON();
     ConsolePrintf("Uploading Crash Report\n");
@@ -443,10 +453,27 @@ void CrashReporter::SendReport(const CrashReport& report)
     Mutex::AutoLock lock(m_Mutex);
     ReleaseFinishedUploads(false);
     m_Uploads.push_back(request);
+    request->AddRef();
+    return request;
 }
 
 void CrashReporter::ReleaseFinishedUploads(bool all)
 {
+    if (QuarnWebRequest* native = m_NativeCrashUpload)
+    {
+        const bool ended = native->IsDone() || native->GetState() == kWebRequestCreated;
+        const int64_t status = native->GetResponseCode();
+        // Only a report the server took is gone from the device: anything
+        // else waits in its file for the next start.
+        if (native->GetState() == kWebRequestDone && status >= 200 && status < 300 && gCrashReportPlatform &&
+            gCrashReportPlatform->removePendingReport)
+            gCrashReportPlatform->removePendingReport();
+        if (ended || all)
+        {
+            native->Release();
+            m_NativeCrashUpload = nullptr;
+        }
+    }
     size_t kept = 0;
     for (QuarnWebRequest* request : m_Uploads)
     {

@@ -23,12 +23,14 @@ enum class LogType : int32_t;
 // start-up (the module sits below it). A null table or entry answers none.
 struct CrashReportPlatform
 {
-    // The previous run's native crash report, read back and its file
-    // deleted; null when there is none. The caller frees it with
-    // DestroyCrashReport.
+    // The previous run's native crash report, read back; null when there is
+    // none. The caller frees it with DestroyCrashReport.
     CrashReport* (*loadPendingReport)();
     // The bundle's build version.
     core::string (*bundleVersion)();
+    // Deletes the pending report's file: called once its upload succeeded,
+    // so a failed one is sent again by the next start.
+    void (*removePendingReport)();
 };
 void SetCrashReportPlatform(const CrashReportPlatform* platform);
 const CrashReportPlatform* GetCrashReportPlatform();
@@ -119,6 +121,10 @@ private:
     static void OnSessionStateChanged(int32_t state, uint64_t sessionId, uint64_t elapsedMs, uint64_t sessionCount, int32_t reason);
     static void OnPlayerShutdown();
     void Overflow();
+    // The request posting the report, one reference of the reporter's own.
+    QuarnWebRequest* PostReport(const CrashReport& report);
+    // Under the mutex: the uploads that ended let go (all of them with the
+    // flag); the pending native crash's file removed once its upload succeeded.
     void ReleaseFinishedUploads(bool all);
 
     std::atomic<bool> m_Active{false};
@@ -132,4 +138,6 @@ private:
     uint32_t m_RendererType = 0;
     uint32_t m_GraphicsCaps = 0;
     dynamic_array<QuarnWebRequest*> m_Uploads{kMemCrashReporter};
+    // The upload of the previous run's native crash until it has ended (a reference of its own).
+    QuarnWebRequest* m_NativeCrashUpload = nullptr;
 };

@@ -1348,9 +1348,12 @@ void VRDevice::CheckAntiAliasingChange()
 
 void VRDevice::ResolveStereoTargets(const StereoRenderTexture& targets, bool color)
 {
-    if (!m_EyeTextures || !color)
+    if (!m_EyeTextures)
         return;
-    m_EyeTextures->ResolveIntoEyeTextures(targets.GetEyeTexture(0), targets.GetEyeTexture(1));
+    if (color)
+        m_EyeTextures->ResolveIntoEyeTextures(targets.GetEyeTexture(0), targets.GetEyeTexture(1));
+    if (GetEyeDepthWanted())
+        m_EyeTextures->CopyIntoEyeTextures(targets.GetEyeTexture(0), targets.GetEyeTexture(1));
 }
 
 uint64_t VRDevice::CreateEyeSurfaceResource(uint64_t a, RenderSurfaceBase* surface, bool* outFlag, uint64_t b)

@@ -2,6 +2,7 @@
 #include "Modules/VR/VRMirrorView.h"
 #include <cmath>
 #include <cstring>
+#include "Runtime/Camera/DepthBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
@@ -348,11 +349,13 @@ void VREyeTextureManager::CopyToDeviceTextures(bool copyDepth)
     {
         const EyeRegion& source = from.eyes[eye];
         const EyeRegion& destination = to.eyes[eye];
-        BlitEyeRegion(m_IntermediateSet.textures[source.texture], source.rect, source.slice, from.array, deviceSet.textures[destination.texture],
-                   destination.rect, destination.slice);
-        // Depth follows the colour only where the device asked for it; the
-        // depth blit routine is the device's own (not built on this platform).
-        (void)copyDepth;
+        RenderTexture* sourceTexture = m_IntermediateSet.textures[source.texture];
+        RenderTexture* destinationTexture = deviceSet.textures[destination.texture];
+        BlitEyeRegion(sourceTexture, source.rect, source.slice, from.array, destinationTexture, destination.rect, destination.slice);
+        if (copyDepth)
+            BlitDepth(sourceTexture, Vector2f(source.rect.x, source.rect.y), Vector2f(source.rect.width, source.rect.height), source.slice,
+                      destinationTexture, Vector2f(destination.rect.x, destination.rect.y),
+                      Vector2f(destination.rect.width, destination.rect.height), destination.slice);
     }
     RenderTexture::SetActive(active, 0, -1, 0, 0);
 }
@@ -369,19 +372,8 @@ void VREyeTextureManager::ResolveIntoEyeTextures(RenderTexture* left, RenderText
 
 void VREyeTextureManager::CopyIntoEyeTextures(RenderTexture* left, RenderTexture* right)
 {
-    if (!m_CurrentRenderSet || !left)
-        return;
-    const Rectf whole(0, 0, 1, 1);
-    RenderTexture* first = m_CurrentRenderSet->textures[0];
-    if (left->GetTextureDimension() == 5)
-    {
-        BlitEyeRegion(left, whole, 0, true, first, whole, 0);
-        BlitEyeRegion(left, whole, 1, true, first, whole, 1);
-        return;
-    }
-    BlitEyeRegion(left, whole, 0, false, first, whole, 0);
-    if (right && right != left)
-        BlitEyeRegion(right, whole, 0, false, m_CurrentRenderSet->ForEye(1, m_CurrentRenderSet->mode), whole, 0);
+    if (m_CurrentRenderSet)
+        BlitEyeDepths(left, right, m_CurrentRenderSet->textures[0], m_CurrentRenderSet->ForEye(1, m_CurrentRenderSet->mode));
 }
 
 void VREyeTextureManager::ClearAllEyeTextures(uint32_t clearFlags)
@@ -504,17 +496,19 @@ void VREyeTextureManager::RenderMirrorView(const VRPluginDevice& device, int32_t
     {
         if (!IsGfxDeviceCreated())
             return;
-        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        // Into the destination when there is one: a capture of the lens view
+        // is drawn into its own texture and leaves the screen as it is.
+        RenderTexture::SetActive(destination, 0, -1, 0, 0);
         ClearWithStereoSupport(1 | 2 | 4, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0, GetBlitPassContext());
         if (doubleWide)
         {
             VRDistortion::PrepareCombinedMesh(m_Distortion, device);
-            VRDistortion::DrawCombined(m_Distortion, left, nullptr);
+            VRDistortion::DrawCombined(m_Distortion, left, destination);
         }
         else
         {
             VRDistortion::PrepareMeshes(m_Distortion, device);
-            VRDistortion::Draw(m_Distortion, left, right, nullptr);
+            VRDistortion::Draw(m_Distortion, left, right, destination);
         }
         return;
     }

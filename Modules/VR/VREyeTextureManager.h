@@ -87,11 +87,12 @@ public:
     void CopyToDeviceTextures(bool copyDepth);
     // Multisampled eye targets resolved, or plain ones copied, into the current set.
     void ResolveIntoEyeTextures(RenderTexture* left, RenderTexture* right);
+    // The eye targets' depth into the current set (an array target's two slices into its first texture).
     void CopyIntoEyeTextures(RenderTexture* left, RenderTexture* right);
     void ClearAllEyeTextures(uint32_t clearFlags);
     // The current set's eyes into the destination (null: the screen), as
-    // PlanMirrorView lays them out; the lens distortion of mode 5 always
-    // draws to the screen, cleared first.
+    // PlanMirrorView lays them out; the lens distortion of mode 5 clears the
+    // destination first.
     void RenderMirrorView(const VRPluginDevice& device, int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport,
                           const Rectf& rightViewport, RenderTexture* destination);
     // The record's own mirror mode and fit, to the screen.

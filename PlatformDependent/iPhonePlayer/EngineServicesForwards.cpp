@@ -126,8 +126,9 @@ void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
 // Controller buttons arrive as the keys of their names, by the road of the
 // hardware keys' legacy half (the input-system back end has its own devices).
 // The controllers are polled every frame, so their buttons report their state
-// every frame: a release of a button that is not held changes no key and
-// makes no key event (the GUI would run a pass for each).
+// every frame: a release of a button the controllers do not hold changes no
+// key and makes no key event (the GUI would run a pass for each). An
+// any-joystick button held by an XR device alone is not theirs to release.
 void EngineSetJoystickButton(int32_t keyCode, bool pressed)
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -136,7 +137,10 @@ void EngineSetJoystickButton(int32_t keyCode, bool pressed)
     if (!pressed)
     {
         const InputManager* input = GetInputManagerPtr();
-        if (input && keyCode >= 0 && keyCode < kKeyCodeCount && !input->GetKey(keyCode))
+        const int32_t anyButton = keyCode - kJoystickButtonKeyBase;
+        const bool anyJoystick = anyButton >= 0 && anyButton < kJoystickButtonsPerJoystick;
+        if (input && keyCode >= 0 && keyCode < kKeyCodeCount &&
+            !(anyJoystick ? input->IsAnyJoystickButtonHeldBy(InputManager::kAnyJoystickFromKeys, anyButton) : input->GetKey(keyCode)))
             return;
     }
     ProcessKeyEvent(keyCode, pressed);

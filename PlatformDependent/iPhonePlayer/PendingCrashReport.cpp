@@ -126,17 +126,24 @@ CrashReport* LoadPendingCrashReport()
     }
     CrashReport* report = CreateCrashReport();
     FillCrashReport(data, *report);
+    return report;
+}
+
+void RemovePendingCrashReport()
+{
+    const core::string path = GetPendingCrashReportPath();
+    if (!QueryCrashReportsFolder())
+        return;
     if (unlink(path.c_str()) == 0)
         ConsolePrintf("CrashReporter: Successfully deleted pending crash report after sending it: %s\n", path.c_str());
     else
         ConsolePrintf("CrashReporter: Failed to delete pending crash report after sending it: %s - Error: %s\n", path.c_str(), strerror(errno));
-    return report;
 }
 
 namespace
 {
 // The crash-reporting module reads the previous run's report through this table.
-const CrashReportPlatform kCrashReportPlatform = {&LoadPendingCrashReport, &GetApplicationBuildVersion};
+const CrashReportPlatform kCrashReportPlatform = {&LoadPendingCrashReport, &GetApplicationBuildVersion, &RemovePendingCrashReport};
 
 void InstallCrashReportPlatform(void*)
 {

@@ -13,9 +13,12 @@ const char* QueryCrashReportsFolder();
 core::string GetPendingCrashReportPath();
 
 // The record of the saved pending report (the caller frees it with
-// DestroyCrashReport), then the file is deleted; null when there is none or
-// it cannot be read, with the reason printed on the console.
+// DestroyCrashReport); null when there is none or it cannot be read, with
+// the reason printed on the console. The file stays until it is removed.
 CrashReport* LoadPendingCrashReport();
+// Deletes the pending report once it has reached the server; the outcome is
+// printed on the console.
+void RemovePendingCrashReport();
 
 // Fills the record from a parsed report (signal, threads with their frames
 // placed in the report's images, managed exception, log messages, metadata).

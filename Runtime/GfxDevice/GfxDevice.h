@@ -321,6 +321,11 @@ public:
     virtual void DestroyRenderSurface(RenderSurfaceHandle& surface);
     virtual void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) = 0;
     virtual void ResolveDepthSurface(RenderSurfaceBase* /*src*/, RenderSurfaceBase* /*dst*/) {}
+    // The source's depth over a rectangle in pixels (one slice of an array
+    // surface) into a rectangle of the destination's depth, nearest texel
+    // when the sizes differ; nothing on a device that cannot copy depth.
+    virtual void BlitDepthSurface(RenderSurfaceBase* /*src*/, int32_t /*srcSlice*/, const RectInt& /*srcRect*/, RenderSurfaceBase* /*dst*/,
+                                  int32_t /*dstSlice*/, const RectInt& /*dstRect*/) {}
     virtual void DiscardContents(RenderSurfaceHandle& surface) = 0;
     virtual void ClearActiveTargetsDrawnState() {}
     virtual void ClearRenderSurfaceDrawnState(RenderSurfaceBase* /*surface*/) {}

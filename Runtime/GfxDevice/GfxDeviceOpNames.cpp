@@ -116,6 +116,7 @@ constexpr const char* kGfxDeviceOpNames[] = {
     "DestroyRenderSurface",
     "ResolveColorSurface",
     "ResolveDepthSurface",
+    "BlitDepthSurface",
     "DiscardContents",
     "ClearActiveTargetsDrawnState",
     "ClearRenderSurfaceDrawnState",

@@ -120,6 +120,7 @@ enum class GfxDeviceOp : uint16_t
     kDestroyRenderSurface,
     kResolveColorSurface,
     kResolveDepthSurface,
+    kBlitDepthSurface,
     kDiscardContents,
     kClearActiveTargetsDrawnState,
     kClearRenderSurfaceDrawnState,

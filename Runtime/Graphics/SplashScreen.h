@@ -65,6 +65,9 @@ void SetSplashScreenPaused(bool paused);
 // or done. Each change of the state is announced to the global callbacks'
 // splash-screen list with the new state.
 void AdvanceSplashScreen();
+// The splash is done at once (announced like every change): a VR device
+// shows a splash of its own.
+void EndSplashScreen();
 // Lets the engine logo's built-in sprite and texture go once it was loaded.
 void UnloadSplashScreenResources();
 

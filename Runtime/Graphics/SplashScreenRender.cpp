@@ -157,10 +157,14 @@ void DrawSplashScreen()
         return;
     }
     ProfilerAutoSample sample(gRenderMarker);
-    AdvanceSplashScreen();
-    // A VR device shows a splash of its own in the eyes; its time still runs here.
-    if (GetIVRDevice())
+    // A VR device that shows a splash of its own in the eyes ends this one at
+    // once; any other device leaves it to run and draw as without one.
+    if (const IVRDevice* vr = GetIVRDevice(); vr && vr->IsSplashScreenWanted())
+    {
+        EndSplashScreen();
         return;
+    }
+    AdvanceSplashScreen();
     const SplashScreenState& state = GetSplashScreenState();
     const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
     const ScreenManager* screen = GetScreenManagerPtr();

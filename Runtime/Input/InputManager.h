@@ -101,6 +101,12 @@ public:
         kAnyJoystickSourceCount
     };
     void SetAnyJoystickButton(AnyJoystickSource source, int32_t button, bool down);
+    // Whether that source holds the any-joystick button.
+    bool IsAnyJoystickButtonHeldBy(AnyJoystickSource source, int32_t button) const
+    {
+        return button >= 0 && button < kJoystickButtonsPerJoystick && source < kAnyJoystickSourceCount &&
+               (m_AnyJoystickHolders[button] & (1u << source)) != 0;
+    }
 
     // The emulated mouse: position in pixels with the origin at the bottom
     // left; the deltas of this frame.

@@ -191,6 +191,11 @@ void AdvanceSplashScreen()
     gState.stepStart = now;
 }
 
+void EndSplashScreen()
+{
+    SetState(kSplashScreenDone);
+}
+
 void UnloadSplashScreenResources()
 {
     if (!gState.engineLogo)

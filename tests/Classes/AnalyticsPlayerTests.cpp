@@ -8,6 +8,7 @@
 // loopback.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -196,5 +197,46 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
     EXPECT_EQ(Find(again, "analytics.appInstall.v1"), again.size());
     EXPECT_EQ(Find(again, "analytics.deviceInfo.v2"), again.size());
     EXPECT_TRUE(EndsWithStopAndStatistics(again));
+}
+
+// The game's own Data keeps analytics off: a run over it, with every web
+// request of the process sent through a proxy the test listens as, makes no
+// request and leaves no analytics folder in the library.
+TEST(AnalyticsGamePlayer, TheGamesOwnDataWithAnalyticsOffContactsNothing)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    const char* data = std::getenv("QUARN_PLAYER_DATA");
+    if (!player || !data)
+        GTEST_SKIP() << "QUARN_PLAYER and QUARN_PLAYER_DATA name the built player and its Data folder";
+    char pattern[] = "/tmp/quarn-analytics-game-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    LoopbackHTTPServer proxy([](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(503, "Unavailable", "")}; });
+    const std::string through = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    std::vector<std::string> variables;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        variables.push_back(std::string(name) + "=" + through);
+    for (char** at = environ; *at; ++at)
+    {
+        const std::string entry = *at;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = name == "no_proxy" || name == "NO_PROXY";
+        for (const std::string& set : variables)
+            replaced = replaced || set.rfind(name + "=", 0) == 0;
+        if (!replaced)
+            variables.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& text : variables)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const fs::path library = root / "library";
+    const PlayerChildRun run = SpawnPlayerChild(player, {"--frames", "90", "--library", library.string(), data},
+                                                (root / "output").string(), std::string(), envp.data());
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << run.output << run.errors;
+    EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front().substr(0, 200);
+    EXPECT_FALSE(fs::exists(library / "Documents/Quarn")) << "no analytics service folder";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
 }
 } // namespace

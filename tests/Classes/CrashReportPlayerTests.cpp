@@ -1,9 +1,11 @@
 // Crash reporting end to end in the built quarn-player, against a server of
 // the test's own on 127.0.0.1: a probe's repeated exception is posted at once
 // and its repeats at shutdown; a player that crashes with a segmentation
-// fault has its native crash posted by the next start over the same folders.
+// fault has its native crash posted by the next start over the same folders,
+// and again by the start after when the server refused it.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -58,7 +60,10 @@ class CrashReportPlayerTest : public ProbePlayerTest
 protected:
     CrashReportPlayerTest()
         : ProbePlayerTest("crash"),
-          m_Server([](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "")}; })
+          m_Server([this](const std::string&) {
+              return LoopbackAnswer{m_Refusing.load() ? LoopbackHTTPServer::Response(503, "Service Unavailable", "")
+                                                      : LoopbackHTTPServer::Response(200, "OK", "")};
+          })
     {
     }
 
@@ -94,6 +99,8 @@ protected:
         return lines;
     }
 
+    // Set, the server refuses every report it is sent.
+    std::atomic<bool> m_Refusing{false};
     LoopbackHTTPServer m_Server;
 };
 
@@ -121,31 +128,43 @@ TEST_F(CrashReportPlayerTest, AnExceptionThrownThreeTimesIsPostedAtOnceAndItsRep
     EXPECT_EQ(printed, 2u) << run.output;
 }
 
-TEST_F(CrashReportPlayerTest, APlayerKilledByASegmentationFaultHasItsCrashPostedByTheNextStart)
+TEST_F(CrashReportPlayerTest, ASegmentationFaultIsPostedByEachNextStartUntilTheServerTakesIt)
 {
     const PlayerChildRun crashed = Run("CrashProbe", "crashed");
     ASSERT_EQ(crashed.signal, SIGSEGV) << DescribePlayerEnd(crashed) << crashed.output << crashed.errors;
     EXPECT_TRUE(m_Server.Requests().empty()) << "a crash posts nothing itself";
+    const fs::path caches = fs::path(m_Root) / "home/quarn3d/Caches";
 
+    // The server refuses the report: it waits on the device for the next start.
+    m_Refusing = true;
+    const PlayerChildRun refused = Run("Probe", "refused");
+    ASSERT_EQ(refused.status, 0) << DescribePlayerEnd(refused) << refused.output << refused.errors;
+    ASSERT_EQ(Reports().size(), 1u) << refused.output;
+    EXPECT_TRUE(fs::exists(caches / "CrashReports/crash-pending.qcr")) << refused.output;
+    EXPECT_EQ(refused.output.find("CrashReporter: Successfully deleted pending crash report"), std::string::npos) << refused.output;
+
+    m_Refusing = false;
     const PlayerChildRun next = Run("Probe", "next");
     ASSERT_EQ(next.status, 0) << DescribePlayerEnd(next) << next.output << next.errors;
     const std::vector<rapidjson::Document> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u) << next.output;
-    const rapidjson::Document& report = reports[0];
+    ASSERT_EQ(reports.size(), 2u) << next.output;
+    const rapidjson::Document& report = reports[1];
     ASSERT_TRUE(report.HasMember("native_crash")) << next.output;
     EXPECT_FALSE(report.HasMember("managed_exception"));
     EXPECT_STREQ(report["native_crash"]["signal_name"].GetString(), "SIGSEGV");
     const rapidjson::Value& threads = report["native_crash"]["threads"];
     ASSERT_EQ(threads.Size(), 1u);
     EXPECT_TRUE(threads[0]["crashed"].GetBool());
-    EXPECT_GT(threads[0]["frames"].Size(), 0u);
+    ASSERT_GT(threads[0]["frames"].Size(), 0u);
+    EXPECT_EQ(threads[0]["frames"][0]["absolute_pc"].GetUint64(),
+              reports[0]["native_crash"]["threads"][0]["frames"][0]["absolute_pc"].GetUint64())
+        << "the refused crash, sent again";
     const std::vector<std::string> lines = LogLines(report);
     const auto first = std::find(lines.begin(), lines.end(), "a line before the crash");
     ASSERT_NE(first, lines.end()) << next.output;
     EXPECT_NE(std::find(first, lines.end(), "the last line before the crash"), lines.end()) << "oldest first";
     EXPECT_NE(next.output.find("CrashReporter: Successfully deleted pending crash report after sending it: "), std::string::npos)
         << next.output;
-    const fs::path caches = fs::path(m_Root) / "home/quarn3d/Caches";
     EXPECT_FALSE(fs::exists(caches / "CrashReports/crash-pending.qcr"));
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(caches / "CrashReporter"))
         EXPECT_NE(entry.path().filename(), "live_report.qcr") << entry.path();

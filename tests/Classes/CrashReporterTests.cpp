@@ -191,6 +191,8 @@ TEST_F(CrashShellTest, AChildsTrapIsSavedAtTheNextStartAndLoadedOnce)
     SetConsolePrintHook(&RecordCrashShellConsole);
     CrashReport* report = LoadPendingCrashReport();
     ASSERT_NE(report, nullptr) << gCrashShellConsole;
+    EXPECT_TRUE(fs::exists(folder / "crash-pending.qcr")) << "kept until its upload succeeded";
+    RemovePendingCrashReport();
     EXPECT_NE(gCrashShellConsole.find("CrashReporter: Successfully deleted pending crash report after sending it: "), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "crash-pending.qcr"));
     EXPECT_TRUE(report->HasNativeCrash());

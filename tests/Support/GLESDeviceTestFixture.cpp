@@ -150,3 +150,32 @@ std::vector<uint8_t> GLESDeviceTest::ReadTextureLevel(uint32_t name, uint32_t ta
     glDeleteFramebuffers(1, &framebuffer);
     return pixels;
 }
+
+float GLESDeviceTest::ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, int32_t x, int32_t y)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    const GLenum attachment = GL_DEPTH_ATTACHMENT;
+    if (depth.textureName != 0 && depth.dimension == 5)
+        glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, attachment, depth.textureName, 0, slice);
+    else if (depth.textureName != 0)
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth.textureName, 0);
+    else
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth.renderbufferName);
+    float value = -1.0f;
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        // NV_read_depth, which Mesa offers on OpenGL ES (as unsigned integers).
+        constexpr GLenum kDepthComponent = 0x1902;
+        GLuint depthBits = 0;
+        glReadPixels(x, y, 1, 1, kDepthComponent, GL_UNSIGNED_INT, &depthBits);
+        if (glGetError() == GL_NO_ERROR)
+            value = float(double(depthBits) / 4294967295.0);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+    return value;
+}

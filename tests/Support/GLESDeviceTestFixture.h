@@ -46,6 +46,9 @@ public:
     // face), read through a framebuffer of its own; zeros when the level
     // cannot be attached.
     static std::vector<uint8_t> ReadTextureLevel(uint32_t name, uint32_t target, int32_t level, int32_t width, int32_t height);
+    // The depth (0 to 1) of a pixel of a depth surface (a slice of an array
+    // surface), read through a framebuffer of its own; -1 when it cannot be read.
+    static float ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, int32_t x, int32_t y);
 
 private:
     GfxDeviceGLES* m_Device = nullptr;

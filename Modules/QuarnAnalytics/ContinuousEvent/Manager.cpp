@@ -105,14 +105,21 @@ EventData* Manager::ConfigureEvent(const core::string& eventName, bool enabled, 
             if (const PluginProfilerCallbacks* callbacks = FindProfilerCallbacks())
             {
                 Mutex::AutoLock lock(m_MarkerMutex);
-                auto added = m_MarkerRecords.try_emplace(core::string(marker->GetName()));
+                const core::string markerName(marker->GetName());
                 // A second event on the same marker shares its record: registering
                 // the record again would count every begin and end twice.
-                if (added.second)
+                if (m_MarkerRecords.count(markerName) == 0)
                 {
-                    added.first->second.manager = this;
-                    added.first->second.marker = marker;
-                    callbacks->AddMarkerEventCallback(marker, &Manager::OnMarkerEvent, &added.first->second);
+                    auto retired = m_RetiredMarkerRecords.extract(markerName);
+                    auto added = retired ? m_MarkerRecords.insert(std::move(retired)).position
+                                         : m_MarkerRecords.try_emplace(markerName).first;
+                    MarkerCollectorRecord& record = added->second;
+                    record.manager = this;
+                    record.marker = marker;
+                    record.eventData = nullptr;
+                    record.accumulatedNs = 0.0;
+                    record.retired = false;
+                    callbacks->AddMarkerEventCallback(marker, &Manager::OnMarkerEvent, &record);
                 }
             }
         }
@@ -183,6 +190,19 @@ void Manager::Clear()
     }
     if (const PluginProfilerCallbacks* callbacks = FindProfilerCallbacks())
         callbacks->RemoveMarkerEventCallback(nullptr, &Manager::OnMarkerEvent, nullptr);
+    {
+        // The records let go of their events before the events go.
+        Mutex::AutoLock lock(m_MarkerMutex);
+        while (!m_MarkerRecords.empty())
+        {
+            auto node = m_MarkerRecords.extract(m_MarkerRecords.begin());
+            node.mapped().retired = true;
+            node.mapped().eventData = nullptr;
+            node.mapped().accumulatedNs = 0.0;
+            m_RetiredMarkerRecords.insert(std::move(node));
+        }
+        m_PendingMarkerSamples.clear();
+    }
     for (auto& entry : m_Events)
         entry.second->Release();
     for (auto& entry : m_Factories)
@@ -190,9 +210,6 @@ void Manager::Clear()
     m_Events.clear();
     m_Factories.clear();
     m_PendingConfigs.clear();
-    Mutex::AutoLock lock(m_MarkerMutex);
-    m_MarkerRecords.clear();
-    m_PendingMarkerSamples.clear();
 }
 
 size_t Manager::GetMarkerRecordCount()
@@ -233,6 +250,8 @@ void Manager::OnMarkerEvent(const ProfilerMarker*, uint16_t eventKind, uint16_t,
         return;
     Manager* manager = record->manager;
     Mutex::AutoLock lock(manager->m_MarkerMutex);
+    if (record->retired)
+        return;
     // One begin time serves every thread of the marker: another thread's
     // later begin may stand there, which must not wrap into a huge time.
     const uint64_t now = GetTimeTicks();

@@ -48,6 +48,9 @@ struct MarkerCollectorRecord
     // Written by the beginning thread without the lock.
     std::atomic<uint64_t> beginTicks{0};
     double accumulatedNs = 0.0;
+    // Cleared away: an end that still arrives (a thread may hold the
+    // profiler's callback a while after its removal) is dropped.
+    bool retired = false;
 };
 
 class Manager : public IEventDataDispatcher
@@ -90,6 +93,9 @@ private:
     std::multimap<core::string, PendingEventConfig> m_PendingConfigs;
     std::map<core::string, EventData*> m_Events;
     std::map<core::string, MarkerCollectorRecord> m_MarkerRecords;
+    // Records Clear took out of use, kept (their addresses with the profiler)
+    // until the manager goes; a marker configured again takes its record back.
+    std::map<core::string, MarkerCollectorRecord> m_RetiredMarkerRecords;
     std::vector<MarkerCollectorRecord*> m_PendingMarkerSamples;
     Mutex m_MarkerMutex;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
@@ -47,6 +48,12 @@ LimitEventConfig& FindOrCreateLimit(NamedLimitEventConfig& limits, const core::s
     return it->second;
 }
 
+// The prefix of a limit's name: the given one, "analytics" when it is empty.
+const char* LimitNamePrefix(const char* prefix)
+{
+    return prefix != nullptr && prefix[0] != '\0' ? prefix : "analytics";
+}
+
 uint64_t StartupMilliseconds()
 {
     return static_cast<uint64_t>(GetTimeSinceStartup() * 1000.0);
@@ -81,13 +88,14 @@ int32_t CanChangeState(int32_t current, int32_t requested, bool enabled, bool ap
 
 core::string FormatEventName(const core::string& name, uint32_t version, const char* prefix)
 {
-    const char* usedPrefix = prefix != nullptr && prefix[0] != '\0' ? prefix : "analytics";
-    core::string out(usedPrefix);
+    const char* usedPrefix = LimitNamePrefix(prefix);
+    const size_t prefixLength = std::strlen(usedPrefix);
+    core::string out;
+    out.reserve(prefixLength + 1 + name.size() + 12);
+    out.append(usedPrefix, prefixLength);
     out += '.';
     out += name;
-    char suffix[16];
-    std::snprintf(suffix, sizeof(suffix), ".v%u", version);
-    out += suffix;
+    AppendEventVersion(out, version);
     return out;
 }
 
@@ -358,13 +366,27 @@ int BaseQuarnAnalytics::OnDispatcherDrained()
 uint32_t BaseQuarnAnalytics::SendEvent(BaseAnalyticsEvent& event, const char* prefix, uint32_t version, bool deliverNow,
                                        bool skipLimit)
 {
-    if (!skipLimit && CheckEventLimit(event.GetName(), version, prefix, true) != kResultOk)
-        return 0;
-    event.SetTimestamps(GetAnalyticsClockMs(), static_cast<uint64_t>(GetTimeSinceStartup() * 1000000.0));
+    // One reading of the time since start-up serves the rate window and the event's own stamp.
+    const double sinceStart = GetTimeSinceStartup();
     const char* usedPrefix = prefix != nullptr && prefix[0] != '\0' ? prefix : m_EventPrefix;
+    // With a version, the limits' name is also the event's type when both take the same prefix.
+    const bool typeIsLimitName = version != 0 && std::strcmp(usedPrefix, LimitNamePrefix(prefix)) == 0;
+    core::string formatted;
+    if (!skipLimit || typeIsLimitName)
+        formatted = FormatEventName(event.GetName(), version, prefix);
+    if (!skipLimit && CheckFormattedEventLimit(formatted, true, static_cast<uint64_t>(sinceStart * 1000.0)) != kResultOk)
+        return 0;
+    event.SetTimestamps(GetAnalyticsClockMs(), static_cast<uint64_t>(sinceStart * 1000000.0));
     core::string json;
-    core::string type = WriteEventJson(event, json, version, usedPrefix);
-    DispatchEventData* record = DispatchEventData::Create(type, json, static_cast<uint32_t>(event.GetDispatchFlags()),
+    core::string type;
+    if (typeIsLimitName)
+    {
+        type = std::move(formatted);
+        WriteEventJsonOfType(event, json, version, type);
+    }
+    else
+        type = WriteEventJson(event, json, version, usedPrefix);
+    DispatchEventData* record = DispatchEventData::Create(std::move(type), std::move(json), static_cast<uint32_t>(event.GetDispatchFlags()),
                                                           version != 0 ? kDispatchEventKindGrouped : 0);
     return QueueDispatchEventData(record, deliverNow);
 }
@@ -407,6 +429,11 @@ uint32_t BaseQuarnAnalytics::CheckEventLimit(const core::string& name, uint32_t 
 
 uint32_t BaseQuarnAnalytics::CheckFormattedEventLimit(const core::string& formatted, bool createMissing)
 {
+    return CheckFormattedEventLimit(formatted, createMissing, StartupMilliseconds());
+}
+
+uint32_t BaseQuarnAnalytics::CheckFormattedEventLimit(const core::string& formatted, bool createMissing, uint64_t nowMs)
+{
     auto registered = m_RegisteredLimits.find(formatted);
     if (registered == m_RegisteredLimits.end())
     {
@@ -428,12 +455,17 @@ uint32_t BaseQuarnAnalytics::CheckFormattedEventLimit(const core::string& format
     if (formatted.size() > nameLimit)
         return kResultTooLarge;
     LimitState& state = m_LimitStates[formatted];
-    return CheckRateWindow(perHour, state, formatted, false) ? kResultOk : kResultRateLimited;
+    return CheckRateWindow(perHour, state, formatted, false, nowMs) ? kResultOk : kResultRateLimited;
 }
 
 bool BaseQuarnAnalytics::CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom)
 {
-    const uint64_t now = StartupMilliseconds();
+    return CheckRateWindow(limitPerHour, state, name, custom, StartupMilliseconds());
+}
+
+bool BaseQuarnAnalytics::CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom,
+                                         uint64_t now)
+{
     const uint64_t elapsed = now - state.windowStart;
     if (elapsed < kWindowMs)
     {

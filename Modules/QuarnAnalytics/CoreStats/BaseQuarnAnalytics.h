@@ -106,6 +106,9 @@ public:
     // True while the window lets one more event through; sends the limit
     // events when a window fills and when the next one opens.
     bool CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom);
+    // The same two at a time since start-up the caller read (milliseconds).
+    uint32_t CheckFormattedEventLimit(const core::string& formatted, bool createMissing, uint64_t nowMs);
+    bool CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom, uint64_t nowMs);
     // After the caller's enabled check.
     SubmitResult RegisterLimits(const core::string& name, uint32_t maxPerHour, uint32_t maxParameters,
                                 const core::string& vendorKey, uint32_t version, const char* prefix);

@@ -117,6 +117,7 @@ void WriteStatusMap(JSONWrite& writer, const char* name, const std::map<uint32_t
 DataDispatcher::DataDispatcher()
 {
     m_Sink.SetListener(this);
+    m_FirstRetrySeconds.store(kDefaultRetrySeconds, std::memory_order_relaxed);
 }
 
 DataDispatcher::~DataDispatcher()
@@ -182,6 +183,7 @@ bool DataDispatcher::Start(const DispatchConfig* config,
     if (state == kRunRunning)
         return true;
     m_Config = config;
+    OnConfigChanged();
     for (const WebRequestHeader& header : extraHeaders.GetEntries())
         m_Client.SetRequestHeader(header.name, header.value);
     m_RunState.store(kRunRunning, std::memory_order_release);
@@ -255,7 +257,12 @@ void DataDispatcher::ResetRetrySchedule()
     if (m_WaitLength.load(std::memory_order_acquire) == 0)
         return;
     m_WaitStart.store(SecondsSinceStartup(), std::memory_order_release);
-    m_WaitLength.store(RetryWaitSeconds(0), std::memory_order_release);
+    m_WaitLength.store(m_FirstRetrySeconds.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void DataDispatcher::OnConfigChanged()
+{
+    m_FirstRetrySeconds.store(RetryWaitSeconds(0), std::memory_order_release);
 }
 
 uint32_t DataDispatcher::RetryWaitSeconds(uint32_t index) const
@@ -830,6 +837,11 @@ bool DataDispatcher::NextContainer()
             for (const core::string& name : names)
             {
                 if (!m_Past.empty() && StringToUInt64(m_Past.back()) == StringToUInt64(name))
+                    continue;
+                // A container the producer closed before this listing is this
+                // run's: it waits in the recent list, and sending it from the
+                // past one too would find its folder gone there.
+                if (std::find(m_Recent.begin(), m_Recent.end(), name) != m_Recent.end())
                     continue;
                 m_Past.push_back(name);
             }

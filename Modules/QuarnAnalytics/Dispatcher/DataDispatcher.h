@@ -127,6 +127,8 @@ public:
     // Main thread, once a frame.
     void Tick();
     void ResetRetrySchedule();
+    // Cloud job thread: the configuration was replaced between two jobs.
+    void OnConfigChanged();
     void WriteStats(JSONWrite& writer);
 
     void OnContainerStarted(EventContainer& container) override;
@@ -216,6 +218,9 @@ private:
     uint32_t m_LastDeliveredHash = 0;
     uint32_t m_ExpiredSinceLastRequest = 0;
     std::atomic<uint32_t> m_RetryIndex{0};
+    // The first retry interval of the configuration, published for the main
+    // thread's reset: the job thread replaces the configuration meanwhile.
+    std::atomic<uint32_t> m_FirstRetrySeconds{0};
     std::atomic<uint32_t> m_WaitStart{0};
     std::atomic<uint32_t> m_WaitLength{0};
     uint32_t m_ConsecutiveRequests = 0;

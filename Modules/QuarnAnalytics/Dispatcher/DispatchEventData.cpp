@@ -1,4 +1,5 @@
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
+#include <utility>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -18,6 +19,15 @@ DispatchEventData* DispatchEventData::Create(const core::string& type, const cor
     event->m_URL = url;
     event->m_Flags = flags;
     event->m_Kind = kind;
+    return event;
+}
+
+DispatchEventData* DispatchEventData::Create(core::string&& type, core::string&& json, uint32_t flags, uint32_t kind)
+{
+    const core::string empty;
+    DispatchEventData* event = Create(empty, empty, flags, kind, empty);
+    event->m_Type = std::move(type);
+    event->m_JSON = std::move(json);
     return event;
 }
 

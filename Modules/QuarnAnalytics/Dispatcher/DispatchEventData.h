@@ -28,6 +28,8 @@ public:
     // One reference.
     static DispatchEventData* Create(const core::string& type, const core::string& json, uint32_t flags = 0,
                                      uint32_t kind = 0, const core::string& url = core::string());
+    // The same, taking over the type's and the text's storage.
+    static DispatchEventData* Create(core::string&& type, core::string&& json, uint32_t flags, uint32_t kind);
     DispatchEventData(const DispatchEventData&) = delete;
     DispatchEventData& operator=(const DispatchEventData&) = delete;
 

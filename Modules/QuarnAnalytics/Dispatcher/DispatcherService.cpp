@@ -177,6 +177,7 @@ void DispatcherService::ApplyConfigJob(void* data)
 {
     ConfigHandOver* handOver = static_cast<ConfigHandOver*>(data);
     *handOver->target = handOver->config;
+    handOver->dispatcher->OnConfigChanged();
     DeleteCloudObject(handOver);
 }
 

@@ -272,7 +272,11 @@ core::string EventContainer::BuildEventLines() const
     char flagsText[16];
     for (uint64_t i = 0; i < m_Events.size(); ++i)
     {
-        if (m_EventFlags[i] != 0)
+        // An event without flags goes out as it is unless a reader would take
+        // it for something else: an empty line is skipped and a leading "(" is
+        // read as flags or a header, so those two carry their "(0)".
+        const core::string& event = m_Events[i];
+        if (m_EventFlags[i] != 0 || event.empty() || event[0] == '(')
         {
             const int length = snprintf(flagsText, sizeof(flagsText), "(%u)", m_EventFlags[i]);
             lines.append(flagsText, static_cast<uint64_t>(length));

@@ -171,21 +171,17 @@ int32_t XRStats::SetStatFloat(uint32_t index, float value)
     const int32_t counter = gStatCounter.load();
     if (index == kXRStatInvalidIndex || counter < 0 || index > static_cast<uint32_t>(counter))
         return 2;
-    void* slot = m_Queue.Reserve(sizeof(XRStatRecord));
-    if (!slot)
+    if (!m_Queue.Push({index, value, tFrame}))
     {
         Warn("XRStats::SetStatFloat failed. Stats queue full! Stats for this frame will be lost.", __LINE__);
         return 1;
     }
-    const XRStatRecord record{index, value, tFrame};
-    m_Queue.Commit(slot, &record, 0, sizeof(record));
     return 0;
 }
 
 void XRStats::Queue(const XRStatRecord& record)
 {
-    if (void* slot = m_Queue.Reserve(sizeof(XRStatRecord)))
-        m_Queue.Commit(slot, &record, 0, sizeof(record));
+    m_Queue.Push(record);
 }
 
 void XRStats::EndFrame()
@@ -196,7 +192,7 @@ void XRStats::EndFrame()
     m_Kept.clear();
     const int32_t frame = static_cast<int32_t>(m_FrameCount);
     XRStatRecord record;
-    while (m_Queue.PeekLength() == sizeof(XRStatRecord) && m_Queue.Read(&record))
+    while (m_Queue.Pop(record))
     {
         if (record.frame == frame)
         {

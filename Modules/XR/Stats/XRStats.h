@@ -1,7 +1,8 @@
 #pragma once
 // The XR statistics service: plug-ins register named statistics per
 // subsystem handle and push values from any thread into a lock-free queue,
-// stamped with the pushing thread's frame number; once per frame the main
+// stamped with the pushing thread's frame number (each record published as
+// soon as it is written, drained in reservation order); once per frame the main
 // thread moves the finished frame's values into the value array that engine
 // code reads by name. Registration, reads and EndFrame are main-thread only.
 #include <atomic>
@@ -9,7 +10,7 @@
 #include <map>
 #include "Modules/XR/XRSubsystem.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Threads/MultiWriterSingleReaderAtomicCircularBuffer.h"
+#include "Modules/XR/Stats/XRStatsQueue.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 constexpr uint32_t kXRStatInvalidIndex = 0xFFFFFFFFu;
@@ -37,7 +38,6 @@ static_assert(sizeof(XRStatRecord) == 12);
 class XRStats
 {
 public:
-    static constexpr int32_t kQueueSize = 32768;
 
     XRStats();
     ~XRStats();
@@ -68,7 +68,7 @@ private:
 
     std::map<QuarnSubsystemHandle, std::map<core::string, uint32_t>> m_Subsystems;
     uint32_t m_FrameCount = 0;
-    MultiWriterSingleReaderAtomicCircularBuffer m_Queue{kQueueSize};
+    XRStatsQueue m_Queue;
     dynamic_array<float> m_Values;
     dynamic_array<uint32_t> m_AutoReset;
     dynamic_array<XRStatRecord> m_Kept;

@@ -120,13 +120,27 @@ private:
 // there: filled by fill, allocated under "VR" and kept for the process.
 void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
 
+// The most one plug-in slot hands a provider in one buffer: the counts
+// providers give are taken as they come, and a count whose bytes pass this
+// (from a broken or hostile plug-in) is refused before anything is allocated.
+constexpr uint64_t kXRProviderBufferLimit = uint64_t{16} << 20;
+
+// Whether `count` elements of `elementSize` bytes fit within the limit.
+inline bool XRFitsProviderBuffer(uint64_t count, uint64_t elementSize)
+{
+    return elementSize == 0 || count <= kXRProviderBufferLimit / elementSize;
+}
+
 // The plug-in slots' resize: the array becomes count zeroed elements (the
 // capacity grows to exactly count when exact and short); its first element.
+// A count past the buffer limit leaves the array as it was and gives null.
 template <class T>
-T* XRResizeZeroed(dynamic_array<T>& array, size_t count, bool exact)
+T* XRResizeZeroed(dynamic_array<T>& array, uint64_t count, bool exact)
 {
+    if (!XRFitsProviderBuffer(count, sizeof(T)))
+        return nullptr;
     array.clear();
-    array.resize_zeroed(count, exact);
+    array.resize_zeroed(static_cast<size_t>(count), exact);
     return array.data();
 }
 

@@ -755,6 +755,16 @@ void GfxDeviceNull::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBas
     Log(Surface(line, dst));
 }
 
+void GfxDeviceNull::BlitDepthSurface(RenderSurfaceBase* src, int32_t srcSlice, const RectInt& srcRect, RenderSurfaceBase* dst, int32_t dstSlice,
+                                     const RectInt& dstRect)
+{
+    GfxNullLogLine line = Line(GfxDeviceOp::kBlitDepthSurface);
+    Surface(line, src).Int(srcSlice);
+    Rect(line, srcRect);
+    Surface(line, dst).Int(dstSlice);
+    Log(Rect(line, dstRect));
+}
+
 void GfxDeviceNull::DiscardContents(RenderSurfaceHandle& surface)
 {
     if (surface.object)

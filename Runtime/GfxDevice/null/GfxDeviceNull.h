@@ -131,6 +131,8 @@ public:
     void SyncPendingJobs() override;
     void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
     void ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void BlitDepthSurface(RenderSurfaceBase* src, int32_t srcSlice, const RectInt& srcRect, RenderSurfaceBase* dst, int32_t dstSlice,
+                          const RectInt& dstRect) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;

@@ -162,7 +162,9 @@ void ApiGLES::BlitFramebuffer(GLESObjectPair source, BlitRect sourceRect, int32_
     BindFramebuffer(kGLESFramebufferDraw, source);
     const bool multisampled = Get(GL_SAMPLES) > 0;
     const bool sameSize = sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
-    const uint32_t filter = sameSize ? GL_NEAREST : !multisampled ? GL_LINEAR : kGLScaledResolveNicest;
+    // Depth and stencil take only the nearest sample.
+    const bool colourOnly = (kMasks[maskIndex] & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) == 0;
+    const uint32_t filter = sameSize || !colourOnly ? GL_NEAREST : !multisampled ? GL_LINEAR : kGLScaledResolveNicest;
 
     const bool srgbOff = capsGLES->hasSRGBWriteControl && (kMasks[maskIndex] & GL_COLOR_BUFFER_BIT) &&
                          IsEnabled(kGLESCapFramebufferSRGB);

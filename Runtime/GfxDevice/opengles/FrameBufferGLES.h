@@ -104,6 +104,9 @@ public:
     void ResolveColorSurface(RenderSurfaceGLES& destination, RenderSurfaceGLES& source);
     void GrabIntoRenderTexture(RenderSurfaceGLES& destination, int32_t x, int32_t y, int32_t width, int32_t height);
     void ResolveDepthIntoTexture(RenderSurfaceGLES& depth);
+    // Depth from one surface's rectangle (and slice) into another's, through framebuffers of their own.
+    void BlitDepth(RenderSurfaceGLES& source, int32_t sourceSlice, const RectInt& sourceRect, RenderSurfaceGLES& destination,
+                   int32_t destinationSlice, const RectInt& destinationRect);
     // The image must hold destination rows times its row bytes past the offset (the device checks).
     bool ReadPixels(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX, int32_t destinationY);
     bool NeedsResolveCopy(const RenderSurfaceGLES& source, const RenderSurfaceGLES* destination);

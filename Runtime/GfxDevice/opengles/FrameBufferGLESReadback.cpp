@@ -241,6 +241,24 @@ void FrameBufferGLES::ResolveDepthIntoTexture(RenderSurfaceGLES& depth)
     m_Api.BlitFramebuffer(m_CurrentFramebuffer, area, 1, GetOrCreateFramebuffer(target), GLESFramebufferName(), area, 1);
 }
 
+void FrameBufferGLES::BlitDepth(RenderSurfaceGLES& source, int32_t sourceSlice, const RectInt& sourceRect, RenderSurfaceGLES& destination,
+                                int32_t destinationSlice, const RectInt& destinationRect)
+{
+    if (!m_Api.capsGLES->hasBlitFramebuffer || sourceRect.width <= 0 || sourceRect.height <= 0 || destinationRect.width <= 0 ||
+        destinationRect.height <= 0)
+        return;
+    ForgetClearStencil();
+    ScopedBindings bindings(m_Api);
+    RenderTargetSetup from, to;
+    InitRenderTargetSetup(from, nullptr, &source);
+    from.depthSlice = sourceSlice < 0 ? 0 : sourceSlice;
+    InitRenderTargetSetup(to, nullptr, &destination);
+    to.depthSlice = destinationSlice < 0 ? 0 : destinationSlice;
+    const ApiGLES::BlitRect fromArea{sourceRect.x, sourceRect.y, sourceRect.width, sourceRect.height};
+    const ApiGLES::BlitRect toArea{destinationRect.x, destinationRect.y, destinationRect.width, destinationRect.height};
+    m_Api.BlitFramebuffer(GetOrCreateFramebuffer(from), fromArea, 0, GetOrCreateFramebuffer(to), GLESFramebufferName(), toArea, 1);
+}
+
 bool FrameBufferGLES::ReadPixels(ImageReference& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
                                  int32_t destinationY)
 {

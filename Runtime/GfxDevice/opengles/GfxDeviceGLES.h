@@ -194,6 +194,8 @@ public:
     void SetBackBufferActive() override;
     void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
     void ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void BlitDepthSurface(RenderSurfaceBase* src, int32_t srcSlice, const RectInt& srcRect, RenderSurfaceBase* dst, int32_t dstSlice,
+                          const RectInt& dstRect) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture) override;
     // A surface with colour storage larger than 1 x 1 gets a texture id when it has none.

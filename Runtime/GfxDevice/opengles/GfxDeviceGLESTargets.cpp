@@ -197,6 +197,19 @@ void GfxDeviceGLES::ResolveDepthSurface(RenderSurfaceBase* /*src*/, RenderSurfac
     frameBuffer->ResolveDepthIntoTexture(*static_cast<RenderSurfaceGLES*>(dst));
 }
 
+void GfxDeviceGLES::BlitDepthSurface(RenderSurfaceBase* src, int32_t srcSlice, const RectInt& srcRect, RenderSurfaceBase* dst, int32_t dstSlice,
+                                     const RectInt& dstRect)
+{
+    FrameBufferGLES* frameBuffer = GetFrameBuffer();
+    if (!frameBuffer || !src || !dst || src == dst)
+        return;
+    if (const GLESTexture* texture = dst->textureID != 0 ? TextureIdMapGLES::Find(dst->textureID) : nullptr)
+        BeforeTextureUse(*texture, kGLESBarrierFramebuffer);
+    // What was drawn into the source so far reaches it first.
+    frameBuffer->PrepareForRender(false);
+    frameBuffer->BlitDepth(*static_cast<RenderSurfaceGLES*>(src), srcSlice, srcRect, *static_cast<RenderSurfaceGLES*>(dst), dstSlice, dstRect);
+}
+
 void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
 {
     FrameBufferGLES* frameBuffer = GetFrameBuffer();

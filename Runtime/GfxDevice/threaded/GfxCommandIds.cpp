@@ -203,7 +203,8 @@ constexpr CommandGating kCommandGating[] = {
     {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},
     {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},
     {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordEither},
-    {kGfxCmd_InsertCallbackWithData, kGfxRecordSerializing},};
+    {kGfxCmd_InsertCallbackWithData, kGfxRecordSerializing},
+    {kGfxCmd_BlitDepthSurface, kGfxRecordSerializing},};
 
 constexpr int32_t kCommandSlots = kGfxCommandIdLast - kGfxCommandIdFirst + 1;
 

@@ -3,6 +3,9 @@
 // and the reader (the render-thread worker), and the client state under which each
 // operation writes its command instead of running on the real device.
 #include <cstdint>
+#include "Runtime/Math/Rect.h"
+
+struct RenderSurfaceBase;
 
 enum GfxCommandId : int32_t
 {
@@ -201,10 +204,11 @@ enum GfxCommandId : int32_t
     kGfxCmd_SetBackBufferActive = 10215,
     // The caller's reference on an asynchronous command's argument, dropped in stream order.
     kGfxCmd_ReleaseAsyncCommandArg = 10216,
-    kGfxCmd_InsertCallbackWithData = 10217,};
+    kGfxCmd_InsertCallbackWithData = 10217,
+    kGfxCmd_BlitDepthSurface = 10218,};
 
 constexpr int32_t kGfxCommandIdFirst = kGfxCmd_InvalidateState;
-constexpr int32_t kGfxCommandIdLast = kGfxCmd_InsertCallbackWithData;
+constexpr int32_t kGfxCommandIdLast = kGfxCmd_BlitDepthSurface;
 
 // When a client operation writes its command.
 enum GfxRecordedWhile : int32_t
@@ -225,6 +229,17 @@ inline bool IsGfxCommandId(int32_t id) { return GetGfxCommandRecordedWhile(id) !
 // writeCommands is the serialize flag (a worker owns the device, or a display list
 // is recorded), hasWorkerThread the threaded flag.
 bool IsGfxCommandWritten(int32_t id, bool writeCommands, bool hasWorkerThread);
+
+// The payload of kGfxCmd_BlitDepthSurface: the client's surface records.
+struct GfxDepthBlitCommand
+{
+    RenderSurfaceBase* source;
+    RenderSurfaceBase* destination;
+    RectInt sourceRect;
+    RectInt destinationRect;
+    int32_t sourceSlice;
+    int32_t destinationSlice;
+};
 
 // The payload of kGfxCmd_SendVRDeviceEvent: the data is pointer-wide.
 struct GfxVRDeviceEventBlock

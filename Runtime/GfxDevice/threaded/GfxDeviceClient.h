@@ -289,6 +289,8 @@ public:
     void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
     void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
     void ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void BlitDepthSurface(RenderSurfaceBase* src, int32_t srcSlice, const RectInt& srcRect, RenderSurfaceBase* dst, int32_t dstSlice,
+                          const RectInt& dstRect) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     void ClearActiveTargetsDrawnState() override;
     void ClearRenderSurfaceDrawnState(RenderSurfaceBase* surface) override;

@@ -317,6 +317,18 @@ void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceB
     writer.Submit();
 }
 
+void GfxDeviceClient::BlitDepthSurface(RenderSurfaceBase* src, int32_t srcSlice, const RectInt& srcRect, RenderSurfaceBase* dst, int32_t dstSlice,
+                                       const RectInt& dstRect)
+{
+    if (!Writes(kGfxCmd_BlitDepthSurface))
+        return m_Real->BlitDepthSurface(RealSurfaceOf(src), srcSlice, srcRect, RealSurfaceOf(dst), dstSlice, dstRect);
+    const GfxDepthBlitCommand block{src, dst, srcRect, dstRect, srcSlice, dstSlice};
+    GfxCommandWriter writer(*m_CurrentStream);
+    writer.WriteCommand(kGfxCmd_BlitDepthSurface);
+    std::memcpy(writer.WriteBlock(sizeof(block), 8), &block, sizeof(block));
+    writer.Submit();
+}
+
 void GfxDeviceClient::GenerateMips(RenderSurfaceHandle surface)
 {
     if (!Writes(kGfxCmd_GenerateMips))

@@ -234,6 +234,15 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
                 m_Device.ResolveDepthSurface(source, destination);
             return true;
         }
+        case kGfxCmd_BlitDepthSurface:
+        {
+            const GfxDepthBlitCommand block = reader.ReadBlockOf<GfxDepthBlitCommand>(8);
+            RenderSurfaceBase* source = RealSurfaceForCommand(block.source, id);
+            RenderSurfaceBase* destination = RealSurfaceForCommand(block.destination, id);
+            if (source && destination)
+                m_Device.BlitDepthSurface(source, block.sourceSlice, block.sourceRect, destination, block.destinationSlice, block.destinationRect);
+            return true;
+        }
         case kGfxCmd_SetBackBufferColorDepthSurface:
         {
             RenderSurfaceBase* color = RealSurfaceOf(reader.ReadPointer<RenderSurfaceBase>());

@@ -1,6 +1,8 @@
 // A report's document with 50 log messages: CrashReport::ToJSON against
 // writing the same members with the same values through the JSON writer
-// alone. The goal is at most twice the baseline.
+// alone. The goal is at most twice the baseline that only writes (its values
+// made once, before the timed loop); the older baseline beside it also copies
+// its 25 texts and 50 messages in every pass, which the report does not.
 #include <benchmark/benchmark.h>
 #include <string>
 #include "Modules/CrashReporting/CrashReport.h"
@@ -108,4 +110,63 @@ void BM_WriteCrashReportDocumentBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteCrashReportDocumentBaseline);
+
+// The same document written from values made once: the timed loop only writes.
+void BM_WriteCrashReportDocumentOnly(benchmark::State& state)
+{
+    CrashReport source;
+    FillBenchReport(source);
+    const CrashReportInfo& info = source.GetInfo();
+    core::string texts[] = {info.app_build, info.install_mode, info.install_store, info.name, info.version, info.build_guid};
+    static const char* const kTextNames[] = {"app_build", "install_mode", "install_store", "name", "version", "build_guid"};
+    dynamic_array<core::string> tags;
+    core::string id = source.GetClientReportId();
+    uint64_t ts = info.client_ts;
+    core::string more[] = {info.userid, info.cpu, info.device_model, info.screen_size, info.system_language, info.gpu_driver,
+                           info.gfx, info.gpu_vendor, info.gpu_version, info.localprojectid, info.os, info.platform,
+                           info.appid, info.scripting_backend, info.sdk_ver, info.sdk_ver_full, info.vr_device_name,
+                           info.vr_device_model, info.userid};
+    static const char* const kMoreNames[] = {"userid", "cpu", "device_model", "screen_size", "system_language", "gpu_driver",
+                                             "gfx", "gpu_vendor", "gpu_version", "localprojectid", "os", "platform", "appid",
+                                             "scripting_backend", "sdk_ver", "sdk_ver_full", "vr_device_name",
+                                             "vr_device_model", "userid2"};
+    static const char* const kNumberNames[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n10", "n11", "n12",
+                                               "n13", "n14", "n15", "n16", "n17", "n18", "n19", "n20", "n21", "n22", "n23"};
+    int32_t numbers[24];
+    for (int i = 0; i < 24; ++i)
+        numbers[i] = i * 1000;
+    uint64_t session = info.sessionid;
+    bool flags[4] = {};
+    static const char* const kFlagNames[] = {"debug_device", "is_editor", "is_fullscreen", "is_wsar_remote"};
+    dynamic_array<core::string> devices;
+    uint32_t counter = 1;
+    CrashManagedExceptionInfo exception = source.GetManagedException();
+    dynamic_array<CrashLogMessage> messages = source.GetLogMessages();
+    dynamic_array<CrashMetadataEntry> metadata;
+    for (auto _ : state)
+    {
+        JSONWrite writer;
+        for (int i = 0; i < 6; ++i)
+            writer.TransferString(texts[i], kTextNames[i]);
+        writer.Transfer(tags, "build_tags");
+        writer.TransferString(id, "client_report_id");
+        writer.TransferUInt64(ts, "client_ts");
+        for (int i = 0; i < 19; ++i)
+            writer.TransferString(more[i], kMoreNames[i]);
+        for (int i = 0; i < 24; ++i)
+            writer.TransferInt32(numbers[i], kNumberNames[i]);
+        writer.TransferUInt64(session, "sessionid");
+        for (int i = 0; i < 4; ++i)
+            writer.TransferBool(flags[i], kFlagNames[i]);
+        writer.Transfer(devices, "enabled_vr_devices");
+        writer.TransferUInt32(counter, "counter");
+        writer.Transfer(exception, "managed_exception");
+        writer.Transfer(messages, "log_messages");
+        writer.Transfer(metadata, "user_metadata");
+        core::string text;
+        writer.OutputToString(text);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_WriteCrashReportDocumentOnly);
 } // namespace

@@ -1,7 +1,10 @@
 // One frame of 50 continuous events, each sampled from its collector with a
 // 9-threshold histogram, against a plain Welford loop over the same 50
-// samples (goal: at most 2 times the loop's time). And one frame statistics
-// sample against an empty player-loop system call (goal: at most 2 times).
+// samples (goal: at most 2 times the loop's time), with the floor the two
+// clock readings around each collector set beside them. And one frame
+// statistics sample against an empty player-loop system call (goal: at most
+// 2 times), with the floor of its arithmetic beside them, inline and as one
+// call a frame on stored values.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <string>
@@ -9,6 +12,7 @@
 #include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
 #include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Threads/TimeTicks.h"
 
 namespace
 {
@@ -48,6 +52,25 @@ void BM_ContinuousEventsFiftyHistogramsPerFrame(benchmark::State& state)
     manager.Clear();
 }
 BENCHMARK(BM_ContinuousEventsFiftyHistogramsPerFrame);
+
+// The floor the clock sets: a sample's collector is timed by a tick reading
+// before and one after it, two of the engine's monotonic clock per event.
+void BM_ContinuousEventsClockFloor(benchmark::State& state)
+{
+    uint64_t sum = 0;
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < kFramesPerBatch; ++frame)
+            for (int i = 0; i < kContinuousEvents; ++i)
+            {
+                const uint64_t begin = GetTimeTicks();
+                sum += GetTimeTicks() - begin;
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kFramesPerBatch);
+}
+BENCHMARK(BM_ContinuousEventsClockFloor);
 
 struct Welford
 {
@@ -123,4 +146,71 @@ void BM_FrameStatisticsAddFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFramesPerBatch);
 }
 BENCHMARK(BM_FrameStatisticsAddFrame);
+
+// The floor of a frame's sample: the running mean and variance, the two
+// moving averages, the counters and the window of AddFrame, in single
+// precision and in its order, inline. The mean's subtract, divide and add
+// form one chain from frame to frame that no order of the same operations
+// shortens (the sum would differ in its last bits otherwise).
+void BM_FrameStatisticsArithmeticFloor(benchmark::State& state)
+{
+    float mean = 0.0f, m2 = 0.0f, drawCalls = 0.0f, batches = 0.0f, window = 0.0f, total = 0.0f;
+    int32_t frames = 0;
+    float dt = 0.016f;
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < kFramesPerBatch; ++frame)
+        {
+            benchmark::DoNotOptimize(dt);
+            total += dt;
+            drawCalls = drawCalls * 0.9f;
+            batches = batches * 0.9f;
+            frames += 1;
+            const float oldMean = mean;
+            mean = mean + (dt - mean) / static_cast<float>(frames);
+            m2 = m2 + (dt - oldMean) * (dt - mean);
+            window += dt;
+        }
+    }
+    benchmark::DoNotOptimize(mean);
+    benchmark::DoNotOptimize(m2);
+    benchmark::DoNotOptimize(drawCalls + batches + window + total);
+    state.SetItemsProcessed(state.iterations() * kFramesPerBatch);
+}
+BENCHMARK(BM_FrameStatisticsArithmeticFloor);
+
+// The same floor as a frame meets it: one call a frame on the values kept in
+// an object, so the mean's chain runs through a store and a load per frame.
+struct StoredFrameState
+{
+    float mean, m2, drawCalls, batches, window, total;
+    int32_t frames;
+};
+__attribute__((noinline)) void StoredFrameStep(StoredFrameState* s, float dt)
+{
+    s->total += dt;
+    s->drawCalls = s->drawCalls * 0.9f;
+    s->batches = s->batches * 0.9f;
+    s->frames += 1;
+    const float oldMean = s->mean;
+    s->mean = s->mean + (dt - s->mean) / static_cast<float>(s->frames);
+    s->m2 = s->m2 + (dt - oldMean) * (dt - s->mean);
+    s->window += dt;
+}
+void BM_FrameStatisticsStoredStateFloor(benchmark::State& state)
+{
+    StoredFrameState stored{};
+    float dt = 0.016f;
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < kFramesPerBatch; ++frame)
+        {
+            benchmark::DoNotOptimize(dt);
+            StoredFrameStep(&stored, dt);
+        }
+    }
+    benchmark::DoNotOptimize(stored);
+    state.SetItemsProcessed(state.iterations() * kFramesPerBatch);
+}
+BENCHMARK(BM_FrameStatisticsStoredStateFloor);
 } // namespace

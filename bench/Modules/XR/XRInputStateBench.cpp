@@ -1,6 +1,10 @@
 // Sixteen input devices through two updates: the provider fills every state
 // and the reads take every feature back, against a memcpy of the same
-// state buffers (the goal: at most 4 times the copy).
+// state buffers (the goal: at most 4 times the copy). A third row is the
+// floor the provider interface sets: the same provider call per device and
+// six writer calls through a table of function pointers into the same
+// buffers, each writer storing at its slot without a check, and unchecked
+// reads.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
@@ -129,4 +133,85 @@ void BM_XRInputMemcpySixteenStates(benchmark::State& state)
     }
 }
 BENCHMARK(BM_XRInputMemcpySixteenStates);
+// The floor: what a call per write costs, with no check and no lookup.
+struct FloorSlots
+{
+    uint8_t* buffer;
+    uint32_t offsets[6];
+};
+__attribute__((noinline)) void FloorWriteFloat(FloorSlots* slots, uint32_t feature, float value)
+{
+    std::memcpy(slots->buffer + slots->offsets[feature], &value, sizeof(value));
+}
+__attribute__((noinline)) void FloorWriteBool(FloorSlots* slots, uint32_t feature, bool value)
+{
+    slots->buffer[slots->offsets[feature]] = value ? 1 : 0;
+}
+__attribute__((noinline)) void FloorWriteUInt(FloorSlots* slots, uint32_t feature, uint32_t value)
+{
+    std::memcpy(slots->buffer + slots->offsets[feature], &value, sizeof(value));
+}
+__attribute__((noinline)) void FloorWriteFloats(FloorSlots* slots, uint32_t feature, const float* values, uint32_t count)
+{
+    std::memcpy(slots->buffer + slots->offsets[feature], values, count * sizeof(float));
+}
+struct FloorWriters
+{
+    void (*writeFloat)(FloorSlots*, uint32_t, float);
+    void (*writeBool)(FloorSlots*, uint32_t, bool);
+    void (*writeUInt)(FloorSlots*, uint32_t, uint32_t);
+    void (*writeFloats)(FloorSlots*, uint32_t, const float*, uint32_t);
+};
+__attribute__((noinline)) void FloorFill(const FloorWriters& writers, uint32_t id, FloorSlots* slots)
+{
+    const float v = static_cast<float>(id);
+    const float two[2] = {v, v};
+    const float three[3] = {v, v, v};
+    const float rotation[4] = {0, 0, 0, 1};
+    writers.writeFloat(slots, 0, v);
+    writers.writeBool(slots, 1, true);
+    writers.writeFloats(slots, 2, two, 2);
+    writers.writeUInt(slots, 3, 3);
+    writers.writeFloats(slots, 4, three, 3);
+    writers.writeFloats(slots, 5, rotation, 4);
+}
+
+void BM_XRInputProviderCallFloor(benchmark::State& state)
+{
+    InputBenchSetup setup;
+    std::vector<FloorSlots> slots;
+    for (XRInputDeviceId id : setup.input->GetDeviceIds())
+    {
+        XRInputDeviceState& each = setup.input->GetDevice(id)->state;
+        FloorSlots record{each.buffer, {}};
+        for (uint32_t i = 0; i < 6; ++i)
+            record.offsets[i] = each.featureOffsets[i];
+        slots.push_back(record);
+    }
+    FloorWriters writers{&FloorWriteFloat, &FloorWriteBool, &FloorWriteUInt, &FloorWriteFloats};
+    benchmark::DoNotOptimize(writers);
+    for (auto _ : state)
+    {
+        float sum = 0;
+        for (uint32_t kind = 0; kind < 2; ++kind)
+        {
+            uint32_t id = 0;
+            for (FloorSlots& each : slots)
+                FloorFill(writers, id++, &each);
+            for (const FloorSlots& each : slots)
+            {
+                float values[13];
+                std::memcpy(&values[0], each.buffer + each.offsets[0], 4);
+                std::memcpy(&values[1], each.buffer + each.offsets[2], 8);
+                std::memcpy(&values[3], each.buffer + each.offsets[4], 12);
+                std::memcpy(&values[6], each.buffer + each.offsets[5], 16);
+                uint32_t tracking;
+                std::memcpy(&tracking, each.buffer + each.offsets[3], 4);
+                sum += values[0] + values[1] + values[4] + values[9] + static_cast<float>(tracking) + (each.buffer[each.offsets[1]] ? 1.0f : 0.0f);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_XRInputProviderCallFloor);
 } // namespace

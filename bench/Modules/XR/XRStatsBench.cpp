@@ -3,6 +3,9 @@
 // std::mutex and a std::vector (the goal: at most the locked queue's time).
 // The fixed queue holds about 2000 values, so the main thread drains as the
 // writers push, as a plug-in's threads and the frame loop would overlap.
+// A third row gives the locked queue the ring's fixed 2048 records: a full
+// queue refuses the push and the writer yields and retries, as it does with
+// the ring, where the vector grows while the main thread is descheduled.
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <cstdarg>
@@ -84,4 +87,34 @@ void BM_XRStatsMutexVectorBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kStatsBenchWriters * kStatsBenchPerWriter);
 }
 BENCHMARK(BM_XRStatsMutexVectorBaseline)->UseRealTime();
+
+void BM_XRStatsMutexFixedQueueBaseline(benchmark::State& state)
+{
+    std::mutex lock;
+    std::vector<XRStatRecord> queue, drained;
+    queue.reserve(XRStatsQueue::kCapacity);
+    drained.reserve(XRStatsQueue::kCapacity);
+    std::vector<float> values(kStatsBenchWriters, 0.0f);
+    for (auto _ : state)
+        RunStatsFrame(
+            [&](uint32_t w, float value) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (queue.size() == XRStatsQueue::kCapacity)
+                    return false;
+                queue.push_back({w, value, 0});
+                return true;
+            },
+            [&] {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    drained.swap(queue);
+                }
+                for (const XRStatRecord& record : drained)
+                    values[record.index] = record.value;
+                drained.clear();
+            });
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kStatsBenchWriters * kStatsBenchPerWriter);
+}
+BENCHMARK(BM_XRStatsMutexFixedQueueBaseline)->UseRealTime();
 } // namespace

@@ -53,7 +53,13 @@ core::string TestBundleVersion()
     return core::string("417");
 }
 
-const CrashReportPlatform kTestPlatform = {&LoadTestPendingCrash, &TestBundleVersion};
+int gPendingRemovals = 0;
+void RemoveTestPendingCrash()
+{
+    ++gPendingRemovals;
+}
+
+const CrashReportPlatform kTestPlatform = {&LoadTestPendingCrash, &TestBundleVersion, &RemoveTestPendingCrash};
 
 void LogException(const char* className, const char* message, const char* stackTrace)
 {
@@ -86,6 +92,7 @@ protected:
         m_PreviousPlatform = GetCrashReportPlatform();
         SetCrashReportPlatform(&kTestPlatform);
         gPendingLoads = 0;
+        gPendingRemovals = 0;
         gCrashConsole.clear();
         SetConsolePrintHook(&RecordCrashConsole);
         CrashReporter::Create();
@@ -311,6 +318,45 @@ TEST_F(CrashReporterTest, ThePreviousRunsNativeCrashIsSentOnceWithWhatItRecorded
     ASSERT_EQ(report["log_messages"].Size(), 1u);
     EXPECT_STREQ(report["log_messages"][0]["message"].GetString(), "line before the crash");
     EXPECT_STREQ(report["appid"].GetString(), "proj-1") << "filled now";
+}
+
+TEST_F(CrashReporterTest, ThePendingCrashIsRemovedOnlyOnceTheServerTookItsUpload)
+{
+    struct Case
+    {
+        const char* name;
+        TestWebResponse answer;
+        int removals;
+    };
+    for (const Case& c : {Case{"taken", WebAnswer(201), 1}, Case{"refused", WebAnswer(503), 0},
+                          Case{"unreachable", WebFailure(kWebErrorCannotConnectToHost), 0}})
+    {
+        CrashReporter::Destroy();
+        gPendingRemovals = 0;
+        SetTestWebScript([&c](const TestWebAttempt&) { return c.answer; });
+        CrashReporter::Create();
+        m_Reporter = CrashReporter::Get();
+        gPendingNativeCrash = CreateCrashReport();
+        gPendingNativeCrash->SetNativeCrash(true);
+        StartGraphics();
+        EXPECT_EQ(Sent(1).size(), 1u) << c.name;
+        EXPECT_EQ(gPendingRemovals, c.removals) << c.name;
+        CrashReporter::Destroy();
+        EXPECT_EQ(gPendingRemovals, c.removals) << c.name << ": not again at shutdown";
+    }
+}
+
+TEST_F(CrashReporterTest, AReportWhoseUploadFailedIsNeverSentAgain)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(500); });
+    StartGraphics();
+    LogException("InvalidOperationException", "boom", "at Plant.Update()");
+    ASSERT_EQ(Sent(1).size(), 1u);
+    LogWarning("later");
+    SetSessionState(2);
+    SetSessionState(1);
+    EXPECT_TRUE(Sent(0).empty()) << "nothing queued or retried";
+    EXPECT_EQ(m_Reporter->GetExceptionCount(), 0u);
 }
 
 // A line logged from inside the reporter (here: by the console while a

@@ -524,6 +524,78 @@ TEST_F(DataDispatcherTest, ExpiredFolderIsDeletedAndReportedInTheNextRequest)
     EXPECT_TRUE(WaitFor([&] { return ArchiveCount() == 0; }));
 }
 
+TEST_F(DataDispatcherTest, ARequestThatExpiresWhileItWaitsIsDroppedInsteadOfSentAgain)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(503); });
+    m_Config.expiryAgeSeconds = 100;
+    m_Config.retryIntervalsSeconds.push_back(5);
+    Archive({"{\"a\":1}"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForAnswers(1));
+    ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetWaitLength() == 5; }));
+    // The retry comes due after the container's expiry age has passed.
+    gWallMs = kWallMs + 101 * 1000;
+    SetAnalyticsClockSourcesForTests(&FakeWallMs, &FakeMonotonicMs);
+    gNow = gNow.load() + 5;
+    m_Dispatcher.Tick();
+    ASSERT_TRUE(WaitFor([&] { return ArchiveCount() == 0 && m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchIdle; }));
+    EXPECT_EQ(TakeTestWebAttempts().size(), 1u) << "not sent again";
+    EXPECT_EQ(m_Dispatcher.GetStatistics().expiredContainers, 1u);
+}
+
+TEST_F(DataDispatcherTest, ThePastPhaseStopsAtTheFolderTheProducerIsFillingAndLeavesTheNewerOnes)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+    const std::string older = Archive({"{\"older\":1}"});
+    EventContainer filling;
+    filling.SetRoot(m_Archive.c_str());
+    filling.SetSessionHeader("{\"h\":1}");
+    filling.AddEvent("{\"filling\":1}", 0);
+    ASSERT_TRUE(filling.Save());
+    const std::string newer = Archive({"{\"newer\":1}"});
+    ASSERT_LT(StringToUInt64(older.c_str()), StringToUInt64(filling.GetFolderName()));
+    ASSERT_LT(StringToUInt64(filling.GetFolderName()), StringToUInt64(newer.c_str()));
+    m_Dispatcher.OnContainerStarted(filling);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] {
+        return m_Listener.answered.load() >= 1 && m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchIdle &&
+               m_Dispatcher.GetArchivePhase() == DataDispatcher::kPhaseRecent;
+    }));
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_NE(attempts[0].body.find("older"), std::string::npos);
+    EXPECT_EQ(attempts[0].body.find("filling"), std::string::npos);
+    EXPECT_EQ(attempts[0].body.find("newer"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_Archive + "/" + older));
+    EXPECT_TRUE(std::filesystem::exists(m_Archive + "/" + newer)) << "kept for a later run";
+    EXPECT_EQ(m_Dispatcher.GetStatistics().foundPastContainers, 3u);
+}
+
+TEST_F(DataDispatcherTest, AContainerClosedBeforeTheFirstListingIsSentOnceAndNotCountedBad)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+    m_Config.eventsPerRequest = 1;
+    const std::string past = Archive({"{\"past\":1}"});
+    EventContainer closed;
+    closed.SetRoot(m_Archive.c_str());
+    closed.SetSessionHeader("{\"h\":1}");
+    closed.AddEvent("{\"closed\":1}", 0);
+    ASSERT_TRUE(closed.Save());
+    m_Dispatcher.OnContainerClosed(closed);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] {
+        return m_Listener.answered.load() >= 2 && m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchIdle && ArchiveCount() == 0;
+    }));
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_NE(attempts[0].body.find("past"), std::string::npos);
+    EXPECT_NE(attempts[1].body.find("closed"), std::string::npos);
+    const DataDispatcher::Statistics& stats = m_Dispatcher.GetStatistics();
+    EXPECT_EQ(stats.badContainers, 0u);
+    EXPECT_EQ(stats.foundPastContainers, 1u);
+    EXPECT_EQ(stats.containers, 2u);
+}
+
 TEST_F(DataDispatcherTest, StatisticsWriteEveryKeyIncludingEmptyMaps)
 {
     JSONWrite writer;

@@ -367,6 +367,37 @@ TEST_F(DispatcherServiceTest, StatisticsBeginWithTheConfigurationFiguresAndHoldE
 }
 
 // Over libcurl and the shell's URL layer to a loopback server of the test's own.
+// Each restart's copy reaches the dispatcher on the job thread while the
+// main thread resets the schedule: the reset reads the interval the job
+// published, never the copy it is replacing.
+TEST_F(DispatcherServiceTest, AResetBesideRestartsTakesTheFirstIntervalOfTheScheduleLastApplied)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(503); });
+    ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
+    ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 1, 0));
+    DispatchConfig config;
+    config.format1URL = "http://collect.test/v1";
+    config.retryIntervalsSeconds.push_back(300);
+    ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
+    DispatchEventData* event = DispatchEventData::Create(core::string("custom"), core::string("{\"a\":1}"));
+    EXPECT_TRUE(m_Service.QueueEvent(event));
+    event->Release();
+    DataDispatcher& dispatcher = m_Service.GetDispatcher();
+    ASSERT_TRUE(WaitFor([&] { return dispatcher.GetWaitLength() == 300; })) << "the refused post waits";
+    for (int32_t restart = 0; restart < 200; ++restart)
+    {
+        config.retryIntervalsSeconds.clear();
+        for (int32_t i = 0; i <= restart % 7; ++i)
+            config.retryIntervalsSeconds.push_back(400 + restart);
+        ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
+        m_Service.ResetRetrySchedule();
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        m_Service.ResetRetrySchedule();
+        return dispatcher.GetWaitLength() == 599;
+    }));
+}
+
 class DispatcherServiceDeliveryTest : public DispatcherServiceTest
 {
 protected:

@@ -264,6 +264,30 @@ TEST_F(EventContainerTest, LoadRejoinsLinesCutAcrossBlocksWhateverTheBufferSize)
     }
 }
 
+TEST_F(EventContainerTest, EveryEventReloadsAsItWasSavedWhateverItsTextAndFlags)
+{
+    const std::vector<std::pair<std::string, uint32_t>> events = {
+        {"{\"a\":1}", 0}, {"", 0}, {"", 4}, {"(5)x", 0}, {"(s)|{}", 0}, {"(g)|key", 0}, {"(x", 0}, {"(2)y", 3}, {"{\"z\":2}", 1}};
+    EventContainer saved;
+    saved.SetRoot(Root());
+    saved.SetSessionHeader(core::string(kHeader));
+    for (const auto& [text, flags] : events)
+        saved.AddEvent(core::string(text.c_str(), text.size()), flags);
+    ASSERT_TRUE(saved.Save());
+    EventContainer loaded;
+    loaded.SetRoot(Root());
+    char buffer[2048];
+    ASSERT_TRUE(loaded.Load(saved.GetFolderName(), buffer, sizeof(buffer)));
+    ASSERT_EQ(loaded.GetEvents().size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(Text(loaded.GetEvents()[i]), events[i].first) << i;
+        EXPECT_EQ(loaded.GetEventFlags()[i], events[i].second) << i;
+    }
+    EXPECT_EQ(Text(loaded.GetHeaderCopy()), kHeader) << "no event stands in for the header";
+    EXPECT_TRUE(loaded.GetGroupKeyCopy().empty());
+}
+
 TEST_F(EventContainerTest, LoadFailsWithoutHeaderAndEventsAndBoundsTheReadPosition)
 {
     char buffer[2048];

@@ -176,7 +176,7 @@ TEST_F(VRDistortionTest, AGridOfNegativeOrOverflowingSizeIsRefusedWithAnError)
     }
 }
 
-TEST_F(VRDistortionTest, ModeFiveClearsAndDrawsBothEyesToTheScreenAndRebuildsOnlyOnAReportedChange)
+TEST_F(VRDistortionTest, ModeFiveClearsAndDrawsBothEyesIntoItsTargetAndRebuildsOnlyOnAReportedChange)
 {
     ScopedBuiltinShaders shaders({{15001, "Internal-VRDistortion"}});
     ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
@@ -186,18 +186,25 @@ TEST_F(VRDistortionTest, ModeFiveClearsAndDrawsBothEyesToTheScreenAndRebuildsOnl
     destination->SetWidth(16);
     destination->SetHeight(16);
     ASSERT_TRUE(destination->Create());
-    RenderTexture::SetActive(destination, 0, -1, 0, 0);
     const VRPluginDevice device = Record(2, 2);
     const Rectf whole(0, 0, 1, 1);
 
+    // A capture's texture takes the lens view; the screen stays as it was.
     m_Device.Device().SetLogging(true);
     manager.RenderMirrorView(device, 5, false, whole, whole, destination);
-    EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), nullptr) << "the screen, not the destination";
+    EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), destination);
     EXPECT_EQ(Lines("Clear "), std::vector<std::string>{"Clear 7 0 0 0 0 1 0"});
-    const std::vector<std::string> draws = Lines("DrawBuffers ");
+    std::vector<std::string> draws = Lines("DrawBuffers ");
     ASSERT_EQ(draws.size(), 2u) << "one per eye";
     for (const std::string& draw : draws)
         EXPECT_NE(draw.find(" 0 0 6 0 "), std::string::npos) << "two triangles from index 0: " << draw;
+    // Without a destination, the screen.
+    m_Device.Device().ClearLog();
+    RenderTexture::SetActive(destination, 0, -1, 0, 0);
+    manager.RenderMirrorView(device, 5, false, whole, whole, nullptr);
+    EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), nullptr);
+    EXPECT_EQ(Lines("Clear ").size(), 1u);
+    EXPECT_EQ(Lines("DrawBuffers ").size(), 2u);
 
     const VRDistortionResources& resources = manager.GetDistortionResources();
     Material* material = static_cast<Material*>(Object::IDToPointer(resources.materialInstanceID));

@@ -15,14 +15,23 @@
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/GfxDevice/Plugins.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -50,6 +59,7 @@ bool gInitializeResult = true;
 float gRefreshRate = 72.9f;
 uint8_t gCannotUnload = 0;
 uint32_t gLayouts = 0;
+uint32_t gEyeTextureFlags = 0;
 uint32_t gSupportedModes = 0;
 int32_t gUserPresence = 1;
 bool gPresent = true;
@@ -79,6 +89,7 @@ bool TestInitialize(VRPluginDevice* device)
     device->refreshRate = gRefreshRate;
     device->cannotUnload = gCannotUnload;
     device->eyeTextures.layouts = gLayouts;
+    device->eyeTextures.flags = gEyeTextureFlags;
     device->eyeTextures.supportedModes = gSupportedModes;
     device->eyeTextures.width = 0;
     device->eyeTextures.height = 0;
@@ -111,6 +122,7 @@ protected:
         gRefreshRate = 72.9f;
         gCannotUnload = 0;
         gLayouts = 0;
+        gEyeTextureFlags = 0;
         gSupportedModes = 0;
         gUserPresence = 1;
         gPresent = true;
@@ -935,7 +947,7 @@ bool TestCullingMatrices(float* view, float* projection, float separation)
 
 // One frustum from behind the eyes covers both; the plug-in's culling
 // matrices win when it gives them.
-TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackUnlessThePluginGivesThem)
+TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackByTheParentsScaleUnlessThePluginGivesThem)
 {
     VRDeviceDefinition definition = NamedTestDefinition();
     VRDevice device(&definition);
@@ -953,6 +965,24 @@ TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackUnlessThePluginGive
         EXPECT_NEAR(view.Get(row, 3), centre.Get(row, 3) - centre.Get(row, 2) * d, 1e-5f) << row;
     const float distance = std::sqrt(3.0f) * d;
     EXPECT_NEAR(ExtractFrustumExtents(projection).zNear, camera->GetNear() + distance, 1e-4f);
+
+    // Under a parent, the offset takes the parent's lossy scale axis by axis.
+    Transform* parent = NewRegisteredObject<Transform>();
+    NewRegisteredObject<GameObject>()->AddComponentInternal(parent);
+    parent->SetLocalScale(Vector3f(2.0f, 3.0f, 0.5f));
+    GameObject* object = NewRegisteredObject<GameObject>();
+    Transform* transform = NewRegisteredObject<Transform>();
+    object->AddComponentInternal(transform);
+    Camera* child = NewRegisteredObject<Camera>();
+    object->AddComponentInternal(child);
+    transform->SetParent(parent, Transform::kLocalPositionStays);
+    device.GetStereoCullingMatrices(*child, &view, &projection, &measured);
+    const Matrix4x4f childCentre = device.GetStereoViewMatrix(*child, 2);
+    const float scaled[3] = {2.0f * d, 3.0f * d, 0.5f * d};
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_NEAR(view.Get(row, 3), childCentre.Get(row, 3) - childCentre.Get(row, 2) * scaled[row], 1e-5f) << row;
+    const float scaledDistance = std::sqrt(scaled[0] * scaled[0] + scaled[1] * scaled[1] + scaled[2] * scaled[2]);
+    EXPECT_NEAR(ExtractFrustumExtents(projection).zNear, child->GetNear() + scaledDistance, 1e-4f);
 
     device.GetPluginRecord().getCullingMatrices = &TestCullingMatrices;
     device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
@@ -1049,6 +1079,172 @@ TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHa
     // The eye textures are cleared to transparent black.
     EXPECT_EQ(image->GetPixels()[0] | image->GetPixels()[3], 0);
     EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "one image per capture";
+    DestroyScreenManager();
+}
+
+TEST_F(VRModuleEyeTextureTest, ResolvingTheStereoTargetsCopiesTheirDepthOnlyWhenTheDeviceWantsIt)
+{
+    gLayouts = 1;
+    CreateScreenManager();
+    GetScreenManager().SetResolution(32, 16);
+    RenderBufferManager::InitializeClass();
+    struct Case
+    {
+        uint32_t flags;
+        bool color;
+        size_t depthCopies;
+    };
+    for (const Case& c : {Case{1u << 4, true, 2}, Case{1u << 4, false, 2}, Case{0, true, 0}})
+    {
+        gEyeTextureFlags = c.flags;
+        VRDevice* device = LoadActiveTestDevice();
+        ASSERT_NE(device, nullptr);
+        device->BeginFrame();
+        {
+            StereoRenderTexture targets;
+            RenderTextureDesc desc;
+            desc.width = desc.height = 16;
+            desc.xrUsage = 1;
+            targets.Allocate(desc);
+            m_Gfx.Device().ClearLog();
+            m_Gfx.Device().SetLogging(true);
+            device->ResolveStereoTargets(targets, c.color);
+            m_Gfx.Device().SetLogging(false);
+            std::vector<std::string> copies;
+            for (const auto& call : m_Gfx.Device().GetLoggedCalls())
+                if (call.line.find("BlitDepthSurface") == 0)
+                    copies.emplace_back(call.line.c_str());
+            ASSERT_EQ(copies.size(), c.depthCopies) << c.flags << " " << c.color;
+            for (const std::string& copy : copies)
+                EXPECT_NE(copy.find(" 0 0 0 16 16 "), std::string::npos) << "the whole 16 x 16 eye: " << copy;
+        }
+        VRModule::Destroy();
+        ClearVRDeviceDefinitions();
+    }
+    RenderBufferManager::CleanupClass();
+    DestroyScreenManager();
+}
+
+namespace
+{
+// A unit square of two triangles, of which the plug-in hands out gOcclusionIndices indices.
+int32_t gOcclusionIndices = 6;
+int32_t gOcclusionEye = -1;
+void TestOcclusionMesh(int32_t eye, void* vertices, void* indices, void* count)
+{
+    static const float kVertices[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    static const int32_t kIndices[] = {0, 1, 2, 1, 3, 2};
+    gOcclusionEye = eye;
+    *static_cast<const float**>(vertices) = kVertices;
+    *static_cast<const int32_t**>(indices) = kIndices;
+    *static_cast<int32_t*>(count) = gOcclusionIndices;
+}
+int32_t gBeforeOcclusionEye = -1;
+void TestBeforeOcclusion(int32_t eye)
+{
+    gBeforeOcclusionEye = eye;
+}
+class ImmediateRecordingDevice : public GfxDeviceNull
+{
+public:
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        points.emplace_back(x, y);
+        GfxDeviceNull::ImmediateVertex(x, y, z);
+    }
+    std::vector<std::pair<float, float>> points;
+};
+} // namespace
+
+TEST_F(VRModuleEyeTextureTest, TheOcclusionMeshDrawsThePluginsTrianglesScaledAboutTheCentreOnlyInsideAnEye)
+{
+    // The clear shader's programs are made on the recording device: they go before it.
+    ImmediateRecordingDevice recording;
+    struct Installed
+    {
+        Installed(GfxDevice& device, GfxDevice& previous) : m_Previous(previous) { SetGfxDevice(&device); }
+        ~Installed() { SetGfxDevice(&m_Previous); }
+        GfxDevice& m_Previous;
+    } installed(recording, m_Gfx.Device());
+    ScopedBuiltinShaders shaders({{68, "Internal-Clear"}});
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    gOcclusionIndices = 6;
+    gOcclusionEye = gBeforeOcclusionEye = -1;
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    device->GetPluginRecord().getOcclusionMesh = &TestOcclusionMesh;
+    device->GetPluginRecord().beforeOcclusionMesh = &TestBeforeOcclusion;
+    const Rectf whole(0, 0, 1, 1);
+    device->DrawOcclusionMesh(&whole);
+    EXPECT_TRUE(recording.points.empty()) << "outside an eye";
+    EXPECT_EQ(gBeforeOcclusionEye, -1);
+
+    device->BeginEye(nullptr, 1, 0);
+    const std::vector<std::pair<float, float>> square = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<std::pair<float, float>> doubled = {{-0.5f, -0.5f}, {1.5f, -0.5f}, {-0.5f, 1.5f},
+                                                          {1.5f, -0.5f}, {1.5f, 1.5f}, {-0.5f, 1.5f}};
+    struct Case
+    {
+        int32_t indices;
+        float scale;
+        std::vector<std::pair<float, float>> points;
+    };
+    for (const Case& c : {Case{6, 1.0f, square}, Case{6, 2.0f, doubled}, Case{0, 1.0f, {}}})
+    {
+        recording.points.clear();
+        gOcclusionIndices = c.indices;
+        device->SetOcclusionMaskScale(c.scale);
+        device->DrawOcclusionMesh(&whole);
+        EXPECT_EQ(recording.points, c.points) << c.indices << " " << c.scale;
+        EXPECT_EQ(gOcclusionEye, 1);
+        EXPECT_EQ(gBeforeOcclusionEye, 1);
+    }
+    gOcclusionIndices = 6;
+    device->SetOcclusionMeshEnabled(false);
+    recording.points.clear();
+    device->DrawOcclusionMesh(&whole);
+    EXPECT_TRUE(recording.points.empty()) << "switched off";
+    device->EndEye(nullptr, 1);
+    VRModule::Destroy();
+}
+
+// Running in the background, the device's pause wish releases the eye
+// textures and its end makes them again, the player's pause untouched.
+TEST_F(VRModuleEyeTextureTest, InTheBackgroundADevicePauseReleasesTheEyeTexturesAndItsEndRemakesThem)
+{
+    gLayouts = 1;
+    CreateScreenManager();
+    GetScreenManager().SetResolution(800, 600);
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    settings->m_RunInBackground = true;
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    device->GetPluginRecord().wantsPause = &TestWantsPause;
+    device->BeginFrame();
+    ASSERT_NE(device->GetEyeTextureForEye(0), nullptr);
+    ASSERT_TRUE(device->GetEyeTexturesWanted());
+    const int32_t pause = GetPlayerPause();
+
+    gDeviceWantsPause = true;
+    device->HandleDevicePauseRequest();
+    EXPECT_FALSE(device->GetEyeTexturesWanted());
+    EXPECT_EQ(device->GetEyeTextureManager(), nullptr) << "released";
+    EXPECT_EQ(GetPlayerPause(), pause);
+    device->HandleDevicePauseRequest();
+    EXPECT_EQ(device->GetEyeTextureManager(), nullptr) << "a held wish changes nothing";
+
+    gDeviceWantsPause = false;
+    device->HandleDevicePauseRequest();
+    EXPECT_TRUE(device->GetEyeTexturesWanted());
+    ASSERT_NE(device->GetEyeTextureManager(), nullptr);
+    device->BeginFrame();
+    EXPECT_NE(device->GetEyeTextureForEye(0), nullptr) << "made again";
+    EXPECT_EQ(GetPlayerPause(), pause);
+
+    VRModule::Destroy();
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    DestroySingleObject(settings);
     DestroyScreenManager();
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Modules/XR/BridgeDisplaySupport.h"
 #include "tests/Modules/XR/XRTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -23,46 +24,21 @@ namespace XRTests
 {
 namespace
 {
-XRFrameLayout gBridgeLayout;
-
-int32_t FillBridgeLayout(QuarnSubsystemHandle, void*, const XRFrameHints*, XRFrameLayout* layout)
-{
-    *layout = gBridgeLayout;
-    return 0;
-}
-
 class VRDeviceToXRDisplayTest : public XRManagerTest
 {
 protected:
     void SetUp() override
     {
         XRManagerTest::SetUp();
-        std::memset(static_cast<void*>(&gBridgeLayout), 0, sizeof(gBridgeLayout));
-        m_Descriptor.SetLifecycleProvider(kLoggedProvider);
-        m_Display = static_cast<XRDisplaySubsystem*>(m_Descriptor.CreateInstance());
-        m_Display->SetDescriptor(&m_Descriptor);
-        m_Display->SetFrameProvider({nullptr, nullptr, nullptr, &FillBridgeLayout, nullptr});
-        ASSERT_EQ(m_Display->Initialize(), 0);
+        m_Display = MakeBridgeDisplay(m_Descriptor);
+        ASSERT_NE(m_Display, nullptr);
     }
     void TearDown() override
     {
-        m_Display->Shutdown();
-        XRDelete(m_Display);
-        GetIVRDeviceShim().UninstallForTests();
+        DestroyBridgeDisplay(m_Display);
         XRManagerTest::TearDown();
     }
-    // Starts the display and brings the layout into the current block.
-    void Present()
-    {
-        ASSERT_EQ(m_Display->Start(), 0);
-        XRFrameCallbacks& lists = GetXRFrameCallbacks();
-        for (int frame = 0; frame < 2; ++frame)
-        {
-            lists.WaitForGraphicsFence();
-            lists.postPresent.Invoke();
-        }
-        lists.WaitForGraphicsFence();
-    }
+    void Present() { PresentBridgeDisplay(*m_Display); }
     static void TwoEyeViews(int32_t pass)
     {
         gBridgeLayout.renderPasses[pass].eyeViewCount = 2;

@@ -272,10 +272,15 @@ TEST(XRDepthRegistration, ANullCloudFunctionRestoresTheDefaultAndNullDataIsRefus
     EXPECT_EQ(instance->GetProvider().GetPointCloud(instance, nullptr, nullptr), 1);
     EXPECT_EQ(table.SetPointCount(nullptr, 3), 2);
     XRDepthJob job{instance, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &instance->GetProvider(), 1};
-    EXPECT_EQ(table.SetPointCount(&job, uint64_t{UINT32_MAX} + 1), 2) << "a count whose byte size would overflow";
-    EXPECT_TRUE(job.positions.empty());
     EXPECT_EQ(table.SetPointCount(&job, 2), 0);
     EXPECT_EQ(job.confidences.size(), 2u);
+    // Clouds past the provider buffer limit are refused with both arrays as they were.
+    for (uint64_t count : {uint64_t(kXRProviderBufferLimit / 12 + 1), uint64_t{UINT32_MAX} + 1, uint64_t(~0ull)})
+    {
+        EXPECT_EQ(table.SetPointCount(&job, count), 2) << count;
+        EXPECT_EQ(job.positions.size(), 2u) << count;
+        EXPECT_EQ(job.confidences.size(), 2u) << count;
+    }
     EXPECT_EQ(table.GetPointPositions(nullptr), nullptr);
     EXPECT_EQ(table.GetPointConfidences(nullptr), nullptr);
     XRDelete(instance);

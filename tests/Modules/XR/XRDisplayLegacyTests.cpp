@@ -2,6 +2,7 @@
 // version cannot take are answered without it, the two oldest get final
 // poses and hints without scale or mask, version 3 sees the mask cut to its
 // bits, and the entries refuse nulls before allocating.
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 #include "tests/Modules/XR/XRTestSupport.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace XRTests
@@ -186,6 +188,56 @@ TEST_F(XRDisplayLegacyTest, EachVersionGetsOnlyTheCallsItKnowsAndTheOldestTwoFin
             EXPECT_EQ(mask & ~uint64_t(0x7), 0u) << c.version;
         EXPECT_TRUE(gOldHintsWereZeroBeyondTheirFields) << c.version;
     }
+}
+
+namespace
+{
+// A version 2 provider for the render thread: it touches nothing the main thread reads.
+std::atomic<int32_t> gQuietFills{0};
+int32_t QuietStart(QuarnSubsystemHandle, void*, XRFrameConfig*)
+{
+    return 0;
+}
+int32_t QuietFill(QuarnSubsystemHandle, void*, const XRFrameHintsLegacyOld*, XRFrameLayout* layout)
+{
+    gQuietFills.fetch_add(1);
+    layout->renderPassCount = 1;
+    return 0;
+}
+int32_t QuietStop(QuarnSubsystemHandle, void*)
+{
+    return 0;
+}
+} // namespace
+
+// The old provider's fill runs on the render thread while the main thread
+// goes on with its next frame and reads the pose rule.
+TEST_F(XRDisplayLegacyTest, AnOldProvidersFillOnTheRenderThreadTurnsOnFinalPosesBesideTheMainThreadsReads)
+{
+    ScopedNullGfxDevice gfx;
+    gQuietFills = 0;
+    {
+        GfxClientTestRun run;
+        ASSERT_TRUE(run.started);
+        SetGfxDevice(&*run.client);
+        const auto& table = LegacyTable<IQuarnXRDisplayLegacy2>(2);
+        const QuarnXRDisplayFrameProviderV2 frame{nullptr, &QuietStart, &QuietFill, &QuietStop};
+        ASSERT_EQ(table.RegisterDisplayFrameProvider(m_Display->GetHandle(), &frame), 0);
+        ASSERT_EQ(m_Display->Initialize(), 0);
+        ASSERT_EQ(m_Display->Start(), 0);
+        int32_t readsWithFinalPoses = 0;
+        for (int32_t frameIndex = 0; frameIndex < 4; ++frameIndex)
+        {
+            RunFrame();
+            readsWithFinalPoses += m_Display->GetLegacyPoses() ? 1 : 0;
+        }
+        m_Display->Stop();
+        run.client->FinishRendering();
+        SetGfxDevice(&gfx.Device());
+        EXPECT_GE(readsWithFinalPoses, 3) << "from the frame after the first fill on";
+    }
+    EXPECT_GT(gQuietFills.load(), 0);
+    EXPECT_TRUE(m_Display->GetLegacyPoses());
 }
 
 TEST_F(XRDisplayLegacyTest, TheFocusByteOfAnOldStateReachesTheDisplay)

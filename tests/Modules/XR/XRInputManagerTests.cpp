@@ -255,7 +255,7 @@ TEST_F(XRInputManagerTest, OnlyTheFrameUpdateWritesAndFailedReadsKeepThePrevious
     Frame();
     EXPECT_EQ(m_Input->GetJoystickAxis(2, 0), 0.5f);
     // A feature whose type no longer reads leaves its axis as it was.
-    device->definition.features[0].type = kXRFeatureAxis3D;
+    device->state.slots[0].type = kXRFeatureAxis3D;
     S::SetAxis1DValue(&device->state, 0, 0.9f);
     Frame();
     EXPECT_EQ(m_Input->GetJoystickAxis(2, 0), 0.5f);

@@ -61,17 +61,28 @@ TEST(XRMeshDataAllocator, AllAttributesOrOnlyTextureCoordinatesAreLaidOutBackToB
     EXPECT_EQ(table.AllocateMesh(nullptr, 1, 1, 0, 0, 0), nullptr);
 }
 
-TEST(XRMeshDataAllocator, CountsPastTwoToThe32AndOverflowingSizesGiveNoDescription)
+TEST(XRMeshDataAllocator, CountsOfTwoToThe32OrMoreAndBuffersPastTheLimitAreRefusedBeforeAllocating)
 {
     const IQuarnXRMeshing& table = MeshingTable();
     QuarnXRMeshDataAllocator allocator(kMemVR, kAllMeshAttributes);
     ASSERT_NE(table.AllocateMesh(&allocator, 4, 6, 1, 0, 0), nullptr);
-    for (const auto& [vertices, indices] : {std::pair<uint64_t, uint64_t>{kXRMeshMaxCount + 1, 0}, {0, kXRMeshMaxCount + 1}, {~0ull, ~0ull}})
+    const uint64_t positionsAtTheLimit = kXRProviderBufferLimit / 12;
+    struct Case
     {
-        EXPECT_EQ(table.AllocateMesh(&allocator, vertices, indices, 1, kAllMeshAttributes, 0), nullptr) << vertices << " " << indices;
+        uint64_t vertices, indices;
+        uint32_t attributes;
+    };
+    for (const Case& c : {Case{kXRMeshMaxCount, 0, 0}, Case{0, kXRMeshMaxCount, 0}, Case{kXRMeshMaxCount + 1, 0, 0},
+                          Case{positionsAtTheLimit + 1, 0, 0}, Case{positionsAtTheLimit, 2, 0}, Case{positionsAtTheLimit / 2, 0, kXRMeshNormals + 1},
+                          Case{0, kXRProviderBufferLimit / 4 + 1, 0}, Case{~0ull, ~0ull, kAllMeshAttributes}})
+    {
+        EXPECT_EQ(table.AllocateMesh(&allocator, c.vertices, c.indices, 1, c.attributes, 0), nullptr) << c.vertices << " " << c.indices;
         EXPECT_EQ(allocator.GetActive().vertexCount, 4u) << "the last good description stays";
-        EXPECT_EQ(allocator.GetCapacity(), 72u);
+        EXPECT_EQ(allocator.GetCapacity(), 72u) << "nothing was allocated";
     }
+    // The largest position buffer there is.
+    ASSERT_NE(table.AllocateMesh(&allocator, positionsAtTheLimit, 0, 2, 0, 0), nullptr);
+    EXPECT_EQ(allocator.GetCapacity(), positionsAtTheLimit * 12);
 }
 
 TEST(XRMeshDataAllocator, SetMeshKeepsAllowedPointersOnlyAndUserDataIsStored)

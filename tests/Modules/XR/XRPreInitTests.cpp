@@ -148,10 +148,17 @@ TEST(XRModuleStartup, PreInitRegistrationPrecedesDiscoveryBeforeTheGraphicsDevic
     // listeners' clean-up, the statistics shutdown.
     EXPECT_EQ(GlobalCallbacks::Get().beforeEngineCleanup.GetCount(), 4u);
     EXPECT_EQ(GetXRSubsystemManager().GetPrototypes().size(), 12u) << "one start-up, once";
+    ASSERT_TRUE(XRInputDeviceRegistry::Exists());
+    EXPECT_EQ(GetXRFrameCallbacks().update.GetCount(), 1u) << "the registry's per-frame update";
+    // The engine's clean-up takes the input registry with its listeners and
+    // leaves nothing of theirs on the frame callback lists.
+    GlobalCallbacks::Get().beforeEngineCleanup.Invoke();
     XRModuleShutdown();
-    DestroyXRSubsystemManager();
-    DestroyXRInputListeners();
-    XRInputDeviceRegistry::Destroy();
+    EXPECT_FALSE(XRInputDeviceRegistry::Exists());
+    EXPECT_EQ(GetXRInputManager(), nullptr);
+    EXPECT_EQ(GetXRFrameCallbacks().update.GetCount(), 0u);
+    EXPECT_EQ(GetXRFrameCallbacks().frameStarted.GetCount(), 0u);
+    XRStats::Shutdown();
     GlobalCallbacks::ResetForTests();
     XRFrameCallbacks::InstallFrameFunctions();
 }

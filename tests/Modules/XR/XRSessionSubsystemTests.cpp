@@ -98,5 +98,26 @@ TEST_F(XRSessionTest, OnlyChangedStatesRaiseEventsAndTheCallsFollowTheLists)
     EXPECT_EQ(gKindEvents.size(), 3u);
     EXPECT_EQ(m_Instance->GetTrackingState(), 2);
 }
+
+// What the lifecycle's Stop finds on the session's three lists.
+uint32_t gListedAtStop = 99;
+void CountListedAtStop(void*, void*)
+{
+    XRFrameCallbacks& lists = GetXRFrameCallbacks();
+    gListedAtStop = lists.pauseChanged.GetCount() + lists.frameStarted.GetCount() + lists.earlyUpdate.GetCount();
+}
+
+TEST_F(XRSessionTest, StopTakesTheSessionOffItsThreeListsBeforeTheProvidersStop)
+{
+    XRFrameCallbacks& lists = GetXRFrameCallbacks();
+    const uint32_t before = lists.pauseChanged.GetCount() + lists.frameStarted.GetCount() + lists.earlyUpdate.GetCount();
+    QuarnLifecycleProvider lifecycle = kStartingProvider;
+    lifecycle.Stop = &CountListedAtStop;
+    m_Descriptor.SetLifecycleProvider(lifecycle);
+    ASSERT_EQ(m_Instance->Start(), 0);
+    EXPECT_EQ(lists.pauseChanged.GetCount() + lists.frameStarted.GetCount() + lists.earlyUpdate.GetCount(), before + 3);
+    m_Instance->Stop();
+    EXPECT_EQ(gListedAtStop, before);
+}
 } // namespace
 } // namespace XRTests

@@ -103,10 +103,10 @@ TEST_F(XRStatsTest, AFullQueueWarnsAndLosesTheValue)
     ScopedLogCapture log;
     int32_t result = 0;
     int pushed = 0;
-    while ((result = stats.SetStatFloat(index, static_cast<float>(pushed))) == 0 && pushed < XRStats::kQueueSize)
+    while ((result = stats.SetStatFloat(index, static_cast<float>(pushed))) == 0 && pushed <= int(XRStatsQueue::kCapacity))
         ++pushed;
     EXPECT_EQ(result, 1);
-    EXPECT_GT(pushed, XRStats::kQueueSize / 32);
+    EXPECT_EQ(pushed, int(XRStatsQueue::kCapacity)) << "every slot of the ring holds a value";
     EXPECT_EQ(log.CountContaining("XRStats::SetStatFloat failed. Stats queue full! Stats for this frame will be lost."), 1u);
     stats.EndFrame();
     EXPECT_EQ(Read(kA, "gpuLastFrameTime"), static_cast<float>(pushed - 1)); // the last one that fitted

@@ -73,35 +73,41 @@ inline void LoggedShutdown(void*, void*)
 }
 inline const QuarnLifecycleProvider kLoggedProvider{nullptr, &LoggedInitialize, &LoggedStart, &LoggedStop, &LoggedShutdown};
 
+// A fresh registry over a temporary subsystems folder (its path), with the
+// analytics records and script notifications going to the log; and its end.
+inline std::string BeginXRTestRegistry(IAnalytics& analytics)
+{
+    char pattern[] = "/tmp/quarn-xr-XXXXXX";
+    const std::string root = mkdtemp(pattern) ? pattern : "/tmp/quarn-xr";
+    gLog.clear();
+    gPluginLoads = 0;
+    gPluginLoadSucceeds = true;
+    gInitializeResult = 0;
+    gStartResult = 0;
+    gLastUserData = nullptr;
+    SetIAnalytics(&analytics);
+    SetXRScriptNotificationRecorderForTests(&RecordNotification);
+    RegisterVRIntegrationClassForTests(&kTestPluginClass);
+    XRSubsystemManager::SetSubsystemsFolderForTests(root.c_str());
+    DestroyXRSubsystemManager();
+    RegisterXRSubsystemPrototypes(GetXRSubsystemManager());
+    return root;
+}
+inline void EndXRTestRegistry(const std::string& root)
+{
+    DestroyXRSubsystemManager();
+    XRSubsystemManager::SetSubsystemsFolderForTests(nullptr);
+    RegisterVRIntegrationClassForTests(nullptr);
+    SetXRScriptNotificationRecorderForTests(nullptr);
+    SetIAnalytics(nullptr);
+    std::filesystem::remove_all(root);
+}
+
 class XRManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quarn-xr-XXXXXX";
-        m_Root = mkdtemp(pattern) ? pattern : "/tmp/quarn-xr";
-        gLog.clear();
-        gPluginLoads = 0;
-        gPluginLoadSucceeds = true;
-        gInitializeResult = 0;
-        gStartResult = 0;
-        gLastUserData = nullptr;
-        SetIAnalytics(&m_Analytics);
-        SetXRScriptNotificationRecorderForTests(&RecordNotification);
-        RegisterVRIntegrationClassForTests(&kTestPluginClass);
-        XRSubsystemManager::SetSubsystemsFolderForTests(m_Root.c_str());
-        DestroyXRSubsystemManager();
-        RegisterXRSubsystemPrototypes(GetXRSubsystemManager());
-    }
-    void TearDown() override
-    {
-        DestroyXRSubsystemManager();
-        XRSubsystemManager::SetSubsystemsFolderForTests(nullptr);
-        RegisterVRIntegrationClassForTests(nullptr);
-        SetXRScriptNotificationRecorderForTests(nullptr);
-        SetIAnalytics(nullptr);
-        std::filesystem::remove_all(m_Root);
-    }
+    void SetUp() override { m_Root = BeginXRTestRegistry(m_Analytics); }
+    void TearDown() override { EndXRTestRegistry(m_Root); }
 
     // Writes <root>/<folder>/QuarnSubsystemsManifest.json; its path.
     std::string WriteManifest(const std::string& folder, const std::string& text)

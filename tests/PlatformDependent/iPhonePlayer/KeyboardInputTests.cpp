@@ -103,4 +103,21 @@ TEST_F(KeyboardInputTest, AJoystickButtonQueuesAnEventForEachPressAndForTheRelea
     EXPECT_TRUE(m_Input->GetKeyUp(code));
     EXPECT_FALSE(m_Input->GetKey(code));
 }
+// An XR device holds the any-joystick button while the controllers, polled
+// every frame, report it released: they never held it, so no key-up is queued.
+TEST_F(KeyboardInputTest, AButtonHeldOnlyByAnXRDeviceQueuesNoKeyUpFromTheControllersPolls)
+{
+    const int32_t code = KeyCodeFromName("joystick button 3");
+    m_Input->SetAnyJoystickButton(InputManager::kAnyJoystickFromXRDevices, 3, true);
+    for (int frame = 0; frame < 3; ++frame)
+        EngineSetJoystickButton(code, false);
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 0u);
+    EXPECT_TRUE(m_Input->GetKey(code));
+    // A controller's own press and release still reach the GUI, the XR device's hold stays.
+    EngineSetJoystickButton(code, true);
+    EngineSetJoystickButton(code, false);
+    ASSERT_EQ(GetGUIEventManager().GetCount(), 2u);
+    EXPECT_EQ(GetGUIEventManager().At(1).type, InputEvent::kKeyUp);
+    EXPECT_TRUE(m_Input->GetKey(code));
+}
 } // namespace KeyboardInputTests

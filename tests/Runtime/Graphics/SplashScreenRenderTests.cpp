@@ -311,24 +311,29 @@ TEST_F(SplashScreenRenderTest, WithoutItsLogoTheSplashOnlyRunsItsTime)
 
 namespace SplashScreenRenderTests
 {
-// A VR device shows its own splash in the eyes: the screen's splash draws
-// nothing over it, while its time still runs.
-TEST_F(SplashScreenRenderTest, WithAVRDeviceTheSplashDrawsNothingButRunsItsTime)
+// A VR device that shows its own splash in the eyes ends the screen's at
+// once; a device that shows none leaves it to draw as without a device.
+TEST_F(SplashScreenRenderTest, AVRDeviceWithASplashOfItsOwnEndsTheScreensAndOneWithoutLeavesItDrawing)
 {
     struct StubVRDevice : IVRDevice
     {
         void BeforeSceneLoad() override {}
+        bool IsSplashScreenWanted() const override { return wantsSplash; }
+        bool wantsSplash = false;
     } device;
     InstallResources(true, true);
     ScopedLogCapture capture; // the missing GUI texture shader
     SetIVRDevice(&device);
-    for (double now : {10.0, 11.5, 12.0})
-    {
-        Frame(now);
-        EXPECT_EQ(Count(GfxDeviceOp::kClear), 0u) << now;
-        EXPECT_EQ(Count(GfxDeviceOp::kDrawBuffers), 0u) << now;
-    }
+    Frame(10.0);
+    EXPECT_GT(Count(GfxDeviceOp::kClear), 0u) << "a device without a splash of its own";
+    EXPECT_GT(Count(GfxDeviceOp::kDrawBuffers), 0u);
+
+    device.wantsSplash = true;
+    Frame(10.5);
+    EXPECT_EQ(Count(GfxDeviceOp::kClear), 0u);
+    EXPECT_EQ(Count(GfxDeviceOp::kDrawBuffers), 0u);
+    EXPECT_TRUE(IsSplashScreenDone());
     SetIVRDevice(nullptr);
-    EXPECT_EQ(gAnnounced, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(gAnnounced, (std::vector<int32_t>{1, 3}));
 }
 } // namespace SplashScreenRenderTests

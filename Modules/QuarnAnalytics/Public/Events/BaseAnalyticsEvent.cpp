@@ -1,6 +1,6 @@
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
+#include <cstring>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
-#include "Runtime/Utilities/StringConversion.h"
 
 namespace QuarnEngine
 {
@@ -145,34 +145,54 @@ void UserCustomEvent::Serialize(JSONWrite& writer)
     writer.TransferString(m_CustomName, "name");
 }
 
+void AppendEventVersion(core::string& out, uint32_t version)
+{
+    char text[16];
+    char* const end = text + sizeof(text);
+    char* digits = end;
+    do
+        *--digits = static_cast<char>('0' + version % 10);
+    while ((version /= 10) != 0);
+    *--digits = 'v';
+    *--digits = '.';
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
 core::string WriteEventJson(BaseAnalyticsEvent& event, core::string& out, uint32_t version, const char* prefix)
 {
-    JSONWrite writer;
     core::string type;
     if (version == 0)
-    {
         type = event.GetName();
-        writer.TransferString(type, "type");
-        event.Serialize(writer);
-    }
     else
     {
+        const size_t prefixLength = prefix ? std::strlen(prefix) : 0;
+        type.reserve(prefixLength + 1 + event.GetName().size() + 12);
         if (prefix)
         {
-            type = prefix;
-            type += ".";
+            type.append(prefix, prefixLength);
+            type += '.';
         }
         type += event.GetName();
-        type += ".v";
-        type += UnsignedIntToString(version);
-        writer.TransferString(type, "type");
+        AppendEventVersion(type, version);
+    }
+    WriteEventJsonOfType(event, out, version, type);
+    return type;
+}
+
+void WriteEventJsonOfType(BaseAnalyticsEvent& event, core::string& out, uint32_t version, core::string& type)
+{
+    JSONWrite writer;
+    writer.TransferString(type, "type");
+    if (version == 0)
+        event.Serialize(writer);
+    else
+    {
         JSONValue* parent = writer.BeginField("msg", 0);
         event.Serialize(writer);
         writer.EndField(parent);
     }
     out.clear();
     writer.OutputToString(out);
-    return type;
 }
 } // namespace Analytics
 } // namespace QuarnEngine

@@ -115,5 +115,9 @@ void WriteStringIfNotEmpty(JSONWrite& writer, core::string& text, const char* na
 // The event's JSON text (compact) into out; returns the type text. A null
 // prefix gives "<name>.v<version>".
 core::string WriteEventJson(BaseAnalyticsEvent& event, core::string& out, uint32_t version, const char* prefix);
+// The same with the type text already made (the event's name for version 0).
+void WriteEventJsonOfType(BaseAnalyticsEvent& event, core::string& out, uint32_t version, core::string& type);
+// Appends ".v" and the version's decimal digits.
+void AppendEventVersion(core::string& out, uint32_t version);
 } // namespace Analytics
 } // namespace QuarnEngine

@@ -23,12 +23,12 @@ int32_t RegisterDepthProviderSlot(QuarnSubsystemHandle handle, const QuarnXRDept
 
 int32_t SetPointCount(XRPointCloudData data, uint64_t count)
 {
-    // Counts past 32 bits would overflow the arrays' byte sizes.
-    if (!data || count > UINT32_MAX)
+    // A cloud past the buffer limit is refused whole, both arrays as they were.
+    if (!data || !XRFitsProviderBuffer(count, sizeof(Vector3f)))
         return kXRInvalidArguments;
     auto& job = *static_cast<XRDepthJob*>(data);
-    XRResizeZeroed(job.positions, static_cast<size_t>(count), false);
-    XRResizeZeroed(job.confidences, static_cast<size_t>(count), false);
+    XRResizeZeroed(job.positions, count, false);
+    XRResizeZeroed(job.confidences, count, false);
     return kXRSuccess;
 }
 

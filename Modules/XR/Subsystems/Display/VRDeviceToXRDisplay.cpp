@@ -6,6 +6,7 @@
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/DepthBlit.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -307,25 +308,30 @@ void AnswerMirrorToGameView(void* display)
     BlitTexture(GetBlitPassContext(), source, nullptr, array ? 0 : -1, 0, Vector2f(crop.width, crop.height), Vector2f(crop.x, crop.y),
                 kBlitBindSource | kBlitKeepViewport);
 }
-// Colour only: the depth copy needs the camera's depth blit, which this platform does not have.
+// Colour resolved into the display's textures, then depth copied where they keep their own.
 void AnswerResolveStereoTargets(void* display, const StereoRenderTexture& targets, bool copyColor)
 {
     const XRDisplaySubsystem& d = BridgeDisplay(display);
     RenderTexture* left = targets.GetEyeTexture(0);
     RenderTexture* right = targets.GetEyeTexture(1);
-    if (!copyColor || !left)
-        return;
-    if (RenderTexture* destination = BridgeEyeTexture(d, 0))
+    if (copyColor && left)
     {
-        RenderTexture::SetActive(left, 0, -1, 0, 0);
-        left->ResolveAAInto(destination);
-    }
-    if (right && right != left)
-        if (RenderTexture* destination = BridgeEyeTexture(d, 1))
+        if (RenderTexture* destination = BridgeEyeTexture(d, 0))
         {
-            RenderTexture::SetActive(right, 0, -1, 0, 0);
-            right->ResolveAAInto(destination);
+            RenderTexture::SetActive(left, 0, -1, 0, 0);
+            left->ResolveAAInto(destination);
         }
+        if (right && right != left)
+            if (RenderTexture* destination = BridgeEyeTexture(d, 1))
+            {
+                RenderTexture::SetActive(right, 0, -1, 0, 0);
+                right->ResolveAAInto(destination);
+            }
+    }
+    // The eyes' depth, where the display's textures keep a depth buffer of their own.
+    if (!left || !right || !AnswerEyeDepthWanted(display))
+        return;
+    BlitEyeDepths(left, right, BridgeEyeTexture(d, 0), BridgeEyeTexture(d, 1));
 }
 float AnswerRenderViewportScale(void*)
 {

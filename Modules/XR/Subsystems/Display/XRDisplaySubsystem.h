@@ -10,6 +10,7 @@
 // frame block; the graphics thread reads only the front setup block and
 // writes only the next frame block. The blocks swap on list 9, right after the
 // graphics fence has passed, so no lock is taken.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
@@ -209,8 +210,10 @@ public:
     const XRFrameConfig& GetCurrentConfig() const { return m_Current->config; }
     const XRFrameHints& GetBackHints() const { return m_Back->hints; }
     const XRDisplayState& GetDisplayState() const { return m_State; }
-    bool GetLegacyPoses() const { return m_LegacyPoses; }
-    void SetLegacyPoses(bool legacy) { m_LegacyPoses = legacy; }
+    // Any thread: an old provider's adapter sets it from its fill on the
+    // graphics thread while the main thread reads it.
+    bool GetLegacyPoses() const { return m_LegacyPoses.load(std::memory_order_acquire); }
+    void SetLegacyPoses(bool legacy) { m_LegacyPoses.store(legacy, std::memory_order_release); }
 
 private:
     struct SetupBlock
@@ -255,7 +258,7 @@ private:
     void RegisterFrameCallbacks();
     void UnregisterFrameCallbacks();
 
-    bool m_LegacyPoses = false;
+    std::atomic<bool> m_LegacyPoses{false};
     QuarnXRDisplayStateProvider m_StateProvider;
     QuarnXRDisplayFrameProvider m_FrameProvider;
     SetupBlock m_SetupBlocks[2];

@@ -49,9 +49,8 @@ uint8_t* WritableInputSlot(XRInputDeviceState* state, uint32_t featureIndex, uin
 {
     if (!state || featureIndex >= state->featureCount || !state->buffer)
         return nullptr;
-    if (state->GetSlotSize(featureIndex) < size)
-        return nullptr;
-    return state->buffer + state->featureOffsets[featureIndex];
+    const XRInputSlot& slot = state->slots[featureIndex];
+    return slot.size < size ? nullptr : state->buffer + slot.offset;
 }
 
 template <class T>
@@ -188,6 +187,7 @@ void XRInputDeviceState::Layout(const QuarnXRInputDeviceDefinition& definition)
         return;
     featureCount = static_cast<uint32_t>(definition.features.size());
     featureOffsets.resize_uninitialized(featureCount);
+    slots.resize_uninitialized(featureCount);
     uint32_t offset = 0;
     for (uint32_t i = 0; i < featureCount; ++i)
     {
@@ -195,9 +195,14 @@ void XRInputDeviceState::Layout(const QuarnXRInputDeviceDefinition& definition)
         if (IsAlignedFeature(feature.type, feature.customSize))
             offset = (offset + 3u) & ~3u;
         featureOffsets[i] = offset;
+        slots[i] = {offset, 0, feature.type};
         offset += FeatureSlotSize(feature);
     }
     bufferSize = offset;
+    // A slot runs to the next one's start (the padding before an aligned
+    // feature included) or to the buffer's end.
+    for (uint32_t i = 0; i < featureCount; ++i)
+        slots[i].size = (i + 1 < featureCount ? featureOffsets[i + 1] : bufferSize) - featureOffsets[i];
     // Never a null buffer, so a state without bytes still reads as laid out.
     buffer = static_cast<uint8_t*>(AllocateMemory(bufferSize ? bufferSize : 1, 16, kMemVR, 0, __FILE__, __LINE__));
     std::memset(buffer, 0, bufferSize ? bufferSize : 1);
@@ -206,10 +211,7 @@ void XRInputDeviceState::Layout(const QuarnXRInputDeviceDefinition& definition)
 
 uint32_t XRInputDeviceState::GetSlotSize(uint32_t featureIndex) const
 {
-    if (featureIndex >= featureCount)
-        return 0;
-    uint32_t end = featureIndex + 1 < featureCount ? featureOffsets[featureIndex + 1] : bufferSize;
-    return end - featureOffsets[featureIndex];
+    return featureIndex < featureCount ? slots[featureIndex].size : 0;
 }
 
 int32_t XRInputDeviceState::SetCustomValue(XRInputDeviceState* state, uint32_t featureIndex, const void* data, uint32_t size)

@@ -106,6 +106,15 @@ public:
 
 // One value buffer laid out from a definition. The slot of feature i runs
 // from featureOffsets[i] to the next offset (the last to bufferSize).
+// Where a feature's value lies in the state buffer, its size and its type:
+// what the writers and readers check, in one record.
+struct XRInputSlot
+{
+    uint32_t offset;
+    uint32_t size;
+    uint32_t type;
+};
+
 struct XRInputDeviceState
 {
     XRInputDeviceState() = default;
@@ -136,6 +145,7 @@ struct XRInputDeviceState
 
     uint32_t featureCount = 0;
     dynamic_array<uint32_t> featureOffsets;
+    dynamic_array<XRInputSlot> slots;
     uint8_t* buffer = nullptr;
     uint32_t bufferSize = 0;
     uint64_t timestamp = 0;
@@ -173,13 +183,13 @@ namespace XRInputRead
 {
 inline const uint8_t* Slot(const XRInputDevice& device, uint32_t featureIndex, uint32_t type)
 {
-    if (featureIndex >= device.definition.features.size() || device.definition.features[featureIndex].type != type)
-        return nullptr;
+    // The state is laid out from the definition once, with each feature's type.
     const XRInputDeviceState& state = device.state;
     if (featureIndex >= state.featureCount || !state.buffer)
         return nullptr;
+    const XRInputSlot& slot = state.slots[featureIndex];
     // The layout never changes after the device is built, so the slot holds the type's payload.
-    return state.buffer + state.featureOffsets[featureIndex];
+    return slot.type == type ? state.buffer + slot.offset : nullptr;
 }
 template <class T>
 inline bool Value(const XRInputDevice& device, uint32_t featureIndex, uint32_t type, T& out)

@@ -1,4 +1,5 @@
 #include "Modules/XR/Subsystems/Input/XRInputDeviceRegistry.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 #include <algorithm>
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Modules/XR/XRMemory.h"
@@ -189,3 +190,15 @@ void XRInputDeviceRegistry::ResetListeners()
     for (IXRInputSubsystemListener* listener : listeners)
         listener->Reset();
 }
+
+namespace
+{
+void DestroyRegistryAtCleanup(void*)
+{
+    XRInputDeviceRegistry::Destroy();
+}
+} // namespace
+
+// A run that never reached the engine's clean-up still lets the registry go
+// before the frame callback lists it is registered on.
+static StaticInitCleanupEntry gXRInputDeviceRegistryStaticInit(nullptr, &DestroyRegistryAtCleanup, 0);

@@ -158,6 +158,8 @@ void DestroyXRInputListeners()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.unfired2.Unregister(&XRInputDevices::RequestLookUp);
     callbacks.beforeEngineCleanup.Unregister(&DestroyInputListenersCallback);
+    // The registry goes with its listeners: none of its callbacks outlives the engine.
+    XRInputDeviceRegistry::Destroy();
 }
 
 XRInputDevices* GetXRInputDevices()

@@ -157,7 +157,7 @@ QuarnXRMeshDataAllocator::~QuarnXRMeshDataAllocator()
 XRMeshDescription* QuarnXRMeshDataAllocator::AllocateMesh(uint64_t vertexCount, uint64_t indexCount, int32_t indexFormat, uint32_t attributes,
                                                           int32_t last)
 {
-    if (vertexCount > kXRMeshMaxCount || indexCount > kXRMeshMaxCount)
+    if (vertexCount >= kXRMeshMaxCount || indexCount >= kXRMeshMaxCount)
         return nullptr;
     const uint32_t used = attributes & m_Allowed;
     uint64_t vertexSize = kMeshPositionSize;
@@ -165,7 +165,7 @@ XRMeshDescription* QuarnXRMeshDataAllocator::AllocateMesh(uint64_t vertexCount, 
         vertexSize += (used & attribute.bit) ? attribute.size : 0;
     uint64_t vertexBytes = 0, indexBytes = 0, needed = 0;
     if (__builtin_mul_overflow(vertexSize, vertexCount, &vertexBytes) || __builtin_mul_overflow(uint64_t{IndexSize(indexFormat)}, indexCount, &indexBytes) ||
-        __builtin_add_overflow(vertexBytes, indexBytes, &needed) || needed > SIZE_MAX)
+        __builtin_add_overflow(vertexBytes, indexBytes, &needed) || !XRFitsProviderBuffer(needed, 1))
         return nullptr;
     if (m_Capacity < needed)
     {

@@ -236,4 +236,30 @@ TEST_F(ContinuousEventManagerTest, MarkerEndsFromWorkerThreadsAreDrainedOnTheMai
     Events().Update(0.0f);
     EXPECT_EQ(dynamic_cast<EventDataT<unsigned long long>*>(data)->GetCount(), kThreads * kEnds);
 }
+// A thread that took the marker's callbacks before Clear removed them ends
+// the marker after it: the profiler keeps its node a while, so the end still
+// arrives, and must find nothing of the cleared events.
+TEST_F(ContinuousEventManagerTest, AMarkerEndInFlightAcrossClearReachesNoEventOfBeforeOrAfter)
+{
+    ProfilerMarker* marker = GetProfilerManager()->CreateMarker("Test.ContinuousEventInFlightMarker", kProfilerCategoryScripts, 0);
+    ASSERT_NE(marker, nullptr);
+    const EventDataConfig config = Config("Test.ContinuousEventInFlightMarker", 100.0f, 100.0f);
+    ASSERT_NE(Events().ConfigureEvent(core::string("Test.ContinuousEventInFlightMarker"), true, config), nullptr);
+    ProfilerBegin(*marker);
+    ProfilerEventCallbackNode* inFlight = marker->GetCallbackChain();
+    ASSERT_NE(inFlight, nullptr);
+    Events().Clear();
+    DispatchProfilerEvent(*marker, inFlight, kProfilerEventEnd);
+    EXPECT_EQ(Events().GetMarkerRecordCount(), 0u);
+
+    EventData* again = Events().ConfigureEvent(core::string("Test.ContinuousEventInFlightMarker"), true, config);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Events().GetMarkerRecordCount(), 1u);
+    Events().Update(0.0f);
+    EXPECT_EQ(dynamic_cast<EventDataT<unsigned long long>*>(again)->GetCount(), 0) << "the stale end is dropped";
+    ProfilerBegin(*marker);
+    ProfilerEnd(*marker);
+    Events().Update(0.0f);
+    EXPECT_EQ(dynamic_cast<EventDataT<unsigned long long>*>(again)->GetCount(), 1) << "the new registration counts";
+}
 } // namespace ContinuousEventManagerTests

@@ -192,6 +192,37 @@ TEST_F(EventSubmissionTest, SubmissionStampsKindAndTimesAndDropsWhileDisabled)
     EXPECT_EQ(m_Service->GetPendingCount(), 2u);
 }
 
+TEST_F(EventSubmissionTest, TheSubmittedTypeAndTextFollowThePrefixAndVersionWhetherTheLimitIsCheckedOrSkipped)
+{
+    CoreServiceTest::gNow = 1.25;
+    struct Case
+    {
+        const char* prefix;
+        uint32_t version;
+        bool skipLimit;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"", 1, false, "analytics.lap.v1"},         {"perf", 3, false, "perf.lap.v3"},
+        {"perf", 3, true, "perf.lap.v3"},           {"", 10, true, "analytics.lap.v10"},
+        {"", 4294967295u, false, "analytics.lap.v4294967295"}, {"perf", 0, false, "lap"},
+    };
+    for (const Case& c : cases)
+    {
+        BaseAnalyticsEventWithParam event("lap", 0);
+        event.AddParam("n", 7);
+        ASSERT_EQ(m_Service->SendEvent(event, c.prefix, c.version, false, c.skipLimit), 1u) << c.type;
+        const size_t last = m_Service->GetPendingCount() - 1;
+        EXPECT_EQ(m_Service->PendingTypes()[last], c.type);
+        const std::string json = m_Service->PendingJSON(last);
+        const std::string ts = json.substr(json.find("\"ts\":"));
+        const std::string body = "\"n\":7," + ts.substr(0, ts.find(',')) + ",\"t_since_start\":1250000}";
+        EXPECT_EQ(json, c.version == 0 ? "{\"type\":\"lap\"," + body
+                                       : "{\"type\":\"" + std::string(c.type) + "\",\"msg\":{" + body + "}")
+            << c.type;
+    }
+}
+
 TEST_F(EventSubmissionTest, TheInterfaceIsPublishedAndForwardsParametersAndApiUsage)
 {
     SendAnalyticsEvent("deviceStatus", "{\"vr_device\":\"x\",\"n\":2}");

@@ -34,6 +34,9 @@ void RunSurfaceTestFrames(GfxDevice& device)
         device.SetDepthSurfaceSamplerParams(depth.object, true, 3, 4, 0, 2.0f);
         device.ScaleRenderSurface(color.object, 0.5f, 0.75f);
         device.ResolveColorSurface(color.object, resolved.object);
+        RenderSurfaceHandle copiedDepth = device.CreateRenderDepthSurface(0, 32, 16, 1, 1, 2, DepthBufferFormat(2), 0);
+        device.BlitDepthSurface(depth.object, 0, RectInt(0, 0, 64, 32), copiedDepth.object, 0, RectInt(0, 0, 32, 16));
+        device.DestroyRenderSurface(copiedDepth);
         device.DiscardContents(depth);
         device.GenerateMips(resolved);
         BindClientTestBackBuffer(device);

@@ -5,7 +5,7 @@ namespace
 {
 TEST(GfxCommandIds, IdsOutsideTheTableAreNoCommands)
 {
-    for (int32_t id : {10000, 10044, 10050, 10100, 10130, 10191, 10218, -1})
+    for (int32_t id : {10000, 10044, 10050, 10100, 10130, 10191, 10219, -1})
         EXPECT_FALSE(IsGfxCommandId(id)) << id;
     struct Case
     {
@@ -14,7 +14,8 @@ TEST(GfxCommandIds, IdsOutsideTheTableAreNoCommands)
     };
     const Case cases[] = {{10001, kGfxRecordSerializing}, {10034, kGfxRecordEither}, {10131, kGfxRecordThreaded},
                           {10123, kGfxRecordAlways}, {10137, kGfxRecordAlways}, {10214, kGfxRecordSerializing},
-                          {10215, kGfxRecordSerializing}, {10216, kGfxRecordEither}, {10217, kGfxRecordSerializing}};
+                          {10215, kGfxRecordSerializing}, {10216, kGfxRecordEither}, {10217, kGfxRecordSerializing},
+                          {10218, kGfxRecordSerializing}};
     for (const Case& c : cases)
         EXPECT_EQ(GetGfxCommandRecordedWhile(c.id), c.recordedWhile) << c.id;
 }

@@ -1,0 +1,116 @@
+// The eye targets' depth reaching the display's textures through the legacy
+// VR device's stereo target resolve, on the OpenGL ES device over Mesa, read
+// back from the display's depth buffers.
+#include <gtest/gtest.h>
+#include <memory>
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
+#include "tests/Modules/XR/BridgeDisplaySupport.h"
+#include "tests/Support/GLESDeviceTestFixture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace XRTests
+{
+namespace
+{
+class XRDisplayDepthTest : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartObjectModelForTests();
+        RenderBufferManager::InitializeClass();
+        m_Root = BeginXRTestRegistry(m_Analytics);
+        m_Display = MakeBridgeDisplay(m_Descriptor);
+        ASSERT_NE(m_Display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!m_Root.empty())
+        {
+            m_Targets.reset();
+            DestroyBridgeDisplay(m_Display);
+            EndXRTestRegistry(m_Root);
+            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            RenderBufferManager::CleanupClass();
+            StopObjectModelForTests();
+        }
+        GLESDeviceTest::TearDown();
+    }
+    // A display texture of the given depth choice, made in the pass after the fence.
+    uint32_t DisplayTexture(uint32_t depthFormat)
+    {
+        XRTextureDesc desc = {};
+        desc.depthFormat = depthFormat;
+        desc.width = kSize;
+        desc.height = kSize;
+        uint32_t id = 0;
+        EXPECT_TRUE(m_Display->GetTextureManager().RequestCreateTexture(desc, &id));
+        return id;
+    }
+    // Two eye targets, their depth cleared to the given values.
+    StereoRenderTexture& EyeTargets(float left, float right)
+    {
+        m_Targets = std::make_unique<StereoRenderTexture>();
+        RenderTextureDesc desc;
+        desc.width = desc.height = kSize;
+        desc.depthFormat = kDepthFormatMin24;
+        desc.xrUsage = 1;
+        m_Targets->Allocate(desc);
+        const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            RenderTexture* target = m_Targets->GetEyeTexture(eye);
+            EXPECT_TRUE(target->Create());
+            RenderTexture::SetActive(target, 0, -1, 0, 0);
+            device().Clear(7, &black, eye == 0 ? left : right, 0);
+        }
+        return *m_Targets;
+    }
+    float DepthOf(uint32_t id, int32_t x, int32_t y)
+    {
+        RenderTexture* texture = m_Display->GetTextureManager().GetTexture(id);
+        if (!texture || !texture->GetDepthSurface())
+            return -1.0f;
+        return ReadDepth(*static_cast<const RenderSurfaceGLES*>(texture->GetDepthSurface()), 0, x, y);
+    }
+
+    static constexpr int32_t kSize = 8;
+    std::string m_Root;
+    RecordingAnalytics m_Analytics;
+    ScopedConsoleCapture m_Quiet;
+    XRDisplaySubsystemDescriptor m_Descriptor;
+    XRDisplaySubsystem* m_Display = nullptr;
+    std::unique_ptr<StereoRenderTexture> m_Targets;
+};
+} // namespace
+
+TEST_F(XRDisplayDepthTest, EachEyeTargetsDepthReachesItsPassTexture)
+{
+    const uint32_t left = DisplayTexture(0), right = DisplayTexture(0);
+    gBridgeLayout.renderPassCount = 2;
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        gBridgeLayout.renderPasses[pass].textureId = int32_t(pass == 0 ? left : right);
+        gBridgeLayout.renderPasses[pass].eyeViewCount = 1;
+        gBridgeLayout.renderPasses[pass].eyes[0].viewport = Rectf(0, 0, 1, 1);
+    }
+    PresentBridgeDisplay(*m_Display);
+    IVRDevice* vr = GetIVRDevice();
+    ASSERT_NE(vr, nullptr);
+    ASSERT_TRUE(vr->GetEyeDepthWanted());
+    const float before = DepthOf(left, 3, 3);
+    ASSERT_GE(before, 0.0f) << "the driver reads no depth back";
+
+    vr->ResolveStereoTargets(EyeTargets(0.25f, 0.75f), false);
+    EXPECT_NEAR(DepthOf(left, 0, 0), 0.25f, 1e-3f);
+    EXPECT_NEAR(DepthOf(left, kSize - 1, kSize - 1), 0.25f, 1e-3f);
+    EXPECT_NEAR(DepthOf(right, 4, 2), 0.75f, 1e-3f);
+}
+} // namespace XRTests
