@@ -25,6 +25,7 @@
 #include <vector>
 #include "Runtime/Misc/Player.h"
 #include "bench/Runtime/Camera/LitScene/LitSceneBenchPlayer.h"
+#include "bench/Support/BenchSmoke.h"
 #include "tests/Support/GLESBackBufferReadback.h"
 
 namespace
@@ -213,5 +214,5 @@ void BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop(benchmark::State& state)
     state.counters["PlainWrites"] = double(writes);
     state.counters["PlainLoopMs"] = iterations > 0.0 ? 1000.0 * plainTotal / iterations : 0.0;
 }
-BENCHMARK(BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchIterations(20));
 } // namespace
