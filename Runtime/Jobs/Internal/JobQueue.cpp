@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/File/FormatPlaceholders.h"
+#include "Runtime/Jobs/Internal/IdleCores.h"
 #include "Runtime/Jobs/Internal/JobGroup.h"
 #include "Runtime/Jobs/Internal/JobThreadSlot.h"
 #include "Runtime/Jobs/Internal/WorkStealingDeque.h"
@@ -964,7 +965,9 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
         }
         if (m_Quit.load() == kQuitWhenNoJob)
             break;
-        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()))
+        // Without a free core for it, an idle worker gives its core away at once.
+        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()) ||
+            !MayIdleWorkerSpin())
         {
             m_ActiveWorkers.value.fetch_sub(1);
             WaitWhileIdle();
@@ -1012,6 +1015,7 @@ void JobQueue::HoldOffAfterTinySteal(const ThreadSlot* victim, StealHoldOff& sta
 
 void JobQueue::IdleRound()
 {
+    const IdleSpinScope spinning;
     for (int spent = 0; spent < kIdleRoundPauses; ++spent)
     {
         if (spent % kPausesPerWorkCheck == 0)
@@ -1025,8 +1029,11 @@ void JobQueue::IdleRound()
     ThreadYield();
 }
 
-void JobQueue::WaitWhileIdle()
+bool JobQueue::SpinWhileIdle()
 {
+    if (!MayIdleWorkerSpin())
+        return false;
+    const IdleSpinScope spinning;
     m_Spinners.value.fetch_add(1);
     for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {
@@ -1036,20 +1043,27 @@ void JobQueue::WaitWhileIdle()
             {
                 m_Spinners.value.fetch_sub(1);
                 PassWakeOn();
-                return;
+                return true;
             }
             if (m_IdleSemaphore.value.TryWaitForSignal())
             {
                 m_Spinners.value.fetch_sub(1);
                 TookWake();
                 PassWakeOn();
-                return;
+                return true;
             }
             spent += kWorkCheckCostInPauses;
         }
         YieldProcessor();
     }
     m_Spinners.value.fetch_sub(1);
+    return false;
+}
+
+void JobQueue::WaitWhileIdle()
+{
+    if (SpinWhileIdle())
+        return;
     // Announce the sleep, then look once more: a thread that released jobs
     // before the announcement is seen here, one after it sees the sleeper.
     m_Sleepers.value.fetch_add(1);

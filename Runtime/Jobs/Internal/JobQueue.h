@@ -102,6 +102,9 @@ private:
     void WorkerLoop(int32_t maxLoops);
     void IdleRound();
     void WaitWhileIdle();
+    // Watches for work or a wake-up for a while, if a core is free for it;
+    // true when it found either.
+    bool SpinWhileIdle();
     // A worker that took a wake-up from the idle semaphore: one fewer in flight.
     void TookWake();
     // A worker that stops idling (woken, or it saw work) wakes further sleepers
