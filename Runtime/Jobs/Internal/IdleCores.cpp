@@ -12,7 +12,9 @@ namespace
 // but a worker asks at every idle round, and a read costs a system call.
 constexpr int64_t kSampleNanoseconds = 2'000'000;
 
+// Awake idle workers (spinning or yielding between looks), and the spinning ones.
 std::atomic<int32_t> gIdleSpinners{0};
+std::atomic<int32_t> gPausingSpinners{0};
 // The last sample: the runnable threads (low half, 0 when unknown) and the
 // idle workers spinning then (high half).
 std::atomic<uint64_t> gSample{0};
@@ -106,16 +108,20 @@ bool MayIdleWorkerSpin()
 
 int32_t GetSpinningIdleWorkerCount()
 {
-    return gIdleSpinners.load(std::memory_order_relaxed);
+    return gPausingSpinners.load(std::memory_order_relaxed);
 }
 
-IdleSpinScope::IdleSpinScope()
+IdleSpinScope::IdleSpinScope(bool spinning) : m_Spinning(spinning)
 {
     gIdleSpinners.fetch_add(1, std::memory_order_relaxed);
+    if (m_Spinning)
+        gPausingSpinners.fetch_add(1, std::memory_order_relaxed);
 }
 
 IdleSpinScope::~IdleSpinScope()
 {
+    if (m_Spinning)
+        gPausingSpinners.fetch_sub(1, std::memory_order_relaxed);
     gIdleSpinners.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -10,30 +10,35 @@
 // runnable threads that are not idle workers, the run-queue count sampled
 // from the kernel at most every few milliseconds.
 //
-//     IdleSpinScope spinning;              // while a worker spins
+//     IdleSpinScope spinning(true);        // while a worker spins
 //     if (MayIdleWorkerSpin()) ...         // asked before it starts to
 #include <cstdint>
 #include <string_view>
 
-// True when one more idle worker may spin now: fewer idle workers spin than
-// there are free cores. Called by a worker before it joins the spinners.
+// True when one more idle worker may spin now: fewer idle workers are awake
+// than there are free cores. Called by a worker before it joins them.
 bool MayIdleWorkerSpin();
 
-// Idle workers of every queue spinning now.
+// Idle workers of every queue spinning now (not those yielding between looks).
 int32_t GetSpinningIdleWorkerCount();
 
-// Counts the calling worker among the spinning idle ones for its lifetime.
+// Counts the calling worker among the awake idle ones for its lifetime, and
+// among the spinning ones when it spins rather than yields between looks:
+// both are runnable without work, which the free cores leave out.
 class IdleSpinScope
 {
 public:
-    IdleSpinScope();
+    explicit IdleSpinScope(bool spinning);
     ~IdleSpinScope();
     IdleSpinScope(const IdleSpinScope&) = delete;
     IdleSpinScope& operator=(const IdleSpinScope&) = delete;
+
+private:
+    bool m_Spinning;
 };
 
 // The free cores for spinning: cores less the runnable threads other than
-// the idle spinning workers and the asking one (never below 0).
+// the awake idle workers and the asking one (never below 0).
 int32_t FreeCoresForSpinning(int32_t cores, int32_t runnable, int32_t idleSpinners);
 
 // The runnable count of a /proc/loadavg line ("0.50 0.40 0.30 3/250 1234"):

@@ -34,6 +34,9 @@ constexpr int kIdleRoundPauses = 256;
 // wake-up before it sleeps on its semaphore: a wake-up that arrives meanwhile
 // costs no system call on either side.
 constexpr int kIdleWaitPauses = 2048;
+// Without a free core the watch is this many looks, each followed by a yield
+// of the core to the threads that want it.
+constexpr int kIdleWaitYields = 8;
 constexpr int kWaitSpinRounds = 64;
 constexpr int kWaitSpinRoundPauses = 32;
 // Spinning threads look at the queues once per this many pauses: often enough
@@ -965,9 +968,7 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
         }
         if (m_Quit.load() == kQuitWhenNoJob)
             break;
-        // Without a free core for it, an idle worker gives its core away at once.
-        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()) ||
-            !MayIdleWorkerSpin())
+        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()))
         {
             m_ActiveWorkers.value.fetch_sub(1);
             WaitWhileIdle();
@@ -976,7 +977,12 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
         }
         else
         {
-            IdleRound();
+            // Without a free core for it, an idle worker gives its core away
+            // instead of spinning, and looks again when it gets one back.
+            if (MayIdleWorkerSpin())
+                IdleRound();
+            else
+                YieldRound();
             ++loops;
         }
     }
@@ -1015,7 +1021,7 @@ void JobQueue::HoldOffAfterTinySteal(const ThreadSlot* victim, StealHoldOff& sta
 
 void JobQueue::IdleRound()
 {
-    const IdleSpinScope spinning;
+    const IdleSpinScope spinning(true);
     for (int spent = 0; spent < kIdleRoundPauses; ++spent)
     {
         if (spent % kPausesPerWorkCheck == 0)
@@ -1029,11 +1035,39 @@ void JobQueue::IdleRound()
     ThreadYield();
 }
 
+void JobQueue::YieldRound()
+{
+    const IdleSpinScope idle(false);
+    if (!HasVisibleWork())
+        ThreadYield();
+}
+
+bool JobQueue::YieldWhileIdle()
+{
+    const IdleSpinScope idle(false);
+    for (int round = 0; round < kIdleWaitYields; ++round)
+    {
+        if (HasVisibleWork())
+        {
+            PassWakeOn();
+            return true;
+        }
+        if (m_IdleSemaphore.value.TryWaitForSignal())
+        {
+            TookWake();
+            PassWakeOn();
+            return true;
+        }
+        ThreadYield();
+    }
+    return false;
+}
+
 bool JobQueue::SpinWhileIdle()
 {
     if (!MayIdleWorkerSpin())
-        return false;
-    const IdleSpinScope spinning;
+        return YieldWhileIdle();
+    const IdleSpinScope spinning(true);
     m_Spinners.value.fetch_add(1);
     for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {

@@ -50,9 +50,9 @@ int32_t FullMachine()
 }
 
 // Every burst's jobs run, and between bursts the workers go to sleep without
-// a spin: with no free core a spinner would take a time slice from a thread
-// with work.
-TEST(IdleCores, WithoutAFreeCoreIdleWorkersSleepAtOnceAndStillRunEveryJob)
+// a spin (they yield between their looks): with no free core a spinner would
+// take a time slice from a thread with work.
+TEST(IdleCores, WithoutAFreeCoreIdleWorkersNeverSpinAndStillRunEveryJob)
 {
     SetIdleCoreSourcesForTests(&FullMachine, 4);
     {
