@@ -330,11 +330,11 @@ endfunction()
 # becomes bench_Runtime), sharing bench/Support; each SEPARATE folder (below
 # bench/) is a program of its own (Runtime/Camera/LitScene becomes
 # bench_Runtime_Camera_LitScene). Each program is also registered as a short
-# smoke test so a broken benchmark fails CI. Benchmarks measure speed: they
-# keep the engine's optimisation and are built in the optimised (g++) half
-# only, in batched units as the engine is (names at file scope must then be
-# unique within an area's benchmarks). mimalloc is a baseline of the
-# allocator benchmarks only.
+# smoke test so a broken benchmark, or a row reporting an error, fails CI.
+# Benchmarks measure speed: they keep the engine's optimisation and are built
+# in the optimised (g++) half only, in batched units as the engine is (names
+# at file scope must then be unique within an area's benchmarks). mimalloc is
+# a baseline of the allocator benchmarks only.
 find_library(QUARN_MIMALLOC_LIBRARY NAMES mimalloc)
 
 function(quarn_benchmarks folder)
@@ -376,8 +376,11 @@ function(quarn_benchmarks folder)
             # malloc, and linking it would replace the C heap of the baseline.
             target_compile_definitions(${exe} PRIVATE QUARN_MIMALLOC_LIBRARY="${QUARN_MIMALLOC_LIBRARY}")
         endif()
-        add_test(NAME ${exe}_smoke COMMAND ${exe} --benchmark_min_time=0.001)
-        set_tests_properties(${exe}_smoke PROPERTIES LABELS bench)
+        # One iteration of every row (a minimum time of 0; fixed counts ask
+        # BenchIterations, which gives 1 under QUARN_BENCH_SMOKE); a row that
+        # reports an error fails the entry.
+        add_test(NAME ${exe}_smoke COMMAND ${exe} --benchmark_min_time=0)
+        set_tests_properties(${exe}_smoke PROPERTIES LABELS bench ENVIRONMENT QUARN_BENCH_SMOKE=1)
     endforeach()
 endfunction()
 

@@ -169,6 +169,22 @@ void BatchCanvasRecords(void* userData)
     job.sorted = nullptr;
 }
 
+// Sorting and batching follow each other: one job, one hand-over fewer.
+void SortAndBatchCanvasRecords(void* userData)
+{
+    CanvasJobData* job = static_cast<CanvasPrepareContext*>(userData)->job;
+    SortCanvasRecords(userData);
+    BatchCanvasRecords(job);
+}
+
+// A canvas prepared in one block runs the whole chain as one job.
+void PrepareSortAndBatchCanvasRecords(void* userData)
+{
+    PrepareCanvasBlock(userData, 0);
+    CombineCanvasBlocks(userData);
+    SortAndBatchCanvasRecords(userData);
+}
+
 void FillCanvasGeometryJob(void* userData)
 {
     CanvasGeometryJobData& data = *static_cast<CanvasGeometryJobData*>(userData);
@@ -1151,11 +1167,18 @@ void ScheduleCanvasJobs(BatchGenerator& generator, uint32_t elementCount, const 
     context->job = job;
     context->elements = elements;
 
-    JobFence prepared;
-    ScheduleJobForEach(prepared, &PrepareCanvasBlock, context, static_cast<uint32_t>(context->blockCount), &CombineCanvasBlocks);
-    JobFence sorted;
-    ScheduleJobDepends(sorted, &SortCanvasRecords, context, prepared);
-    ScheduleJobDepends(generator.m_BatchFence, &BatchCanvasRecords, job, sorted);
+    // Each hand-over from job to job may wait for a worker to wake: the
+    // chain has as few as its parallel part allows.
+    if (context->blockCount == 1)
+    {
+        ScheduleJob(generator.m_BatchFence, &PrepareSortAndBatchCanvasRecords, context);
+    }
+    else
+    {
+        JobFence prepared;
+        ScheduleJobForEach(prepared, &PrepareCanvasBlock, context, static_cast<uint32_t>(context->blockCount), &CombineCanvasBlocks);
+        ScheduleJobDepends(generator.m_BatchFence, &SortAndBatchCanvasRecords, context, prepared);
+    }
 
     CanvasGeometryJobData* geometry = AllocateCanvasJobMemory<CanvasGeometryJobData>(1);
     *geometry = CanvasGeometryJobData{GeometryJobOutput(), generator.m_BatchFence, job, static_cast<uint8_t>(GetActiveColorSpace() == 1),

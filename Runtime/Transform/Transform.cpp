@@ -280,16 +280,28 @@ void Transform::SetPositionWithoutQueue(const Vector3f& position)
     WritePosition(WorldToLocalPosition(*access.hierarchy, GetParentSlot(), position), 0, 0, false);
 }
 
+namespace
+{
+// The normalised world rotation taken below the parent slot, normalised
+// again; a root's is the rotation normalised twice.
+[[gnu::always_inline]] inline Quaternionf LocalRotationFromWorld(const TransformHierarchy& block, int32_t parent, const Quaternionf& rotation)
+{
+    if (parent < 0)
+        return NormalizeSafeTwice(rotation);
+    return NormalizeSafe(WorldToLocalRotation(block, parent, NormalizeSafe(rotation)));
+}
+} // namespace
+
 void Transform::SetRotation(const Quaternionf& rotation)
 {
     const TransformAccess access = GetTransformAccess();
-    WriteRotation(NormalizeSafe(WorldToLocalRotation(*access.hierarchy, GetParentSlot(), NormalizeSafe(rotation))), 0, true);
+    WriteRotation(LocalRotationFromWorld(*access.hierarchy, GetParentSlot(), rotation), 0, true);
 }
 
 void Transform::SetRotationWithoutQueue(const Quaternionf& rotation)
 {
     const TransformAccess access = GetTransformAccess();
-    WriteRotation(NormalizeSafe(WorldToLocalRotation(*access.hierarchy, GetParentSlot(), NormalizeSafe(rotation))), 0, false);
+    WriteRotation(LocalRotationFromWorld(*access.hierarchy, GetParentSlot(), rotation), 0, false);
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
@@ -298,7 +310,7 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
     TransformHierarchy& block = *access.hierarchy;
     const int32_t parent = GetParentSlot();
     const Vector3f p = WorldToLocalPosition(block, parent, position);
-    const Quaternionf q = NormalizeSafe(WorldToLocalRotation(block, parent, NormalizeSafe(rotation)));
+    const Quaternionf q = LocalRotationFromWorld(block, parent, rotation);
     TransformTRS& trs = block.localTransforms[access.index];
     const bool positionChanged = trs.t.x != p.x || trs.t.y != p.y || trs.t.z != p.z;
     const bool rotationChanged = trs.q.x != q.x || trs.q.y != q.y || trs.q.z != q.z || trs.q.w != q.w;

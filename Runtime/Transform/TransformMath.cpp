@@ -108,14 +108,6 @@ Vector3f RotateVector(const Quaternionf& q, const Vector3f& v)
     return v + t * q.w + Cross(u, t);
 }
 
-Quaternionf NormalizeSafe(const Quaternionf& q)
-{
-    const float sq = Dot(q, q);
-    if (!(sq > 1e-30f))
-        return Quaternionf::identity;
-    return q / std::sqrt(sq);
-}
-
 Vector3f InverseScaleSafe(const Vector3f& s)
 {
     return Vector3f(std::fabs(s.x) < kScaleInverseEpsilon ? 0.0f : 1.0f / s.x, std::fabs(s.y) < kScaleInverseEpsilon ? 0.0f : 1.0f / s.y,

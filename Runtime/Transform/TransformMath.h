@@ -1,13 +1,40 @@
 #pragma once
 // World-space values of a transform slot, computed by walking parent slots;
 // nothing world-space is stored.
+#include <cmath>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 Vector3f RotateVector(const Quaternionf& q, const Vector3f& v);
-// q / |q| when |q|^2 > 1e-30, else the identity.
-Quaternionf NormalizeSafe(const Quaternionf& q);
+// q / |q| when |q|^2 > 1e-30, else the identity. Inline: the setters chain
+// two of them, and a call per normalisation returned the quaternion through
+// memory, where the next load waited on the stores. A length of exactly 1
+// divides nothing (x / 1 is x), and most rotations given are of that length.
+inline Quaternionf NormalizeSafe(const Quaternionf& q)
+{
+    const float sq = Dot(q, q);
+    if (!(sq > 1e-30f))
+        return Quaternionf::identity;
+    const float length = std::sqrt(sq);
+    if (length == 1.0f)
+        return q;
+    return q / length;
+}
+
+// NormalizeSafe(NormalizeSafe(q)) bit for bit: a quaternion the first one
+// leaves as it is, the second leaves too, so its length is taken once.
+inline Quaternionf NormalizeSafeTwice(const Quaternionf& q)
+{
+    const float sq = Dot(q, q);
+    if (!(sq > 1e-30f))
+        return Quaternionf::identity;
+    const float length = std::sqrt(sq);
+    if (length == 1.0f)
+        return q;
+    return NormalizeSafe(q / length);
+}
 // 0 below 1e-9 in magnitude, else the reciprocal, per component.
 Vector3f InverseScaleSafe(const Vector3f& s);
 

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/File/FormatPlaceholders.h"
+#include "Runtime/Jobs/Internal/IdleCores.h"
 #include "Runtime/Jobs/Internal/JobGroup.h"
 #include "Runtime/Jobs/Internal/JobThreadSlot.h"
 #include "Runtime/Jobs/Internal/WorkStealingDeque.h"
@@ -33,6 +34,9 @@ constexpr int kIdleRoundPauses = 256;
 // wake-up before it sleeps on its semaphore: a wake-up that arrives meanwhile
 // costs no system call on either side.
 constexpr int kIdleWaitPauses = 2048;
+// Without a free core the watch is this many looks, each followed by a yield
+// of the core to the threads that want it.
+constexpr int kIdleWaitYields = 8;
 constexpr int kWaitSpinRounds = 64;
 constexpr int kWaitSpinRoundPauses = 32;
 // Spinning threads look at the queues once per this many pauses: often enough
@@ -973,7 +977,12 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
         }
         else
         {
-            IdleRound();
+            // Without a free core for it, an idle worker gives its core away
+            // instead of spinning, and looks again when it gets one back.
+            if (MayIdleWorkerSpin())
+                IdleRound();
+            else
+                YieldRound();
             ++loops;
         }
     }
@@ -1012,6 +1021,7 @@ void JobQueue::HoldOffAfterTinySteal(const ThreadSlot* victim, StealHoldOff& sta
 
 void JobQueue::IdleRound()
 {
+    const IdleSpinScope spinning(true);
     for (int spent = 0; spent < kIdleRoundPauses; ++spent)
     {
         if (spent % kPausesPerWorkCheck == 0)
@@ -1025,8 +1035,39 @@ void JobQueue::IdleRound()
     ThreadYield();
 }
 
-void JobQueue::WaitWhileIdle()
+void JobQueue::YieldRound()
 {
+    const IdleSpinScope idle(false);
+    if (!HasVisibleWork())
+        ThreadYield();
+}
+
+bool JobQueue::YieldWhileIdle()
+{
+    const IdleSpinScope idle(false);
+    for (int round = 0; round < kIdleWaitYields; ++round)
+    {
+        if (HasVisibleWork())
+        {
+            PassWakeOn();
+            return true;
+        }
+        if (m_IdleSemaphore.value.TryWaitForSignal())
+        {
+            TookWake();
+            PassWakeOn();
+            return true;
+        }
+        ThreadYield();
+    }
+    return false;
+}
+
+bool JobQueue::SpinWhileIdle()
+{
+    if (!MayIdleWorkerSpin())
+        return YieldWhileIdle();
+    const IdleSpinScope spinning(true);
     m_Spinners.value.fetch_add(1);
     for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {
@@ -1036,20 +1077,27 @@ void JobQueue::WaitWhileIdle()
             {
                 m_Spinners.value.fetch_sub(1);
                 PassWakeOn();
-                return;
+                return true;
             }
             if (m_IdleSemaphore.value.TryWaitForSignal())
             {
                 m_Spinners.value.fetch_sub(1);
                 TookWake();
                 PassWakeOn();
-                return;
+                return true;
             }
             spent += kWorkCheckCostInPauses;
         }
         YieldProcessor();
     }
     m_Spinners.value.fetch_sub(1);
+    return false;
+}
+
+void JobQueue::WaitWhileIdle()
+{
+    if (SpinWhileIdle())
+        return;
     // Announce the sleep, then look once more: a thread that released jobs
     // before the announcement is seen here, one after it sees the sleeper.
     m_Sleepers.value.fetch_add(1);

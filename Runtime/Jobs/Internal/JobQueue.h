@@ -101,7 +101,13 @@ private:
     // maxLoops: empty rounds before the worker goes idle.
     void WorkerLoop(int32_t maxLoops);
     void IdleRound();
+    // An idle round without a free core: a look for work, else a yield.
+    void YieldRound();
     void WaitWhileIdle();
+    // Watches for work or a wake-up for a while, spinning if a core is free
+    // for it, else yielding the core between looks; true when it found either.
+    bool SpinWhileIdle();
+    bool YieldWhileIdle();
     // A worker that took a wake-up from the idle semaphore: one fewer in flight.
     void TookWake();
     // A worker that stops idling (woken, or it saw work) wakes further sleepers

@@ -1,9 +1,11 @@
-// Uploading a readable, block-aligned, power-of-two 1024² RGBA32 Texture2D to
-// the null device (its log off) against one memcpy of its 4 MiB, in one run
-// (goal: at most 1.1× memcpy's time, so the upload path copies no pixels).
-// The null device folds every upload's bytes into its frame hash even with
-// the log off; the same upload to a device that only takes the pointer, and
-// that hash alone, show what the path itself costs.
+// Uploading a readable, block-aligned, power-of-two 1024² RGBA32 Texture2D
+// against one memcpy of its 4 MiB, in one run (goal: the upload path copies no
+// pixels). The null device, with its log off and its frame hash on (as the
+// headless frame checks run it), folds every upload's bytes into that hash:
+// its row is the path plus one hash of 4 MiB, and the row checks that the
+// pixels reached the hash. The same upload to a device that only takes the
+// pointer shows what the path itself costs (a small fraction of memcpy), and
+// the hash alone what the null device adds.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -34,12 +36,13 @@ public:
     }
 };
 
-void UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
+// Uploads the texture every iteration; returns it, or null after an error.
+Texture2D* UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
 {
     if (!StartGraphicsBenchObjectModel())
     {
         state.SkipWithError("the object model did not start");
-        return;
+        return nullptr;
     }
     device.SetLogging(false);
     SetRealGfxDevice(&device);
@@ -56,9 +59,24 @@ void UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUploadPixelBytes));
+    return texture;
+}
+
+void ReleaseUploaded(Texture2D* texture)
+{
     DestroySingleObject(texture);
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+// The frame hash of one frame that uploads the texture once.
+uint64_t FrameHashOfOneUpload(GfxDeviceNull& device, Texture2D& texture)
+{
+    device.BeginFrame();
+    texture.UploadPixelsToDevice(0);
+    device.EndFrame();
+    device.PresentFrame();
+    return device.GetLastFrameHash();
 }
 
 void BM_Texture2DUploadMemcpy(benchmark::State& state)
@@ -81,14 +99,28 @@ BENCHMARK(BM_Texture2DUploadMemcpy);
 void BM_Texture2DUploadPixelsToDevice(benchmark::State& state)
 {
     GfxDeviceNull device;
-    UploadRepeatedly(state, device);
+    device.SetFrameHashing(true);
+    Texture2D* texture = UploadRepeatedly(state, device);
+    if (!texture)
+        return;
+    // One changed byte of the last pixel changes the frame's hash only if the
+    // device read the whole upload.
+    const uint64_t before = FrameHashOfOneUpload(device, *texture);
+    SharedTextureData& data = const_cast<SharedTextureData&>(*texture->GetPixelData());
+    data.data[kUploadPixelBytes - 1] ^= 1;
+    const uint64_t after = FrameHashOfOneUpload(device, *texture);
+    data.data[kUploadPixelBytes - 1] ^= 1;
+    if (before == after)
+        state.SkipWithError("the null device did not hash the upload's bytes");
+    ReleaseUploaded(texture);
 }
 BENCHMARK(BM_Texture2DUploadPixelsToDevice);
 
 void BM_Texture2DUploadPixelsToPointerTakingDevice(benchmark::State& state)
 {
     PointerTakingDevice device;
-    UploadRepeatedly(state, device);
+    if (Texture2D* texture = UploadRepeatedly(state, device))
+        ReleaseUploaded(texture);
 }
 BENCHMARK(BM_Texture2DUploadPixelsToPointerTakingDevice);
 

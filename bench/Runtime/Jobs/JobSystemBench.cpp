@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "bench/Support/BenchSmoke.h"
 #ifdef QUARN_HAVE_TBB
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -179,7 +180,7 @@ void BM_IdleWorkerCpuBeforeSleep(benchmark::State& state)
     state.counters["idle_cpu_us_per_worker"] =
         benchmark::Counter(idleCpu / GetJobQueueThreadCount(), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_IdleWorkerCpuBeforeSleep)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_IdleWorkerCpuBeforeSleep)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(50));
 
 std::vector<float>& Floats()
 {

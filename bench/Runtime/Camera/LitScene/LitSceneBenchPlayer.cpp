@@ -1,6 +1,7 @@
 #include "bench/Runtime/Camera/LitScene/LitSceneBenchPlayer.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include "Classes/ProcessEntry.h"
 #include "Platform/Shell/ShellGLContext.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "tests/Support/GLESBackBufferReadback.h"
@@ -107,6 +109,15 @@ void LitSceneBenchDevice::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, Gf
             draw.streamCount = std::min(streamCount, kMaxVertexStreams);
             draw.range = ranges[r];
             draw.declaration = declaration;
+            const std::lock_guard<std::mutex> lock(m_WriteMutex);
+            auto drawnWrite = [&](GfxBuffer* buffer) {
+                const auto last = m_LastWrite.find(buffer);
+                if (buffer && last != m_LastWrite.end())
+                    draw.writes.push_back(last->second);
+            };
+            drawnWrite(indices);
+            for (int32_t i = 0; i < draw.streamCount; ++i)
+                drawnWrite(draw.streams[i]);
         }
     }
     GfxDeviceGLES::DrawBuffers(indices, indexSize, vertexStreams, strides, streamCount, ranges, rangeCount, declaration);
@@ -185,11 +196,69 @@ void LitSceneBenchDevice::DisableScissor()
     GfxDeviceGLES::DisableScissor();
 }
 
+void* LitSceneBenchDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    void* mapped = GfxDeviceGLES::BeginBufferWrite(buffer, offset, size);
+    if (!m_Recording || !mapped)
+        return mapped;
+    // The device's own reading of the size: 0 or past the end is the rest.
+    const size_t whole = static_cast<size_t>(buffer->desc.size);
+    if (size == 0 || size > whole - offset)
+        size = whole - offset;
+    const std::lock_guard<std::mutex> lock(m_WriteMutex);
+    OpenWrite& open = m_OpenWrites.emplace_back(OpenWrite{buffer, mapped, offset, std::vector<uint8_t>(size)});
+    return open.copy.data();
+}
+
+void LitSceneBenchDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_WriteMutex);
+        const auto open = std::find_if(m_OpenWrites.begin(), m_OpenWrites.end(), [&](const OpenWrite& w) { return w.buffer == buffer; });
+        if (open != m_OpenWrites.end())
+        {
+            bytesWritten = std::min(bytesWritten, open->copy.size());
+            std::memcpy(open->mapped, open->copy.data(), bytesWritten);
+            open->copy.resize(bytesWritten);
+            m_LastWrite[buffer] = m_Writes.size();
+            m_Writes.push_back({buffer, open->offset, std::move(open->copy)});
+            m_OpenWrites.erase(open);
+        }
+    }
+    GfxDeviceGLES::EndBufferWrite(buffer, bytesWritten);
+}
+
+void LitSceneBenchDevice::RecordWholeWrite(GfxBuffer* buffer, const void* data, size_t size)
+{
+    if (!m_Recording || !buffer || !data)
+        return;
+    const std::lock_guard<std::mutex> lock(m_WriteMutex);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    m_LastWrite[buffer] = m_Writes.size();
+    m_Writes.push_back({buffer, 0, std::vector<uint8_t>(bytes, bytes + size), false});
+}
+
+void LitSceneBenchDevice::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size)
+{
+    // The device uploads the whole buffer whatever the offset.
+    RecordWholeWrite(buffer, data, size);
+    GfxDeviceGLES::UpdateBufferData(buffer, data, offset, size);
+}
+
+void LitSceneBenchDevice::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    RecordWholeWrite(buffer, data, buffer ? static_cast<size_t>(buffer->desc.size) : 0);
+    GfxDeviceGLES::UpdateBuffer(buffer, data, flags);
+}
+
 void LitSceneBenchDevice::StartRecording()
 {
     m_Draws.clear();
     m_Clears.clear();
     m_Passes.clear();
+    const std::lock_guard<std::mutex> lock(m_WriteMutex);
+    m_Writes.clear();
+    m_LastWrite.clear();
     m_Recording = true;
 }
 

@@ -11,7 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -47,6 +49,17 @@ struct LitBenchStates
     bool operator==(const LitBenchStates&) const = default;
 };
 
+// Bytes written into a buffer while recording (a dynamic buffer's batch or
+// quad): a draw from that buffer drew them.
+struct LitBenchWrite
+{
+    GfxBuffer* buffer = nullptr;
+    size_t offset = 0;
+    std::vector<uint8_t> bytes;
+    // Written through a mapped range, else handed whole to the buffer.
+    bool mapped = true;
+};
+
 // One draw the device was asked for while recording, with what it drew with.
 struct LitBenchDraw
 {
@@ -63,6 +76,8 @@ struct LitBenchDraw
     int32_t streamCount = 0;
     DrawBuffersRange range;
     VertexDeclaration* declaration = nullptr;
+    // The recorded writes its buffers held (indices into the writes).
+    std::vector<size_t> writes;
 };
 
 // A clear asked for while recording, before the draw of that index.
@@ -78,8 +93,8 @@ struct LitBenchClear
     int32_t stencil = 0;
 };
 
-// The player's device: records the draws, clears and passes of a frame
-// when asked to.
+// The player's device: records the draws, clears, passes and buffer writes
+// of a frame when asked to.
 class LitSceneBenchDevice final : public GfxDeviceGLES
 {
 public:
@@ -97,12 +112,20 @@ public:
     void SetStencilState(const CachedStencilState* state, int32_t stencilRef) override;
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
+    // While recording a write goes into a copy of the device's own, handed to
+    // the mapped storage when it ends: a dynamic buffer's storage is renamed
+    // at every write, so the buffer alone does not say what a draw drew.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
 
     void StartRecording();
     void StopRecording() { m_Recording = false; }
     const std::vector<LitBenchDraw>& RecordedDraws() const { return m_Draws; }
     const std::vector<LitBenchClear>& RecordedClears() const { return m_Clears; }
     const std::vector<LitBenchPass>& RecordedPasses() const { return m_Passes; }
+    const std::vector<LitBenchWrite>& RecordedWrites() const { return m_Writes; }
 
 private:
     int32_t m_Presents = 0;
@@ -114,6 +137,21 @@ private:
     std::vector<LitBenchDraw> m_Draws;
     std::vector<LitBenchClear> m_Clears;
     std::vector<LitBenchPass> m_Passes;
+    std::vector<LitBenchWrite> m_Writes;
+    // Writes in progress (geometry jobs begin theirs on the workers) and the
+    // last finished write of each buffer.
+    struct OpenWrite
+    {
+        GfxBuffer* buffer;
+        void* mapped;
+        size_t offset;
+        std::vector<uint8_t> copy;
+    };
+    std::mutex m_WriteMutex;
+    std::vector<OpenWrite> m_OpenWrites;
+    std::unordered_map<GfxBuffer*, size_t> m_LastWrite;
+
+    void RecordWholeWrite(GfxBuffer* buffer, const void* data, size_t size);
 };
 
 // Builds the scene of that many cubes and plays it; the work runs once,

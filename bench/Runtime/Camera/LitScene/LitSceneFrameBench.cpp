@@ -6,20 +6,26 @@
 // the frame's very draws and clears, recorded on the device, with the state
 // set once per run of draws that share a target, camera, pass (programs and
 // their values), render states and scissor: the same meshes, programs and
-// targets; per draw only the world matrix and the draw. The plain frame's
-// pixels must equal the player's, else the benchmark fails. In the same
-// run: each iteration one player frame (the time) and one plain frame (the
-// counter "PlainLoopMs"). Goal: the player's frame at most 1.5 times the
-// plain loop's. Both include glFinish. Counters: the player's draws per
-// frame (the device's count) and the plain loop's, and its runs.
+// targets; per draw only the world matrix and the draw, and for a draw from
+// a dynamic buffer (the batches, the screen-space quads) the bytes the
+// player wrote there, written again (the device renames a dynamic buffer's
+// storage at every write, so the buffer alone holds only the frame's last
+// write). The plain frame's pixels must equal the player's, else the
+// benchmark fails. In the same run: each iteration one player frame (the
+// time) and one plain frame (the counter "PlainLoopMs"). Goal: the player's
+// frame at most 1.5 times the plain loop's. Both include glFinish.
+// Counters: the player's draws per frame (the device's count) and the plain
+// loop's, its runs and its buffer writes.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "Runtime/Misc/Player.h"
 #include "bench/Runtime/Camera/LitScene/LitSceneBenchPlayer.h"
+#include "bench/Support/BenchSmoke.h"
 #include "tests/Support/GLESBackBufferReadback.h"
 
 namespace
@@ -61,6 +67,7 @@ public:
         m_Draws = device.RecordedDraws();
         m_Clears = device.RecordedClears();
         m_Passes = device.RecordedPasses();
+        m_Writes = device.RecordedWrites();
         if (m_Draws.empty())
             return (error = "the player's frame drew nothing"), false;
         for (size_t i = 0; i < m_Draws.size(); ++i)
@@ -81,10 +88,12 @@ public:
     size_t PlayerDraws() const { return m_PlayerDraws; }
     size_t Draws() const { return m_Draws.size(); }
     size_t Runs() const { return m_RunStarts.size() - 1; }
+    size_t Writes() const { return m_Writes.size(); }
 
     void Frame()
     {
         LitSceneBenchDevice& device = *m_Device;
+        m_Written.clear();
         device.BeginFrame();
         size_t clear = 0;
         for (size_t run = 0; run + 1 < m_RunStarts.size(); ++run)
@@ -114,6 +123,8 @@ public:
             for (size_t i = first; i < end; ++i)
             {
                 const LitBenchDraw& draw = m_Draws[i];
+                for (const size_t write : draw.writes)
+                    Write(write);
                 device.SetWorldMatrix(draw.world);
                 device.DrawBuffers(draw.indices, draw.indexSize, draw.streams, draw.strides, draw.streamCount, &draw.range, 1, draw.declaration);
             }
@@ -123,6 +134,24 @@ public:
     }
 
 private:
+    // Writes the recorded bytes a draw draws unless its buffer holds them already.
+    void Write(size_t index)
+    {
+        const LitBenchWrite& write = m_Writes[index];
+        const auto written = m_Written.find(write.buffer);
+        if (written != m_Written.end() && written->second == index)
+            return;
+        m_Written[write.buffer] = index;
+        if (!write.mapped)
+        {
+            m_Device->UpdateBufferData(write.buffer, write.bytes.data(), write.offset, write.bytes.size());
+            return;
+        }
+        if (void* target = m_Device->BeginBufferWrite(write.buffer, write.offset, write.bytes.size()))
+            std::memcpy(target, write.bytes.data(), write.bytes.size());
+        m_Device->EndBufferWrite(write.buffer, write.bytes.size());
+    }
+
     void SetScissor(const LitBenchScissor& scissor)
     {
         if (scissor.enabled)
@@ -136,6 +165,9 @@ private:
     std::vector<LitBenchDraw> m_Draws;
     std::vector<LitBenchClear> m_Clears;
     std::vector<LitBenchPass> m_Passes;
+    std::vector<LitBenchWrite> m_Writes;
+    // The write each buffer holds in the frame being drawn.
+    std::unordered_map<GfxBuffer*, size_t> m_Written;
     // The first draw of each run, then the draw count.
     std::vector<size_t> m_RunStarts;
 };
@@ -158,7 +190,7 @@ void BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop(benchmark::State& state)
     played = true;
     std::string loopError;
     double plainTotal = 0.0;
-    size_t playerDraws = 0, plainDraws = 0, runs = 0;
+    size_t playerDraws = 0, plainDraws = 0, runs = 0, writes = 0;
     const std::string error = PlayLitSceneForBenchmark(kLitBenchCubes, [&](LitSceneBenchDevice& device) {
         PlainLoop loop;
         if (!loop.Build(device, loopError))
@@ -166,6 +198,7 @@ void BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop(benchmark::State& state)
         playerDraws = loop.PlayerDraws();
         plainDraws = loop.Draws();
         runs = loop.Runs();
+        writes = loop.Writes();
         for (auto _ : state)
         {
             state.SetIterationTime(SecondsOf([&] { PlayerFrame(device); }));
@@ -178,7 +211,8 @@ void BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop(benchmark::State& state)
     state.counters["DrawsPerFrame"] = double(playerDraws);
     state.counters["PlainDrawsPerFrame"] = double(plainDraws);
     state.counters["PlainRuns"] = double(runs);
+    state.counters["PlainWrites"] = double(writes);
     state.counters["PlainLoopMs"] = iterations > 0.0 ? 1000.0 * plainTotal / iterations : 0.0;
 }
-BENCHMARK(BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_LitScenePlayerFrameOf400CubesAgainstAPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchIterations(20));
 } // namespace

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
+#include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
@@ -64,7 +65,9 @@ Subject* GetSubject()
         StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {ScriptFieldsBench::kImage, 0}});
     }
     RegisterEngineTransferFunctionScriptingTraits(nullptr);
-    subject.klass = Scripting::GetClassFromImage(ScriptFieldsBench::kImage, "ScriptFieldsBench", "IntListHolder");
+    // Looked up in the runtime's image itself: a manager that an earlier row of
+    // the program started need not list this program's assembly.
+    subject.klass = KavexClassFromName(KavexFindImage(ScriptFieldsBench::kImage), "ScriptFieldsBench", "IntListHolder");
     if (!subject.klass)
         return nullptr;
     subject.stored.resize(sizeof(int32_t) + kElementBytes);
