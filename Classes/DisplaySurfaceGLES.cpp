@@ -1,7 +1,8 @@
 // The OpenGL ES display surface: a context sharing the master context's
 // objects, the system framebuffer over the view's drawable, an optional
-// target framebuffer (another rendering size) and MSAA framebuffer, one
-// depth/stencil renderbuffer, and the engine's render surfaces over them.
+// target framebuffer (another rendering size, or a texture cache's texture
+// over a pixel buffer) and MSAA framebuffer, one depth/stencil renderbuffer,
+// and the engine's render surfaces over them.
 // Every GL call runs in a scope for the surface's context; framebuffers are
 // bound through the engine's GL device so that its state cache stays right.
 #include <GLES3/gl3.h>
@@ -10,11 +11,13 @@
 #include <initializer_list>
 #include <new>
 #include "Classes/AppControllerState.h"
+#include "Classes/CVTextureCache.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/DisplaySurface.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/RenderingGLES.h"
+#include "Platform/Media/MediaPixelBuffer.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
@@ -73,6 +76,32 @@ void CheckFramebuffer(const QuarnDisplaySurfaceGLES& surface, const char* part)
 
 // Multisampled storage: the OpenGL ES 3 call, else the APPLE one where the
 // discard flag allows it.
+// The target texture of a surface that asks for a texture cache: a cache on
+// the surface's context and from it a BGRA texture of the target size over a
+// new pixel buffer (what the render plug-in reads). Without either the cache
+// is released again and the surface keeps no cache.
+void ReleaseTextureCacheTarget(QuarnDisplaySurfaceGLES& surface)
+{
+    ReleaseCVTextureCacheTexture(surface.textureCacheTexture);
+    MediaPixelBuffer* buffer = static_cast<MediaPixelBuffer*>(surface.pixelBuffer);
+    MediaRelease(buffer);
+    ReleaseCVTextureCache(surface.textureCache);
+    surface.textureCache = surface.textureCacheTexture = surface.pixelBuffer = nullptr;
+}
+
+void CreateTextureCacheTarget(QuarnDisplaySurfaceGLES& surface)
+{
+    surface.textureCache = CreateCVTextureCache();
+    if (!surface.textureCache)
+        return;
+    MediaPixelBuffer* buffer = nullptr;
+    surface.textureCacheTexture = CreateBGRA32TextureFromCVTextureCache(surface.textureCache, surface.targetWidth, surface.targetHeight, &buffer);
+    surface.pixelBuffer = buffer;
+    surface.targetColorTexture = GetGLTextureFromCVTextureCache(surface.textureCacheTexture);
+    if (surface.targetColorTexture == 0)
+        ReleaseTextureCacheTarget(surface);
+}
+
 void MultisampledStorage(const QuarnDisplaySurfaceGLES& surface, GLenum format)
 {
     const GLsizei samples = surface.msaaSampleCount;
@@ -190,11 +219,13 @@ public:
         const GLsizei width = static_cast<GLsizei>(gles.targetWidth), height = static_cast<GLsizei>(gles.targetHeight);
         if (gles.targetWidth != gles.systemWidth || gles.targetHeight != gles.systemHeight || gles.useTextureCache)
         {
-            // There is no video kit: a delegate that asks for a texture cache
-            // gets a texture of the surface's own.
             if (gles.useTextureCache)
-                LogStringOnce("No texture caches on this platform: the display surface renders into its own target texture", kLogModeLog, 0);
-            glGenTextures(1, &gles.targetColorTexture);
+                CreateTextureCacheTarget(gles);
+            // The cache's failures are printed where they happen; the engine
+            // then draws into a texture of the surface's own.
+            const bool cached = gles.textureCache != nullptr;
+            if (!cached)
+                glGenTextures(1, &gles.targetColorTexture);
             GLint previousTexture = 0;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
             glBindTexture(GL_TEXTURE_2D, gles.targetColorTexture);
@@ -202,7 +233,8 @@ public:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            if (!cached)
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             glGenFramebuffers(1, &gles.targetFramebuffer);
             EngineBindFramebufferGLES(kGLESDrawFramebuffer, gles.targetFramebuffer);
             glFramebufferTexture2D(DrawTarget(gles), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gles.targetColorTexture, 0);
@@ -326,12 +358,14 @@ public:
         ContextScopeGLES scope(&surface);
         if (gles.targetColorTexture != 0)
         {
-            if (gles.context)
+            // A cache's texture goes with it below; its name is deleted at
+            // once all the same, so the GL device forgets it either way.
+            if (gles.context && !gles.textureCache)
                 glDeleteTextures(1, &gles.targetColorTexture);
             EngineTextureDeletedGLES(gles.targetColorTexture);
             gles.targetColorTexture = 0;
         }
-        gles.textureCache = gles.textureCacheTexture = gles.pixelBuffer = nullptr;
+        ReleaseTextureCacheTarget(gles);
         if (gles.context)
         {
             EngineBindFramebufferGLES(kGLESDrawFramebuffer, 0);

@@ -7,7 +7,9 @@
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2-4
 // the stored version (1 + the value modulo 6), bit 5 the option that leaves
-// a compressed clip's rotation data out; the data follows.
+// a compressed clip's rotation data out, bit 6 one packed rotation curve
+// alone, read by the binary reader and unpacked without the clip's check of
+// its counts, then sampled; the data follows.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!sStarted || size < 1)
         return 0;
     const uint8_t selector = data[0];
+    if (selector & 0x40)
+    {
+        CompressedAnimationCurve packed;
+        ReadFuzzedBytes(nullptr, false, 0, data + 1, size - 1, [&packed](auto& reader) { packed.Transfer(reader); });
+        QuaternionCurve curve;
+        CompressedAnimationCurve::UnpackRotationCurve(packed, curve);
+        float sum = 0.0f;
+        for (float time : {0.0f, 0.5f, 100.0f})
+            sum += curve.curve.Evaluate(time).w;
+        gValueSink = sum;
+        return 0;
+    }
     const int32_t version = 1 + ((selector >> 2) & 7) % AnimationClip::kSerializedVersion;
     uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
     if (selector & 0x20)

@@ -420,7 +420,11 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     ParticleSystemUpdateData data(*this, *m_ReadOnlyState, state, flags, state.playState == 1 ? time : 0.0f);
     ParticleSystemRenderer* renderer = ParticleRendererOf(*this);
     if (renderer)
+    {
         data.renderMode = renderer->GetRenderMode();
+        // As for a frame's update job: the sheet's sprites resolve here, on the main thread.
+        m_Modules->uv.BuildSpriteFrames(renderer->GetDrawData());
+    }
     UpdateParticleEmitterTransform(*this);
     UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
     // The same preparation as a frame's update job: births and deaths emit into the sub-emitters.

@@ -504,7 +504,7 @@ int32_t PhysicsManager::CreatePhysicsScene()
                        : AllocateMemory(sizeof(PhysicsScene), alignof(PhysicsScene), kMemPhysics, 0, kPhysicsManagerFile, __LINE__);
     if (!memory)
     {
-        SubmitLogEntry(MakeLogEntry("Could not create a physics scene: out of memory", kLogModeError, kPhysicsManagerFile, __LINE__));
+        SubmitLogEntry(MakeLogEntry(IPhysicsScenes::kSceneOutOfMemoryMessage, kLogModeError, kPhysicsManagerFile, __LINE__));
         return -1;
     }
     const int32_t handle = gPhysicsModule.nextSceneHandle++;

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -52,7 +53,7 @@ public:
     static int32_t CreatePhysicsScene();
     // Where new scenes take their memory (freed with FreeMemory under the
     // physics label): null restores the memory manager. Tests install one that fails.
-    using SceneAllocator = void* (*)(size_t size, size_t alignment);
+    using SceneAllocator = IPhysicsScenes::SceneAllocator;
     static void SetSceneAllocatorForTests(SceneAllocator allocator);
     static void DestroyPhysicsScene(int32_t handle);
     static PhysicsScene* GetPhysicsScene(int32_t handle);

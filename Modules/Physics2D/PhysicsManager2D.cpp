@@ -33,6 +33,7 @@
 namespace
 {
 const char kPhysicsManager2DFile[] = "Modules/Physics2D/PhysicsManager2D";
+IPhysicsScenes::SceneAllocator gSceneAllocator2D = nullptr;
 constexpr uint32_t kParentChanged2D = 4;
 PhysicsManager2D* gPhysicsManager2D = nullptr;
 
@@ -143,10 +144,22 @@ PhysicsManager2D::~PhysicsManager2D()
     m_Scenes.clear();
 }
 
+void PhysicsManager2D::SetSceneAllocatorForTests(SceneAllocator allocator)
+{
+    gSceneAllocator2D = allocator;
+}
+
 int32_t PhysicsManager2D::CreatePhysicsScene()
 {
+    void* memory = gSceneAllocator2D
+                       ? gSceneAllocator2D(sizeof(PhysicsScene2D), alignof(PhysicsScene2D))
+                       : GetMemoryManager()->Allocate(sizeof(PhysicsScene2D), alignof(PhysicsScene2D), m_Label, 0, kPhysicsManager2DFile, __LINE__);
+    if (!memory)
+    {
+        SubmitLogEntry(MakeLogEntry(IPhysicsScenes::kSceneOutOfMemoryMessage, kLogModeError, kPhysicsManager2DFile, __LINE__));
+        return -1;
+    }
     const int32_t handle = m_NextSceneHandle++;
-    void* memory = GetMemoryManager()->Allocate(sizeof(PhysicsScene2D), alignof(PhysicsScene2D), m_Label, 0, kPhysicsManager2DFile, __LINE__);
     PhysicsScene2D* scene = new (memory) PhysicsScene2D(m_Label, handle);
     scene->CreateWorld();
     m_Scenes.insert(handle, scene);

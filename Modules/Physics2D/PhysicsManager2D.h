@@ -39,7 +39,12 @@ public:
     void SetAutoSyncTransforms(bool sync) override;
     bool GetAutoSyncTransforms() const override;
 
+    // Handles grow from 0 (the default scene's) and are never reused. Without
+    // memory for the scene: -1, after an error.
     int32_t CreatePhysicsScene() override;
+    // Where new scenes take their memory (freed to the memory manager under the
+    // manager's label): null restores the memory manager. Tests install one that fails.
+    static void SetSceneAllocatorForTests(SceneAllocator allocator);
     void DestroyPhysicsScene(int32_t handle) override;
     int32_t GetDefaultPhysicsSceneHandle() override { return m_DefaultSceneHandle; }
     bool IsDefaultScene(int32_t handle) const override { return handle == m_DefaultSceneHandle; }

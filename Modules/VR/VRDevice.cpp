@@ -916,8 +916,8 @@ void VRDevice::DrawOcclusionMesh(const Rectf* viewport)
 void VRDevice::GetStereoCullingMatrices(const Camera& camera, Matrix4x4f* view, Matrix4x4f* projection, float* separation) const
 {
     Matrix4x4f cullView = GetStereoViewMatrix(camera, 2);
-    // The measured eye distance comes with the device's input.
-    const float eyeSeparation = camera.GetStereoSeparation();
+    // A device that tracks eye poses measures the eye distance; otherwise the camera's separation.
+    const float eyeSeparation = m_Input && m_Plugin.tracksEyePoses ? m_Input->GetEyeDistance() : camera.GetStereoSeparation();
     if (separation)
         *separation = eyeSeparation;
     if (m_Plugin.getCullingMatrices && view && projection)

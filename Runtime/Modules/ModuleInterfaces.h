@@ -62,9 +62,16 @@ public:
 
 // What scene loading asks of a physics module: a physics scene of its own for
 // a scene that wants one, and its release. 0 is the module's default scene.
+// A scene without memory is refused: -1, after kSceneOutOfMemoryMessage, and
+// no handle is used.
 class IPhysicsScenes
 {
 public:
+    // Where a module's new scenes take their memory in place of the memory
+    // manager (freed as the manager's memory is); tests install one that fails.
+    using SceneAllocator = void* (*)(size_t size, size_t alignment);
+    static constexpr const char* kSceneOutOfMemoryMessage = "Could not create a physics scene: out of memory";
+
     virtual ~IPhysicsScenes() = default;
     virtual int32_t CreatePhysicsScene() = 0;
     virtual void DestroyPhysicsScene(int32_t handle) = 0;

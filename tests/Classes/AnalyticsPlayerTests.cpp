@@ -182,6 +182,18 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
         R"(\{"type":"analytics\.custom\.v1","msg":\{"custom_params":\{"a":1,"b":"x"\},"ts":[0-9]+,("t_since_start":[0-9]+,)?"name":"probe"\}\})")))
         << customBody;
     EXPECT_TRUE(EndsWithStopAndStatistics(types));
+    // The device the run drew with, named as its driver names itself; this
+    // Data lists no graphics APIs, so the shell chose OpenGL ES 2 (type 8).
+    std::string deviceBody;
+    for (const std::string& request : first)
+    {
+        const std::vector<std::string> carried = TypesOf(request);
+        if (std::find(carried.begin(), carried.end(), "analytics.deviceInfo.v2") != carried.end())
+            deviceBody = LoopbackHTTPServer::BodyOf(request);
+    }
+    EXPECT_TRUE(std::regex_search(deviceBody, std::regex(R"("gfx_api":8[,}])"))) << deviceBody;
+    for (const char* text : {"gfx_name", "gfx_vendor", "gfx_ver", "gfx_driver"})
+        EXPECT_TRUE(std::regex_search(deviceBody, std::regex(std::string("\"") + text + "\":\"[^\"]+\""))) << text << " in " << deviceBody;
 
     // The same game, now keeping what the first run stored (init mode 2
     // would delete it at start).

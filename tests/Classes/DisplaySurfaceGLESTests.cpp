@@ -8,10 +8,12 @@
 #include <thread>
 #include "Classes/AVKitVideoPlayback.h"
 #include "Classes/AppControllerState.h"
+#include "Classes/CVTextureCache.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/RenderingGLES.h"
 #include "Classes/ShellStandIns.h"
 #include "Runtime/GfxDevice/EngineServices.h"
+#include "Platform/Media/MediaPixelBuffer.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellGLContext.h"
@@ -300,16 +302,51 @@ TEST_F(DisplaySurfaceGLESTest, OpenGLES2WithoutPackedDepthStencilUsesDepth24AndN
     EXPECT_EQ(ReadPixel(surface.systemFramebuffer, 1333, 749), (SurfacePixel{0, 255, 255, 255}));
 }
 
-TEST_F(DisplaySurfaceGLESTest, ATextureCacheRequestGetsAnOwnTargetTextureAndOneLogLine)
+TEST_F(DisplaySurfaceGLESTest, ATextureCacheRequestRendersIntoTheCachesTextureWhosePixelBufferReadsThePicture)
 {
     ScopedLogCapture capture;
     Main().RecreateSurface(GLESSurfaceParams(-1, -1, 0, 1, 1));
     QuarnDisplaySurfaceGLES& surface = Surface();
-    EXPECT_NE(surface.targetColorTexture, 0u);
-    EXPECT_NE(surface.targetFramebuffer, 0u);
+    ASSERT_NE(surface.textureCache, nullptr);
+    ASSERT_NE(surface.textureCacheTexture, nullptr);
+    ASSERT_NE(surface.pixelBuffer, nullptr);
+    EXPECT_EQ(surface.targetColorTexture, GetGLTextureFromCVTextureCache(surface.textureCacheTexture));
+    ASSERT_NE(surface.targetFramebuffer, 0u);
+    EXPECT_EQ(static_cast<RenderSurfaceGLES*>(surface.engineColorBuffer)->textureName, surface.targetColorTexture);
+    MediaPixelBuffer& buffer = *static_cast<MediaPixelBuffer*>(surface.pixelBuffer);
+    EXPECT_EQ(buffer.GetWidth(), 1334u);
+    EXPECT_EQ(buffer.GetHeight(), 750u);
+    EXPECT_EQ(buffer.GetPixelFormatType(), kMediaPixelFormat32BGRA);
+    {
+        // What the engine draws into the target is what the locked buffer reads, in BGRA.
+        ContextScopeGLES scope(&surface);
+        ClearFramebuffer(surface.targetFramebuffer, 1.0f, 0.0f, 0.0f);
+        buffer.LockBaseAddress(kMediaPixelBufferLockReadOnly);
+        const uint8_t* row = buffer.GetBaseAddress() + 749 * buffer.GetBytesPerRow();
+        EXPECT_EQ((SurfacePixel{row[1333 * 4], row[1333 * 4 + 1], row[1333 * 4 + 2], row[1333 * 4 + 3]}), (SurfacePixel{0, 0, 255, 255}));
+        buffer.UnlockBaseAddress(kMediaPixelBufferLockReadOnly);
+    }
+    Main().Present();
+    {
+        ContextScopeGLES scope(&surface);
+        EXPECT_EQ(ReadPixel(surface.systemFramebuffer, 0, 0), (SurfacePixel{255, 0, 0, 255}));
+    }
+
+    // A rebuild for another size keeps the cache and makes a texture of that size.
+    Main().RequestRenderingResolution(640, 360);
+    Main().Present();
+    ASSERT_NE(surface.pixelBuffer, nullptr);
+    EXPECT_EQ(static_cast<MediaPixelBuffer*>(surface.pixelBuffer)->GetWidth(), 640u);
+    EXPECT_EQ(surface.targetColorTexture, GetGLTextureFromCVTextureCache(surface.textureCacheTexture));
+
+    // Without the request the surface owns its target texture again.
+    Main().RecreateSurface(GLESSurfaceParams(640, 360));
     EXPECT_EQ(surface.textureCache, nullptr);
-    Main().RecreateSurface(GLESSurfaceParams(640, 360, 0, 1, 1));
-    EXPECT_EQ(capture.CountContaining("No texture caches"), 1u);
+    EXPECT_EQ(surface.textureCacheTexture, nullptr);
+    EXPECT_EQ(surface.pixelBuffer, nullptr);
+    EXPECT_NE(surface.targetColorTexture, 0u);
+    EXPECT_EQ(capture.CountContaining("No texture caches"), 0u);
+    EXPECT_EQ(capture.Count(), 0u);
 }
 
 TEST_F(DisplaySurfaceGLESTest, AnIncompleteFramebufferIsLoggedWithItsPartsName)

@@ -24,9 +24,11 @@ constexpr uint32_t kGLStereo = 0x0C33;
 constexpr uint32_t kGLMaxVertexUniformVectors = 0x8DFB;
 constexpr uint32_t kGLMaxTransformFeedbackBuffers = 0x8E70;
 
-void CopyText(char (&target)[kGLESCapsStringSize], const char* text)
+// Cut to the target's size.
+template <size_t N>
+void CopyText(char (&target)[N], const char* text)
 {
-    std::snprintf(target, sizeof(target), "%s", text ? text : "");
+    std::snprintf(target, N, "%.*s", static_cast<int>(N - 1), text ? text : "");
 }
 
 const char* GetGLString(ApiGLES& api, uint32_t name)
@@ -173,6 +175,11 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     SetGraphicsCapsRendererString(caps, g.renderer);
     g.forceClamped = HasCommandLineArgument("force-clamped");
     ReadVersionWords(g, g.driverVersion);
+    // The engine-wide record names the driver as the context does.
+    CopyText(caps.vendorString, g.vendor);
+    CopyText(caps.driverVersionString, g.driverVersion);
+    CopyText(caps.apiVersionString, g.apiVersion);
+    CopyText(caps.fixedVersionString, g.fixedFunctionVersion);
     ReadVendorFlags(g);
     caps.hasHiddenSurfaceRemovalGPU = g.isPowerVR;
 

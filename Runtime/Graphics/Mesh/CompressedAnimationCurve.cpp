@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/CompressedAnimationCurve.h"
 #include <algorithm>
+#include <cstdint>
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
@@ -27,7 +28,7 @@ void CompressedAnimationCurve::PackKeyTimes(PackedIntVector& times, const Animat
     times.PackInts(items.data(), uint32_t(n));
 }
 
-void CompressedAnimationCurve::UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve)
+void CompressedAnimationCurve::UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve, uint32_t maxKeys)
 {
     dynamic_array<KeyframeTpl<Quaternionf>>& keys = curve.GetKeysForEditing();
     // Times that fail their check give no keys: none would have its time.
@@ -36,10 +37,11 @@ void CompressedAnimationCurve::UnpackKeyTimes(const PackedIntVector& times, Anim
         keys.clear();
         return;
     }
-    keys.resize_uninitialized(times.m_NumItems);
+    const uint32_t count = std::min(times.m_NumItems, maxKeys);
+    keys.resize_uninitialized(count);
     dynamic_array<uint32_t> items(kMemTempAlloc);
-    items.resize_uninitialized(times.m_NumItems);
-    times.UnpackInts(items.data());
+    items.resize_uninitialized(count);
+    times.UnpackInts(items.data(), count);
     uint32_t sum = 0;
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -83,21 +85,25 @@ void CompressedAnimationCurve::PackRotationCurve(CompressedAnimationCurve& packe
 void CompressedAnimationCurve::UnpackRotationCurve(const CompressedAnimationCurve& packed, QuaternionCurve& curve)
 {
     AnimationCurveQuat& target = curve.curve;
-    UnpackKeyTimes(packed.m_Times, target);
-    dynamic_array<KeyframeTpl<Quaternionf>>& keys = target.GetKeysForEditing();
     // Counts may disagree in a damaged record: no key past the array, no
-    // slope past the items, and no key without a value.
-    const uint32_t n = std::min<uint32_t>(packed.m_Values.m_NumItems, uint32_t(keys.size()));
-    keys.resize_uninitialized(n);
+    // slope past the items, and no key without a value. Values their bytes
+    // cannot hold give no keys, and nothing is unpacked past the values, so
+    // counts of items without bytes (bit size 0) make nothing large.
+    const uint32_t valueCount =
+        uint64_t(packed.m_Values.m_Data.size()) >= uint64_t(packed.m_Values.m_NumItems) * 4 ? packed.m_Values.m_NumItems : 0;
+    UnpackKeyTimes(packed.m_Times, target, valueCount);
+    dynamic_array<KeyframeTpl<Quaternionf>>& keys = target.GetKeysForEditing();
+    const uint32_t n = uint32_t(keys.size());
     dynamic_array<float> values(kMemTempAlloc);
-    values.resize_filled(size_t(packed.m_Values.m_NumItems) * 4, 0.0f);
-    packed.m_Values.UnpackQuats(values.data());
+    values.resize_filled(size_t(valueCount) * 4, 0.0f);
+    if (valueCount)
+        packed.m_Values.UnpackQuats(values.data());
     dynamic_array<float> slopes(kMemTempAlloc);
     const uint32_t slopeItems = packed.m_Slopes.IsConsistent() ? packed.m_Slopes.m_NumItems : 0;
-    slopes.resize_filled(slopeItems, 0.0f);
-    if (slopeItems)
-        packed.m_Slopes.UnpackFloats(slopes.data(), 1, 4);
-    const uint32_t valueCount = packed.m_Values.m_NumItems;
+    const uint64_t usedSlopes = std::min<uint64_t>({slopeItems, uint64_t(valueCount) * 8, uint64_t(INT32_MAX)});
+    slopes.resize_filled(size_t(usedSlopes), 0.0f);
+    if (usedSlopes)
+        packed.m_Slopes.UnpackFloats(slopes.data(), 1, 4, 0, int32_t(usedSlopes));
     const bool separateOut = uint64_t(slopeItems) == uint64_t(valueCount) * 8;
     auto slope = [&](uint64_t at) { return at + 3 < slopes.size() ? Quaternionf(slopes[at], slopes[at + 1], slopes[at + 2], slopes[at + 3]) : Quaternionf(0, 0, 0, 0); };
     const float third = 1.0f / 3.0f;

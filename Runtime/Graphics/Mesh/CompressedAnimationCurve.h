@@ -36,7 +36,10 @@ struct CompressedAnimationCurve
     static void PackRotationCurve(CompressedAnimationCurve& packed, const QuaternionCurve& curve);
     static void UnpackRotationCurve(const CompressedAnimationCurve& packed, QuaternionCurve& curve);
     static void PackKeyTimes(PackedIntVector& times, const AnimationCurveQuat& curve);
-    static void UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve);
+    // At most maxKeys keys: items of bit size 0 take no bytes, so a damaged
+    // record's times may claim any count, and only the keys its values can
+    // give are made.
+    static void UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve, uint32_t maxKeys);
 
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     // An empty path, three empty packed vectors and the two modes.

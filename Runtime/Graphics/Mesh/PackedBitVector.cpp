@@ -70,12 +70,13 @@ void PackIntValues(PackedIntVector& vector, const Value* values, uint32_t count)
 }
 
 template <class Value>
-void UnpackIntValues(const PackedIntVector& vector, Value* out)
+void UnpackIntValues(const PackedIntVector& vector, Value* out, uint32_t count)
 {
     uint64_t bit = 0;
     const uint32_t bits = vector.m_BitSize;
     const uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-    for (uint32_t i = 0; i < vector.m_NumItems; ++i)
+    count = std::min(count, vector.m_NumItems);
+    for (uint32_t i = 0; i < count; ++i)
         out[i] = Value(ReadPackedBits(vector.m_Data.data(), bit, bits) & mask);
 }
 } // namespace
@@ -162,12 +163,17 @@ void PackedIntVector::PackInts(const uint16_t* values, uint32_t count)
 
 void PackedIntVector::UnpackInts(uint32_t* out) const
 {
-    UnpackIntValues(*this, out);
+    UnpackIntValues(*this, out, m_NumItems);
 }
 
 void PackedIntVector::UnpackInts(uint16_t* out) const
 {
-    UnpackIntValues(*this, out);
+    UnpackIntValues(*this, out, m_NumItems);
+}
+
+void PackedIntVector::UnpackInts(uint32_t* out, uint32_t count) const
+{
+    UnpackIntValues(*this, out, count);
 }
 
 bool PackedIntVector::IsConsistent() const

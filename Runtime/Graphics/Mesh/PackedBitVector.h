@@ -38,6 +38,8 @@ struct PackedIntVector
     // m_NumItems values.
     void UnpackInts(uint32_t* out) const;
     void UnpackInts(uint16_t* out) const;
+    // The first count values (at most m_NumItems).
+    void UnpackInts(uint32_t* out, uint32_t count) const;
     bool IsConsistent() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }

@@ -6,6 +6,8 @@
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemPrewarm.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -139,6 +141,25 @@ TEST_F(ParticleSystemPrewarmTest, SimulatingBringsTheSubEmittersBoundsToTheirRen
     system->Simulate(0.5f, false, true);
     EXPECT_EQ(renderer->GetBoundsNotices(), notices + 1);
     EXPECT_EQ(renderer->GetTransformInfo().worldAABB.m_Center, ParticleSystemWorldBounds(*sub).m_Center);
+}
+
+TEST_F(ParticleSystemPrewarmTest, SimulatingBuildsTheSheetsSpriteFramesAndKeysTheRendererByTheirTexture)
+{
+    ParticleSystem* system = LoopingSystem(5.0f, 1.0f);
+    auto* renderer = NewRegisteredObject<ParticleSystemRenderer>();
+    system->GetGameObject().AddComponentInternal(renderer);
+    Texture2D* texture = NewRegisteredObject<Texture2D>();
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    sprite->GetRenderData().texture = PPtr<Texture2D>(texture);
+    UVModule& uv = system->GetModules().uv;
+    uv.SetEnabled(true);
+    uv.mode = 1;
+    uv.spriteList.clear();
+    uv.spriteList.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(sprite->GetInstanceID())});
+    ASSERT_TRUE(uv.sprites.empty());
+    system->Simulate(0.5f, false, true);
+    EXPECT_EQ(uv.sprites.size(), 1u);
+    EXPECT_EQ(renderer->GetDrawData().m_SpriteTexture, texture->GetTextureID());
 }
 
 // A sub-emitter fed at each birth of its parent's particles, whether the

@@ -13,6 +13,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
+#include "tests/Support/FailingSceneMemory.h"
 #include "tests/Support/LogCapture.h"
 
 namespace PhysicsManagerTests
@@ -152,12 +153,7 @@ TEST_F(PhysicsManagerTest, SceneHandlesGrowFromTheDefaultsZeroAndAreNeverReused)
 
 TEST_F(PhysicsManagerTest, ASceneWithoutMemoryIsRefusedWithAnErrorAndTakesNoHandle)
 {
-    struct FailingSceneMemory
-    {
-        FailingSceneMemory() { PhysicsManager::SetSceneAllocatorForTests([](size_t, size_t) -> void* { return nullptr; }); }
-        ~FailingSceneMemory() { PhysicsManager::SetSceneAllocatorForTests(nullptr); }
-    };
-    auto failing = std::make_unique<FailingSceneMemory>();
+    auto failing = std::make_unique<ScopedFailingSceneMemory<PhysicsManager>>();
     {
         ScopedLogCapture log;
         EXPECT_EQ(PhysicsManager::CreatePhysicsScene(), -1);

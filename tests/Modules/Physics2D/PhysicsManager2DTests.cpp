@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Modules/Physics2D/Physics2DWorldTest.h"
+#include "tests/Support/FailingSceneMemory.h"
 #include "tests/Support/LogCapture.h"
 
 namespace PhysicsManager2DTests
@@ -186,6 +188,34 @@ TEST_F(PhysicsManager2DTest, TheFixedUpdateStepsOnlyUnderAutoSimulationAndAStopp
     EXPECT_EQ(body.GetPosition().x, before);
     EXPECT_FLOAT_EQ(moved.GetBody()->GetPosition().x, 3.0f);
     SetManagerAtIndex(kManagerTimeManager, nullptr);
+}
+
+TEST_F(PhysicsManager2DTest, ASceneWithoutMemoryIsRefusedWithAnErrorAndTakesNoHandle)
+{
+    auto failing = std::make_unique<ScopedFailingSceneMemory<PhysicsManager2D>>();
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(m_Manager->CreatePhysicsScene(), -1);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, "Could not create a physics scene: out of memory");
+        EXPECT_EQ(m_Manager->FindScene(-1), nullptr);
+    }
+    {
+        // Systems registered without memory for the default scene go on without one.
+        ScopedLogCapture log;
+        m_Manager->UnregisterSystems();
+        m_Manager->RegisterSystems();
+        EXPECT_EQ(log.CountContaining("out of memory"), 1u);
+        EXPECT_EQ(m_Manager->GetDefaultPhysicsSceneHandle(), -1);
+        m_Manager->FixedUpdate();
+        m_Manager->UpdateInterpolation();
+    }
+    failing.reset();
+    EXPECT_EQ(m_Manager->CreatePhysicsScene(), 1) << "the refused scenes took no handle";
+    m_Manager->UnregisterSystems();
+    m_Manager->RegisterSystems();
+    EXPECT_EQ(m_Manager->GetDefaultPhysicsSceneHandle(), 2);
+    EXPECT_NE(m_Manager->FindScene(2), nullptr);
 }
 
 TEST_F(PhysicsManager2DTest, TheModuleLetsItsScriptObjectsGoBeforeTheDomainUnloads)

@@ -25,6 +25,7 @@
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
+#include "tests/Modules/Audio/Public/LiveAudioSource.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 
@@ -93,14 +94,8 @@ protected:
     }
     AudioSource* LiveSource(AudioClip* clip)
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        AudioSource* source = NewRegisteredObject<AudioSource>();
-        source->SetPlayOnAwake(false);
-        source->SetAudioClip(clip->GetInstanceID());
-        gameObject->AddComponentInternal(source);
-        gameObject->Activate();
-        m_Objects.push_back(gameObject);
+        AudioSource* source = NewLiveAudioSource(clip);
+        m_Objects.push_back(source->GetGameObjectPtr());
         return source;
     }
     // A mono 16-bit WAV of the frames at the output's rate, and what libsndfile decodes of it.

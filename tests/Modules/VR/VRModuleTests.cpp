@@ -945,9 +945,10 @@ bool TestCullingMatrices(float* view, float* projection, float separation)
 }
 } // namespace
 
-// One frustum from behind the eyes covers both; the plug-in's culling
-// matrices win when it gives them.
-TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackByTheParentsScaleUnlessThePluginGivesThem)
+// One frustum from behind the eyes covers both, set back by the camera's
+// separation or the measured eye distance; the plug-in's culling matrices win
+// when it gives them.
+TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackByTheEyeDistanceAndTheParentsScaleUnlessThePluginGivesThem)
 {
     VRDeviceDefinition definition = NamedTestDefinition();
     VRDevice device(&definition);
@@ -988,6 +989,25 @@ TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackByTheParentsScaleUn
     device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
     EXPECT_FLOAT_EQ(view.m_Data[12], separation);
     EXPECT_FLOAT_EQ(projection.m_Data[0], 3.0f);
+
+    // A device that tracks eye poses culls with the measured eye distance,
+    // which the plug-in is given too.
+    ASSERT_TRUE(device.Initialize(false));
+    device.GetPluginRecord().updateWhenInactive = 1;
+    device.GetPluginRecord().updateNodeStates = &FillEyeNodes;
+    device.GetPluginRecord().tracksEyePoses = 1;
+    device.Update();
+    ASSERT_NE(separation, 0.07f);
+    device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
+    EXPECT_NEAR(measured, 0.07f, 1e-6f);
+    EXPECT_NEAR(view.m_Data[12], 0.07f, 1e-6f);
+    device.GetPluginRecord().getCullingMatrices = nullptr;
+    device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
+    const float tracked = 0.07f * 0.5f / std::tan(camera->GetFov() * 0.5f * camera->GetAspect() * 3.1415927f / 180.0f);
+    const Matrix4x4f trackedCentre = device.GetStereoViewMatrix(*camera, 2);
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_NEAR(view.Get(row, 3), trackedCentre.Get(row, 3) - trackedCentre.Get(row, 2) * tracked, 1e-5f) << row;
+    device.Shutdown();
     DestroySingleObject(camera);
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
+#include "tests/Modules/Audio/Public/LiveAudioSource.h"
 #include "tests/Support/LogCapture.h"
 
 namespace AudioSourcePlaybackTests
@@ -26,18 +27,6 @@ protected:
     {
         SetIsWorldPlaying(m_WasPlaying);
         AudioToneClipTest::TearDown();
-    }
-    // A source on an active game object, so it is live (enabled and active).
-    AudioSource* LiveSource(AudioClip* clip, bool playOnAwake = false)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        AudioSource* source = NewRegisteredObject<AudioSource>();
-        source->SetPlayOnAwake(playOnAwake);
-        source->SetAudioClip(clip ? clip->GetInstanceID() : 0);
-        gameObject->AddComponentInternal(source);
-        gameObject->Activate();
-        return source;
     }
     static KitChannel* KitOf(const SoundChannel& channel) { return channel.IsValid() ? channel->GetKitChannel() : nullptr; }
     static bool Paused(const SoundChannel& channel)
@@ -65,7 +54,7 @@ TEST_F(AudioSourcePlaybackTest, VoicesPlayIntoTheDryGroupBelowTheWetGroupAndTheC
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}})
     {
         SCOPED_TRACE(testing::Message() << c.bypassEffects << c.bypassListenerEffects);
-        AudioSource* source = LiveSource(ToneClip());
+        AudioSource* source = NewLiveAudioSource(ToneClip());
         source->SetBypassEffects(c.bypassEffects);
         source->SetBypassListenerEffects(c.bypassListenerEffects);
         source->Play(0.0);
@@ -109,7 +98,7 @@ TEST_F(AudioSourcePlaybackTest, PlayInItsCases)
         AudioClip* clip = c.withClip ? ToneClip() : nullptr;
         if (clip)
             clip->m_Ambisonic = c.ambisonic;
-        AudioSource* source = LiveSource(clip);
+        AudioSource* source = NewLiveAudioSource(clip);
         source->SetSpatialize(c.spatialize);
         source->SetEnabled(c.enabled);
         Manager().SetDisableAudio(c.audioDisabled);
@@ -129,7 +118,7 @@ TEST_F(AudioSourcePlaybackTest, PlayInItsCases)
 
 TEST_F(AudioSourcePlaybackTest, PlayTwiceInAFrameKeepsTheWaitingVoiceAndQueuesTheSourceOnce)
 {
-    AudioSource* source = LiveSource(ToneClip());
+    AudioSource* source = NewLiveAudioSource(ToneClip());
     source->Play(0.0);
     KitChannel* first = KitOf(source->GetMainChannel());
     source->Play(0.0);
@@ -144,7 +133,7 @@ TEST_F(AudioSourcePlaybackTest, PlayTwiceInAFrameKeepsTheWaitingVoiceAndQueuesTh
 TEST_F(AudioSourcePlaybackTest, AScheduledStartBecomesTheVoicesStartDelayAndAPauseShiftsIt)
 {
     const int32_t rate = Manager().GetOutputSampleRate();
-    AudioSource* source = LiveSource(ToneClip());
+    AudioSource* source = NewLiveAudioSource(ToneClip());
     const uint64_t clock = Manager().GetDSPClock();
     source->Play(-0.5);
     Manager().Update();
@@ -168,7 +157,7 @@ TEST_F(AudioSourcePlaybackTest, AScheduledStartBecomesTheVoicesStartDelayAndAPau
 
 TEST_F(AudioSourcePlaybackTest, APlayUnderTheListenerPauseWaitsForItsEnd)
 {
-    AudioSource* source = LiveSource(ToneClip());
+    AudioSource* source = NewLiveAudioSource(ToneClip());
     Manager().SetPause(true);
     source->Play(0.0);
     Manager().Update();
@@ -181,7 +170,7 @@ TEST_F(AudioSourcePlaybackTest, APlayUnderTheListenerPauseWaitsForItsEnd)
 TEST_F(AudioSourcePlaybackTest, OneShotsScaleTheVolumeNeverLoopAndOutliveStop)
 {
     AudioClip* clip = ToneClip();
-    AudioSource* source = LiveSource(clip);
+    AudioSource* source = NewLiveAudioSource(clip);
     source->SetVolume(0.8f);
     source->PlayOneShot(*clip, 0.5f);
     ASSERT_EQ(source->GetOneShotCount(), 1);
@@ -219,7 +208,7 @@ TEST_F(AudioSourcePlaybackTest, ANegativePitchIsRefusedOnAStreamedCompressedClip
         AudioClip* clip = ToneClip();
         clip->m_CompressionFormat = c.compression;
         clip->m_LoadType = c.loadType;
-        AudioSource* source = LiveSource(clip);
+        AudioSource* source = NewLiveAudioSource(clip);
         ScopedLogCapture capture;
         source->SetPitch(-1.0f);
         EXPECT_EQ(source->GetPitch(), c.refused ? 1.0f : -1.0f);
@@ -236,7 +225,7 @@ TEST_F(AudioSourcePlaybackTest, AMovieFedClipKeepsThePitchBetweenZeroAndThree)
     AudioClip* clip = ToneClip();
     int movie = 0;
     clip->SetMovie(&movie);
-    AudioSource* source = LiveSource(clip);
+    AudioSource* source = NewLiveAudioSource(clip);
     const float pitches[][2] = {{5.0f, 3.0f}, {-1.0f, 0.0f}, {2.5f, 2.5f}};
     for (const auto& pitch : pitches)
     {
@@ -248,7 +237,7 @@ TEST_F(AudioSourcePlaybackTest, AMovieFedClipKeepsThePitchBetweenZeroAndThree)
 TEST_F(AudioSourcePlaybackTest, PlayOnAwakeWithoutAListenerStartsAtTheNextAudioUpdate)
 {
     SetIsWorldPlaying(true);
-    AudioSource* source = LiveSource(ToneClip(), true);
+    AudioSource* source = NewLiveAudioSource(ToneClip(), true);
     EXPECT_FALSE(source->GetMainChannel().IsValid()) << "not started while enabled";
     EXPECT_TRUE(source->IsPlaying()) << "pending";
     Manager().Update();
@@ -260,7 +249,7 @@ TEST_F(AudioSourcePlaybackTest, PlayOnAwakeWithoutAListenerStartsAtTheNextAudioU
 TEST_F(AudioSourcePlaybackTest, DisablingStopsAndReleasesTheGroupsAndReenablingDoesNotResume)
 {
     AudioClip* clip = ToneClip();
-    AudioSource* source = LiveSource(clip);
+    AudioSource* source = NewLiveAudioSource(clip);
     source->Play(0.0);
     source->PlayOneShot(*clip, 1.0f);
     Manager().Update();
@@ -278,10 +267,10 @@ TEST_F(AudioSourcePlaybackTest, WithEveryVoiceTakenByMoreImportantSoundsANewOneI
     Manager().SetVirtualVoiceCount(1);
     Manager().ReinitializeAudioSystem();
     AudioClip* clip = ToneClip();
-    AudioSource* important = LiveSource(clip);
+    AudioSource* important = NewLiveAudioSource(clip);
     important->SetPriority(0);
     important->Play(0.0);
-    AudioSource* refused = LiveSource(clip);
+    AudioSource* refused = NewLiveAudioSource(clip);
     ScopedLogCapture capture;
     refused->Play(0.0);
     ASSERT_EQ(capture.Count(), 1u);
@@ -293,7 +282,7 @@ TEST_F(AudioSourcePlaybackTest, WithEveryVoiceTakenByMoreImportantSoundsANewOneI
 
 TEST_F(AudioSourcePlaybackTest, ClosingTheAudioSystemReleasesEverySourcesGroups)
 {
-    AudioSource* source = LiveSource(ToneClip());
+    AudioSource* source = NewLiveAudioSource(ToneClip());
     source->Play(0.0);
     Manager().CloseKit();
     EXPECT_EQ(source->GetDryGroup(), nullptr);
@@ -328,7 +317,7 @@ TEST_F(AudioSourceMixTest, A2DSourcePannedLeftKeepsItsLeftChannelAndLowersItsRig
 {
     // The pan law: left gain min(1, 1 - pan), right gain min(1, 1 + pan).
     constexpr float kPan = -0.6f, kTone = 0.25f;
-    AudioSource* source = LiveSource(ToneClip());
+    AudioSource* source = NewLiveAudioSource(ToneClip());
     source->SetSpatialBlend(0.0f);
     source->SetPan2D(kPan);
     source->SetLoop(true);

@@ -133,6 +133,18 @@ TEST_F(GraphicsCapsGLESTest, TheConsoleGetsFourLinesAndTheExtensionsOrTheirFailu
     }
 }
 
+TEST_F(GraphicsCapsGLESTest, TheEngineWideRecordNamesTheDriverAsTheContextDoes)
+{
+    FakeGL fake;
+    InitOnFakeDriver(fake, {kGLESLevelES30, 3, 0, "Fake GPU", {}, 4});
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_STREQ(caps.rendererString, "Fake GPU");
+    EXPECT_STREQ(caps.vendorString, "Fake Vendor");
+    EXPECT_STREQ(caps.driverVersionString, "OpenGL ES 3.0 Fake 1.2");
+    EXPECT_STREQ(caps.apiVersionString, "OpenGL ES 3.0 Fake 1.2");
+    EXPECT_STREQ(caps.fixedVersionString, "Fake");
+}
+
 TEST_F(GraphicsCapsGLESTest, MesasSoftwareRasteriserKeepsAnES3LevelAndAnswersTheCoreFeatures)
 {
     QUARN_REQUIRE_REAL_GL();

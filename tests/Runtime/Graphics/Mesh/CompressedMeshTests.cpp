@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Mesh/CompressedAnimationCurve.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
@@ -220,6 +222,64 @@ TEST(CompressedAnimationCurveTest, ADamagedRecordGivesOnlyKeysWithATimeAndAValue
         {
             EXPECT_FLOAT_EQ(back.curve.GetKey(i).time, 0.5f * float(i)) << c.name;
             EXPECT_NEAR(back.curve.GetKey(i).value.w, 1.0f, 1e-3f) << c.name;
+        }
+    }
+}
+
+// Rises by at least the largest block any allocator hands out meanwhile.
+uint64_t SumOfAllocatorPeaks()
+{
+    uint64_t sum = 0;
+    for (int i = 0; i < GetMemoryManager()->GetAllocatorCount(); ++i)
+        sum += GetMemoryManager()->GetAllocatorByIndex(i)->GetPeakUsedBytes();
+    return sum;
+}
+
+TEST(CompressedAnimationCurveTest, CountsTheBytesCannotHoldMakeNoMoreKeysThanTheValuesAndAllocateLittle)
+{
+    QuaternionCurve curve;
+    curve.curve = MakeCurve({0, 0.5f, 1});
+    CompressedAnimationCurve good;
+    CompressedAnimationCurve::PackRotationCurve(good, curve);
+    // Items of bit size 0 take no bytes, so their count is whatever the record says.
+    PackedIntVector zeroTimes;
+    zeroTimes.m_NumItems = 0xFFFFFFFFu;
+    PackedFloatVector flatSlopes;
+    flatSlopes.m_NumItems = 0xFFFFFFFFu;
+    flatSlopes.m_Start = 0.25f;
+    const struct
+    {
+        const char* name;
+        const PackedIntVector* times;
+        uint32_t values;
+        const PackedFloatVector* slopes;
+        int keys;
+        float slope;
+    } cases[] = {
+        {"times of bit size 0 past the values", &zeroTimes, 3, nullptr, 3, 0.1f},
+        {"more values than their bytes", nullptr, 0xFFFFFFFFu, nullptr, 0, 0.0f},
+        {"slopes of bit size 0 past eight a value", nullptr, 3, &flatSlopes, 3, 0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        CompressedAnimationCurve packed = good;
+        if (c.times)
+            packed.m_Times = *c.times;
+        if (c.slopes)
+            packed.m_Slopes = *c.slopes;
+        packed.m_Values.m_NumItems = c.values;
+        QuaternionCurve back;
+        const uint64_t peaks = SumOfAllocatorPeaks();
+        CompressedAnimationCurve::UnpackRotationCurve(packed, back);
+        EXPECT_LT(SumOfAllocatorPeaks() - peaks, uint64_t(1) << 20) << c.name;
+        ASSERT_EQ(back.curve.GetKeyCount(), c.keys) << c.name;
+        for (int i = 0; i < c.keys; ++i)
+        {
+            const KeyframeTpl<Quaternionf>& key = back.curve.GetKey(i);
+            EXPECT_FLOAT_EQ(key.time, c.times ? 0.0f : 0.5f * float(i)) << c.name;
+            EXPECT_NEAR(key.value.w, 1.0f, 1e-3f) << c.name;
+            EXPECT_NEAR(key.inSlope.x, c.slope, 0.01f) << c.name;
+            EXPECT_EQ(key.outSlope, key.inSlope) << c.name;
         }
     }
 }

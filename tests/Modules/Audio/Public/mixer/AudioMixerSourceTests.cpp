@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Audio/Public/mixer/AudioMixerAssetTestSupport.h"
+#include "tests/Modules/Audio/Public/LiveAudioSource.h"
 #include "tests/Modules/Audio/Public/mixer/MixerRuntimeTestSupport.h"
 
 namespace AudioMixerSourceTests
@@ -33,17 +34,6 @@ protected:
     {
         SetKitAutomaticOutput(false, nullptr);
         AudioMixerAssetTest::TearDown();
-    }
-    AudioSource* LiveSource(AudioClip* clip)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        AudioSource* source = NewRegisteredObject<AudioSource>();
-        source->SetPlayOnAwake(false);
-        source->SetAudioClip(clip->GetInstanceID());
-        gameObject->AddComponentInternal(source);
-        gameObject->Activate();
-        return source;
     }
     // The left side of the mix the WAV sink holds after frames at 30 a second.
     std::vector<float> PlayIntoWav(AudioSource& source, const std::string& path, int frames)
@@ -98,7 +88,7 @@ TEST_F(AudioMixerSourceTest, ASourceInAGroupIsHeardAtTheGroupsLevelAfterTheFader
         MixerConstantDescription description = TwoGroupMixer();
         description.snapshots[0].values[2] = c.groupDecibels;
         MixerAssets assets = MakeMixer(description, c.name);
-        AudioSource* source = LiveSource(ToneClip());
+        AudioSource* source = NewLiveAudioSource(ToneClip());
         if (c.routed)
             source->SetOutputAudioMixerGroup(assets.groups[1]);
         // A file of its own: the sink goes on appending to a file across restarts.
@@ -125,7 +115,7 @@ TEST_F(AudioMixerSourceTest, ASourceStartingIntoASuspendedMixerWakesItAndTheMixe
     ASSERT_NE(downstream.mixer->GetRuntime(), nullptr) << "built when the upstream mixer was routed into it";
     EXPECT_FALSE(HeadActive(*upstream.mixer)) << "silent mixers suspend in their first update";
     EXPECT_FALSE(HeadActive(*downstream.mixer));
-    AudioSource* source = LiveSource(ToneClip());
+    AudioSource* source = NewLiveAudioSource(ToneClip());
     source->SetOutputAudioMixerGroup(upstream.groups[1]);
     source->Play(0.0);
     EXPECT_TRUE(HeadActive(*upstream.mixer));
