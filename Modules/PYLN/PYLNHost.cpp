@@ -422,16 +422,20 @@ namespace
 class OwingWindow : public IPYLNReliableIdWindow
 {
 public:
-    OwingWindow(PYLNReceivedReliableWindow& window, PYLNSendPass& send) : m_Window(window), m_Send(send) {}
+    // Without acknowledgements (AcksType 0) nothing is ever owed: a reliable
+    // block a peer sends anyway must not arm the acknowledgement timer.
+    OwingWindow(PYLNReceivedReliableWindow& window, PYLNSendPass& send, bool acknowledges) : m_Window(window), m_Send(send), m_Acknowledges(acknowledges) {}
     bool ReceiveBlockId(uint16_t reliableId) override
     {
-        m_Send.NoteAcknowledgementOwed();
+        if (m_Acknowledges)
+            m_Send.NoteAcknowledgementOwed();
         return m_Window.ReceiveBlockId(reliableId);
     }
 
 private:
     PYLNReceivedReliableWindow& m_Window;
     PYLNSendPass& m_Send;
+    bool m_Acknowledges;
 };
 } // namespace
 
@@ -498,7 +502,7 @@ void PYLNConnection::HandleUserPacket(PYLNPacket* packet, uint32_t now)
     if (m_Revision != kRevisionCurrent)
         return;
     const uint8_t* messages = packet->Data() + m_HeaderSize;
-    OwingWindow window(*m_Received, *m_Send);
+    OwingWindow window(*m_Received, *m_Send, acks != 0);
     PYLNMessageParser parser(messages, packet->m_Length - m_HeaderSize, m_Config.m_ChannelCount, &window);
     PYLNMessageItem item;
     while (parser.Next(item))
@@ -758,6 +762,7 @@ void PYLNConnection::ReceiveDisconnect(PYLNPacket* packet)
                 m_AttemptsLeft = m_Config.m_ProtocolOptional.m_MaxConnectionAttempt;
                 return;
             }
+            ConsolePrintf("Log: Library version mismatch\n");
             Fail(NetworkError::VersionMismatch);
             break;
         case kDisconnectCrcRefused:

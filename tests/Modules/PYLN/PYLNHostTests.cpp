@@ -254,11 +254,13 @@ TEST_F(PYLNHostTest, RefusalsReachTheConnectingSideWithTheirReasons)
     fullAddress.sin_family = AF_INET;
     fullAddress.sin_port = htons(full->GetHost()->GetPort());
     fullAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ScopedConsoleCapture console;
     const uint16_t second = a->ConnectSockAddr(&fullAddress, sizeof(fullAddress), 0, &error);
     Received refused = Next(*a);
     EXPECT_EQ(refused.type, NetworkEventType::DisconnectEvent);
     EXPECT_EQ(refused.connection, second);
     EXPECT_EQ(refused.error, NetworkError::NoResources);
+    EXPECT_NE(console.Text().find("Warning: no free slot for incoming connection\n"), std::string::npos) << console.Text();
 
     const uint16_t third = mismatched->Connect("127.0.0.1", a->GetHost()->GetPort(), 0, &error);
     refused = Next(*mismatched);
@@ -637,6 +639,42 @@ TEST_F(PYLNPumpedHostTest, ADiscoveryPacketNamesItsSenderAndCarriesItsData)
 
 namespace
 {
+// Hands a datagram to the host as its socket drain would at the time, sent
+// from 127.0.0.1 at the port.
+void InjectDatagram(PYLNNetLibraryManager& library, PYLNVirtualUserHost& to, uint16_t fromPort, const uint8_t* bytes, uint32_t length, uint32_t now)
+{
+    PYLNPacket* packet = library.GetReceivedMessagesBus().Take();
+    ASSERT_NE(packet, nullptr);
+    memcpy(packet->Data(), bytes, length);
+    packet->m_Length = uint16_t(length);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_port = htons(fromPort);
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    memcpy(packet->m_Address, &from, sizeof(from));
+    packet->m_AddressLength = sizeof(from);
+    if (!to.GetHost()->HandleDatagram(packet, now))
+        PYLNMessageBus::Release(packet);
+}
+
+// A plain message's bytes, or a reliable block holding it.
+Bytes PlainMessage(uint8_t channel, const std::string& text)
+{
+    uint8_t header[4];
+    const uint32_t size = PYLNPacketFormat::WriteMessageHeader(header, sizeof(header), channel, uint32_t(text.size()), false);
+    Bytes bytes(header, header + size);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+Bytes ReliableBlock(uint16_t reliableId, const Bytes& inner)
+{
+    uint8_t header[5];
+    const uint32_t size = PYLNPacketFormat::WriteReliableBlockHeader(header, sizeof(header), reliableId, uint32_t(inner.size()));
+    Bytes bytes(header, header + size);
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    return bytes;
+}
+
 std::vector<std::pair<int32_t, int32_t>> gReadyForSend;
 void RecordReadyForSend(int32_t hostId, int32_t connectionId)
 {
@@ -678,19 +716,23 @@ protected:
     }
     void Inject(const uint8_t* bytes, uint32_t length)
     {
-        PYLNPacket* packet = m_Library->GetReceivedMessagesBus().Take();
-        ASSERT_NE(packet, nullptr);
-        memcpy(packet->Data(), bytes, length);
-        packet->m_Length = uint16_t(length);
-        sockaddr_in from = {};
-        from.sin_family = AF_INET;
-        from.sin_port = htons(m_A->GetHost()->GetPort());
-        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        memcpy(packet->m_Address, &from, sizeof(from));
-        packet->m_AddressLength = sizeof(from);
-        if (!m_B->GetHost()->HandleDatagram(packet, m_Now))
-            PYLNMessageBus::Release(packet);
+        InjectDatagram(*m_Library, *m_B, m_A->GetHost()->GetPort(), bytes, length, m_Now);
         Pump(*m_Library, {}, 0);
+    }
+    // A user packet to b's connection as a would number it, with these
+    // acknowledgement base and bits and messages.
+    void InjectUserPacket(uint16_t ackBase, const uint8_t* ackBits, const Bytes& messages)
+    {
+        PYLNPacketFormat::UserPacketHeader header;
+        header.receiverConnectionId = m_AtB;
+        header.packetId = uint16_t(AtB().GetNewestPacketIdForTest() + 1);
+        header.senderSessionId = AtB().GetRemoteSessionForTest();
+        header.ackBase = ackBase;
+        header.ackBits = ackBits;
+        uint8_t bytes[512];
+        uint32_t size = PYLNPacketFormat::WriteUserHeader(bytes, sizeof(bytes), header, AtB().GetConfig().m_ProtocolRequired.m_AcksType);
+        memcpy(bytes + size, messages.data(), messages.size());
+        Inject(bytes, size + uint32_t(messages.size()));
     }
     Received AfterClosing()
     {
@@ -760,6 +802,22 @@ TEST_F(PYLNCraftedPacketTest, APingJumpingOverTheWindowClosesWithBadMessage)
     EXPECT_NE(console.Text().find("Warning: From ping lost enormous amount of packet, connection {" + std::to_string(m_AtB) + "} will be closed\n"),
               std::string::npos)
         << console.Text();
+    const Received down = AfterClosing();
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, m_AtB);
+    EXPECT_EQ(down.error, NetworkError::BadMessage);
+}
+
+TEST_F(PYLNCraftedPacketTest, AnImpossibleAcknowledgementFieldClosesTheConnectionWithBadMessage)
+{
+    // Nothing reliable was sent: a field at the window's first base with no
+    // bit set is possible, one off the 8-id grid is not.
+    const uint8_t none[4] = {};
+    const uint16_t firstBase = 32;
+    InjectUserPacket(firstBase, none, {});
+    EXPECT_EQ(AtB().m_State.load(), kSlotConnectedReported);
+    EXPECT_EQ(Poll(*m_B).type, NetworkEventType::NoEvent);
+    InjectUserPacket(firstBase + 1, none, {});
     const Received down = AfterClosing();
     EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
     EXPECT_EQ(down.connection, m_AtB);
@@ -916,5 +974,136 @@ TEST_F(PYLNPumpedHostTest, TheHostsEventPoolsBoundWhatIsQueuedAndReceived)
     ASSERT_TRUE(a->RequestSendNow(id, &error));
     Pump(library, {a, b}, 2);
     EXPECT_EQ(Poll(*b).type, NetworkEventType::DataEvent);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PYLNPumpedHostTest, AVersionRefusalRefillsTheAttemptsWhenItsVersionIsAcceptedAndEndsTheConnectWhenNot)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t version;
+        int requests; // connect requests the silent peer sees in all
+        NetworkError error;
+        bool mismatchText;
+    };
+    const Case cases[] = {
+        // Two attempts: one before the refusal, then the refilled two.
+        {"accepted version", PYLNPacketFormat::kProtocolVersion, 3, NetworkError::Timeout, false},
+        {"another version", 0x00020001u, 1, NetworkError::VersionMismatch, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PYLNNetLibraryManager& library = StartPumped();
+        ConnectionConfig config = EveryQosType();
+        config.m_ProtocolOptional.m_MaxConnectionAttempt = 2;
+        PYLNVirtualUserHost* a = Add(library, config);
+        ASSERT_NE(a, nullptr);
+        int32_t family = 0;
+        UdpSocket silent(CreateBoundUdpSocket("127.0.0.1", 0, &family));
+        NetworkError error = NetworkError::Ok;
+        const uint16_t id = a->Connect("127.0.0.1", GetSocketPort(silent.GetHandle()), 0, &error);
+        ASSERT_NE(id, 0);
+        Pump(library, {a}, 1);
+
+        ScopedConsoleCapture console;
+        PYLNPacketFormat::DisconnectPacket refusal;
+        refusal.receiverConnectionId = id;
+        refusal.protocolVersion = c.version;
+        refusal.reason = PYLNPacketFormat::kDisconnectVersionRefused;
+        uint8_t bytes[64];
+        InjectDatagram(library, *a, GetSocketPort(silent.GetHandle()), bytes, PYLNPacketFormat::WriteDisconnect(bytes, sizeof(bytes), refusal),
+                       m_Now);
+        Pump(library, {a}, 3 * config.m_ProtocolRequired.m_ConnectTimeout + 2);
+        EXPECT_EQ(console.Text().find("Log: Library version mismatch\n") != std::string::npos, c.mismatchText) << console.Text();
+        // A closing seen by the user side is finished by the worker first.
+        Received down = Poll(*a);
+        if (down.type == NetworkEventType::NoEvent)
+        {
+            Pump(library, {a}, 1);
+            down = Poll(*a);
+        }
+        EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+        EXPECT_EQ(down.connection, id);
+        EXPECT_EQ(down.error, c.error);
+        int requests = 0;
+        for (int64_t size; (size = silent.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr)) >= 0;)
+            requests += size == int64_t(PYLNPacketFormat::kConnectRequestSize) && bytes[2] == PYLNPacketFormat::kConnectRequest;
+        EXPECT_EQ(requests, c.requests);
+        PYLNManager::Cleanup();
+    }
+}
+
+TEST_F(PYLNPumpedHostTest, ThreeMessagesOfOneChannelTravelCombinedInOnePacketAndReachTheUserAsThreeEvents)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType());
+    PYLNVirtualUserHost* b = Add(library, EveryQosType());
+    ASSERT_TRUE(a && b);
+    const auto [id, atB] = ConnectPumped(library, *a, *b);
+    ASSERT_NE(atB, 0);
+    const uint32_t packets = a->GetConnection(id).GetPacketsSent();
+    NetworkError error = NetworkError::Ok;
+    const std::string texts[] = {"one", "second", "3"};
+    for (const std::string& text : texts)
+        ASSERT_TRUE(a->Send(id, uint8_t(QosType::Unreliable), text.data(), uint32_t(text.size()), &error));
+    ASSERT_TRUE(a->RequestSendNow(id, &error));
+    Pump(library, {a, b}, 1);
+    EXPECT_EQ(a->GetConnection(id).GetPacketsSent() - packets, 1u);
+    for (const std::string& text : texts)
+    {
+        char buffer[16];
+        uint16_t connection = 0;
+        uint8_t channel = 9;
+        uint32_t size = 0;
+        EXPECT_EQ(b->Receive(&connection, &channel, buffer, sizeof(buffer), &size, &error), NetworkEventType::DataEvent);
+        EXPECT_EQ(std::string(buffer, size), text);
+        EXPECT_EQ(connection, atB);
+        EXPECT_EQ(channel, uint8_t(QosType::Unreliable));
+    }
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::NoEvent);
+}
+
+TEST_F(PYLNPumpedHostTest, WithAcksTypeZeroTheHeaderIsSixBytesAndNoAcknowledgementTimerIsArmed)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config;
+    config.AddChannel(uint8_t(QosType::Unreliable));
+    config.m_ProtocolOptional.m_SendDelay = 0;
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    const auto [id, connectedAtB] = ConnectPumped(library, *a, *b);
+    const uint16_t atB = connectedAtB;
+    ASSERT_NE(atB, 0);
+    PYLNConnection& connection = b->GetConnection(atB);
+    ASSERT_EQ(connection.GetConfig().m_ProtocolRequired.m_AcksType, 0);
+    EXPECT_EQ(connection.GetHeaderSize(), 6u);
+
+    // Even a reliable block from the peer owes it nothing, neither when it
+    // arrives nor when b sends next.
+    PYLNPacketFormat::UserPacketHeader header;
+    header.receiverConnectionId = atB;
+    header.packetId = uint16_t(connection.GetNewestPacketIdForTest() + 1);
+    header.senderSessionId = connection.GetRemoteSessionForTest();
+    uint8_t bytes[64];
+    uint32_t size = PYLNPacketFormat::WriteUserHeader(bytes, sizeof(bytes), header, 0);
+    const Bytes block = ReliableBlock(1, PlainMessage(0, "held"));
+    memcpy(bytes + size, block.data(), block.size());
+    size += uint32_t(block.size());
+    InjectDatagram(library, *b, a->GetHost()->GetPort(), bytes, size, m_Now);
+    Pump(library, {}, 0);
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::DataEvent);
+    EXPECT_FALSE(connection.IsAckTimerArmedForTest());
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(b->Send(atB, 0, "x", 1, &error));
+    ASSERT_TRUE(b->RequestSendNow(atB, &error));
+    Pump(library, {b}, 0);
+    EXPECT_FALSE(connection.IsAckTimerArmedForTest());
+    Pump(library, {a}, 0);
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::DataEvent);
 }
 } // namespace
