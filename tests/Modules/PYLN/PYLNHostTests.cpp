@@ -4,6 +4,7 @@
 // disconnect; refusals reach the connecting side with their reasons.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -1105,5 +1106,111 @@ TEST_F(PYLNPumpedHostTest, WithAcksTypeZeroTheHeaderIsSixBytesAndNoAcknowledgeme
     EXPECT_FALSE(connection.IsAckTimerArmedForTest());
     Pump(library, {a}, 0);
     EXPECT_EQ(Poll(*a).type, NetworkEventType::DataEvent);
+}
+} // namespace
+
+namespace
+{
+// Every QoS type through the datagram pipe on the pumped clock: a sends three
+// messages in packets of their own, the second (1200 bytes, three fragments
+// on a fragmented channel) loses its first datagram on the way, and b's user
+// side sees what each type promises of loss, resends and order.
+class PYLNLossyPipeTest : public PYLNPumpedHostTest
+{
+protected:
+    // As Pump, but b's datagrams are read here: the first one holding a run
+    // of the marker byte is dropped.
+    void PumpLossy(PYLNNetLibraryManager& library, PYLNVirtualUserHost& a, PYLNVirtualUserHost& b, uint32_t milliseconds, char marker)
+    {
+        const std::string run(8, marker);
+        for (uint32_t step = 0; step <= milliseconds; ++step, ++m_Now)
+        {
+            a.GetHost()->DrainSocket(m_Now);
+            uint8_t bytes[2048];
+            sockaddr_in from = {};
+            for (;;)
+            {
+                socklen_t length = sizeof(from);
+                const ssize_t size = recvfrom(b.GetHost()->GetSocketHandle(), bytes, sizeof(bytes), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+                if (size < 0)
+                    break;
+                if (!m_Dropped && std::string(reinterpret_cast<char*>(bytes), size_t(size)).find(run) != std::string::npos)
+                {
+                    m_Dropped = true;
+                    continue;
+                }
+                InjectDatagram(library, b, ntohs(from.sin_port), bytes, uint32_t(size), m_Now);
+            }
+            library.GetWorkerSet().ProcessReceivedPackets();
+            library.GetWorkerSet().Tick(m_Now);
+        }
+    }
+    bool m_Dropped = false;
+};
+
+TEST_F(PYLNLossyPipeTest, EveryQosTypeDeliversWhatItPromisesWhenADatagramIsLost)
+{
+    using Q = QosType;
+    const std::string second(1200, 'B');
+    struct Case
+    {
+        QosType qos;
+        std::vector<std::string> delivered; // in the order the user receives them
+    };
+    const Case cases[] = {
+        {Q::Unreliable, {"first", "third"}},
+        {Q::UnreliableFragmented, {"first", "third"}},
+        {Q::UnreliableSequenced, {"first", "third"}},
+        {Q::Reliable, {"first", "third", second}},
+        {Q::ReliableFragmented, {"first", "third", second}},
+        {Q::ReliableSequenced, {"first", second, "third"}},
+        {Q::StateUpdate, {"third"}},
+        {Q::ReliableStateUpdate, {"third"}},
+        {Q::ReliableAllCost, {"first", "third", second}},
+        // In order, the third waits behind the second, which stays open until
+        // a message a whole window ahead closes it.
+        {Q::UnreliableFragmentedSequenced, {"first"}},
+        {Q::ReliableFragmentedSequenced, {"first", second, "third"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.qos));
+        m_Dropped = false;
+        PYLNNetLibraryManager& library = StartPumped();
+        ConnectionConfig config = EveryQosType();
+        config.m_ProtocolRequired.m_ResendTimeout = 100;
+        PYLNVirtualUserHost* a = Add(library, config);
+        PYLNVirtualUserHost* b = Add(library, config);
+        ASSERT_TRUE(a && b);
+        const auto [id, atB] = ConnectPumped(library, *a, *b);
+        ASSERT_NE(atB, 0);
+        NetworkError error = NetworkError::Ok;
+        const uint8_t channel = uint8_t(c.qos);
+        for (const std::string& text : {std::string("first"), second, std::string("third")})
+        {
+            ASSERT_TRUE(a->Send(id, channel, text.data(), uint32_t(text.size()), &error)) << int(error);
+            ASSERT_TRUE(a->RequestSendNow(id, &error));
+            PumpLossy(library, *a, *b, 2, 'B');
+        }
+        EXPECT_TRUE(m_Dropped);
+        // Past the resend timeout, with the acknowledgements flowing back.
+        PumpLossy(library, *a, *b, 400, 'B');
+        std::vector<std::string> delivered;
+        for (;;)
+        {
+            std::vector<char> buffer(2000);
+            uint16_t connection = 0;
+            uint8_t from = 0;
+            uint32_t size = 0;
+            const NetworkEventType type = b->Receive(&connection, &from, buffer.data(), uint32_t(buffer.size()), &size, &error);
+            if (type == NetworkEventType::NoEvent)
+                break;
+            EXPECT_EQ(type, NetworkEventType::DataEvent);
+            EXPECT_EQ(from, channel);
+            delivered.emplace_back(buffer.data(), size);
+        }
+        EXPECT_EQ(delivered, c.delivered);
+        PYLNManager::Cleanup();
+    }
 }
 } // namespace
