@@ -630,7 +630,9 @@ NetworkClientCore* ReplicationServer::TakeOverAsHost(NetworkClientCore* oldClien
 
     NetworkLogDeveloper("ReplicationServer::TakeOverAsHost: connects the local client");
     InProcessClient* client = InProcessClient::New();
-    client->ConnectInProcess(true);
+    // A reconnect: the client holds its objects already and is made ready
+    // below, so no connect message (whose reaction would ready it again).
+    client->ConnectInProcess(false);
     server->StartLocalClientObjects();
     PeerConnection* connection = client->m_Connection;
     connection->m_IsReady = true;
