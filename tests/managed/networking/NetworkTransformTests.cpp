@@ -222,6 +222,49 @@ TEST_F(OwnerTransformTest, NonFiniteValuesAreDroppedWithAWarning)
     EXPECT_EQ(capture.CountContaining("non-finite"), 2u);
 }
 
+TEST_F(OwnerTransformTest, NonFiniteBodyAndControllerUpdatesAreDroppedWithAWarningBeforeTheyBecomeTheTarget)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        SyncTarget target;
+        Vector3 position;
+        Vector3 velocity; // written for a body only
+        float rotationY;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"body, a NaN position", SyncTarget::Body3D, Vector3(nan, 0, 0), Vector3(0, 0, 0), 10.0f, true},
+        {"body, an infinite velocity", SyncTarget::Body3D, Vector3(1, 2, 3), Vector3(0, INFINITY, 0), 10.0f, true},
+        {"body, a NaN rotation", SyncTarget::Body3D, Vector3(1, 2, 3), Vector3(0, 0, 0), nan, true},
+        {"body, finite", SyncTarget::Body3D, Vector3(1, 2, 3), Vector3(0, 1, 0), 10.0f, false},
+        {"controller, an infinite position", SyncTarget::CharacterController, Vector3(0, -INFINITY, 0), Vector3(0, 0, 0), 10.0f, true},
+        {"controller, a NaN rotation", SyncTarget::CharacterController, Vector3(1, 2, 3), Vector3(0, 0, 0), nan, true},
+        {"controller, finite", SyncTarget::CharacterController, Vector3(1, 2, 3), Vector3(0, 0, 0), 10.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Component->m_TransformSyncMode = c.target;
+        m_Component->m_TargetSyncPosition = Vector3(0, 0, 0);
+        Net::MessageWriter* writer = Net::MessageWriter::New();
+        writer->WriteInstanceId(m_Component->get_objectId());
+        writer->WriteVector3(c.position);
+        if (c.target == SyncTarget::Body3D)
+            Net::NetworkTransform::EncodeVelocity3D(writer, c.velocity);
+        const Quaternion rotation = std::isfinite(c.rotationY) ? Quaternion::Euler(0, c.rotationY, 0) : Quaternion(nan, 0, 0, 1);
+        Net::NetworkTransform::EncodeRotation(writer, rotation, m_Component->m_SyncRotationAxis, m_Component->m_RotationSyncCompression);
+        auto* message = static_cast<Net::ReceivedMessage*>(KavexObjectNew(gKavexClassSlot<Net::ReceivedMessage>));
+        message->conn = m_Owner;
+        message->reader = Net::MessageReader::New(writer->CopyBytes());
+        ScopedLogCapture capture;
+        Net::NetworkTransform::ReceiveClientTransform(message);
+        EXPECT_EQ(capture.CountContaining("non-finite"), c.dropped ? 1u : 0u);
+        EXPECT_TRUE(m_Component->m_TargetSyncPosition == (c.dropped ? Vector3(0, 0, 0) : c.position));
+    }
+}
+
 TEST_F(OwnerTransformTest, AValidatorMayAmendAnUpdateAndItsFalseDropsOnlyThatOne)
 {
     KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<TransformValidators>, "Check", 3);
