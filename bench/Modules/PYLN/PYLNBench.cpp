@@ -286,19 +286,22 @@ namespace PYLNBench
 constexpr uint32_t kExchangeMessageSize = 1024;
 constexpr int kExchangeBatch = 64;
 
-// Receives one data event, spinning; false when none came within a second.
+// Receives one data event, polling as a script's loop would; false when
+// none came within a second. It yields the core only after a few hundred
+// empty polls: a yield on a busy machine may hand the core to another
+// process for a whole time slice, which would time the machine's load.
 bool ReceiveOne(PYLNVirtualUserHost& host, uint16_t* connection, std::vector<char>& buffer)
 {
     uint8_t channel = 0;
     uint32_t size = 0;
     NetworkError error = NetworkError::Ok;
     const uint32_t start = PYLNGetTime();
-    while (PYLNGetTime() - start < 1000)
+    for (uint32_t empty = 0; PYLNGetTime() - start < 1000;)
     {
         const NetworkEventType type = host.Receive(connection, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
         if (type == NetworkEventType::DataEvent)
             return true;
-        if (type == NetworkEventType::NoEvent)
+        if (type == NetworkEventType::NoEvent && ++empty % 256 == 0)
             std::this_thread::yield();
     }
     return false;
