@@ -3,6 +3,8 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/networking/NetworkProximityChecker.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "managed/networking/ReplicationServer.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -107,5 +109,25 @@ TEST_F(NetworkProximityCheckerTest, TheServerRebuildsTheObserversOnlyAfterMoreTh
     m_Time = 101.5f;
     m_Checker->Update();
     EXPECT_EQ(ObserverIds(), (std::vector<int32_t>{2}));
+}
+TEST_F(NetworkProximityCheckerTest, HidingAnObjectTurnsOffTheRenderersOfItsChildrenAndGrandchildrenAndShowingTurnsThemOn)
+{
+    KavexObject* root = NewNetworked("root")->gameObject();
+    KavexObject* child = NewNetworked("child")->gameObject();
+    KavexObject* grandchild = NewNetworked("grandchild")->gameObject();
+    TransformOf(child)->set_parent(TransformOf(root));
+    TransformOf(grandchild)->set_parent(TransformOf(child));
+    std::vector<::MeshRenderer*> renderers;
+    for (KavexObject* gameObject : {root, child, grandchild})
+    {
+        renderers.push_back(NewRegisteredObject<::MeshRenderer>());
+        static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(gameObject))->AddComponentInternal(renderers.back());
+    }
+    Net::NetworkProximityChecker::SetRenderersVisible(static_cast<QuarnEngine::GameObject*>(root), false);
+    for (::MeshRenderer* renderer : renderers)
+        EXPECT_FALSE(renderer->GetEnabled()) << renderer->GetGameObject().GetName();
+    Net::NetworkProximityChecker::SetRenderersVisible(static_cast<QuarnEngine::GameObject*>(root), true);
+    for (::MeshRenderer* renderer : renderers)
+        EXPECT_TRUE(renderer->GetEnabled()) << renderer->GetGameObject().GetName();
 }
 } // namespace
