@@ -732,7 +732,7 @@ protected:
         header.ackBits = ackBits;
         uint8_t bytes[512];
         uint32_t size = PYLNPacketFormat::WriteUserHeader(bytes, sizeof(bytes), header, AtB().GetConfig().m_ProtocolRequired.m_AcksType);
-        memcpy(bytes + size, messages.data(), messages.size());
+        std::copy(messages.begin(), messages.end(), bytes + size);
         Inject(bytes, size + uint32_t(messages.size()));
     }
     Received AfterClosing()
