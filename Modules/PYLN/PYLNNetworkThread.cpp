@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include "Modules/PYLN/PYLNHostTable.h"
@@ -227,6 +228,9 @@ int32_t PYLNNetworkThread::WaitForWork(const int32_t* handles, bool* readable, i
         while (!m_RequestPending.load(std::memory_order_acquire) && (ready = WaitForReadableSockets(handles, readable, count, 0)) == 0 &&
                (now = NowMicroseconds()) < end)
         {
+            // On a machine with more runnable threads than cores the thread
+            // that will answer may be waiting for this one's core.
+            std::this_thread::yield();
         }
         m_Spinning.store(false, std::memory_order_seq_cst);
         // A request posted while the thread spun, or as it stopped, sent no
