@@ -3,7 +3,10 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/networking/NetworkProximityChecker.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "tests/Modules/Physics2D/TestColliders2D.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -170,6 +173,47 @@ TEST_F(NetworkProximityChecker2DTest, TheCircleQueryGathersTheOwnersOfTheCollide
     m_Checker->checkMethod = Net::CheckMethod::Physics2D;
     Net::PeerConnection* near = OwnedBoxAt(1, 5.0f);
     Net::PeerConnection* edge = OwnedBoxAt(2, 10.4f); // its box reaches into the circle
+    Net::PeerConnection* far = OwnedBoxAt(3, 30.0f);
+    auto* gathered = static_cast<Net::ConnectionSet*>(KavexObjectNew(gKavexClassSlot<Net::ConnectionSet>));
+    EXPECT_TRUE(m_Checker->GatherObservers(gathered, true));
+    EXPECT_TRUE(gathered->ContainsKey(near));
+    EXPECT_TRUE(gathered->ContainsKey(edge));
+    EXPECT_FALSE(gathered->ContainsKey(far));
+    EXPECT_EQ(gathered->get_Count(), 2);
+}
+
+// The checker against the 3D physics world: its sphere query likewise.
+class NetworkProximityChecker3DTest : public NetworkProximityCheckerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkProximityCheckerTest::SetUp();
+        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+    }
+    void TearDown() override
+    {
+        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
+        NetworkProximityCheckerTest::TearDown();
+    }
+    // A networked object at x with a unit box, owned by a new connection.
+    Net::PeerConnection* OwnedBoxAt(int32_t id, float x)
+    {
+        Net::PeerConnection* connection = StoredConnection(id, true);
+        Net::NetworkIdentity* owned = NewNetworked("owned");
+        TransformOf(owned->gameObject())->set_position(Vector3(x, 0, 0));
+        static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(owned->gameObject()))
+            ->AddComponentInternal(NewRegisteredObject<BoxCollider>());
+        owned->SetOwnerConnection(connection, 0);
+        return connection;
+    }
+};
+
+TEST_F(NetworkProximityChecker3DTest, TheSphereQueryGathersTheOwnersOfTheCollidersWithinRange)
+{
+    m_Checker->checkMethod = Net::CheckMethod::Physics3D;
+    Net::PeerConnection* near = OwnedBoxAt(1, 5.0f);
+    Net::PeerConnection* edge = OwnedBoxAt(2, 10.4f); // its box reaches into the sphere
     Net::PeerConnection* far = OwnedBoxAt(3, 30.0f);
     auto* gathered = static_cast<Net::ConnectionSet*>(KavexObjectNew(gKavexClassSlot<Net::ConnectionSet>));
     EXPECT_TRUE(m_Checker->GatherObservers(gathered, true));
