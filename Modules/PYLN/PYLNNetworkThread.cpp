@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include "Modules/PYLN/PYLNHostTable.h"
@@ -19,6 +18,12 @@ constexpr int32_t kMaxPolledHosts = 256;
 // an answer usually follows within this, and waking a sleeping thread costs
 // more than the look.
 constexpr uint64_t kSpinMicroseconds = 100;
+// A gap this long between two looks means the thread lost its core while
+// looking: the machine has more runnable threads than cores, where a thread
+// that looks keeps losing its core and one that sleeps is woken at once, so
+// it only sleeps for a while.
+constexpr uint64_t kPreemptedMicroseconds = 50;
+constexpr uint64_t kNoSpinAfterPreemptionMicroseconds = 1000000;
 
 uint64_t NowMicroseconds()
 {
@@ -218,19 +223,24 @@ void PYLNNetworkThread::WaitingPass()
 int32_t PYLNNetworkThread::WaitForWork(const int32_t* handles, bool* readable, int32_t count, int32_t milliseconds, bool* request)
 {
     const uint64_t start = NowMicroseconds();
-    if (start < m_SpinUntil)
+    if (start < m_SpinUntil && start >= m_NoSpinUntil)
     {
         const uint64_t end = std::min(m_SpinUntil, start + uint64_t(milliseconds) * 1000u);
         m_SpinUntil = 0;
         m_Spinning.store(true, std::memory_order_seq_cst);
         uint64_t now = start;
         int32_t ready = 0;
-        while (!m_RequestPending.load(std::memory_order_acquire) && (ready = WaitForReadableSockets(handles, readable, count, 0)) == 0 &&
-               (now = NowMicroseconds()) < end)
+        while (!m_RequestPending.load(std::memory_order_acquire) && (ready = WaitForReadableSockets(handles, readable, count, 0)) == 0)
         {
-            // On a machine with more runnable threads than cores the thread
-            // that will answer may be waiting for this one's core.
-            std::this_thread::yield();
+            const uint64_t previous = now;
+            now = NowMicroseconds();
+            if (now - previous > kPreemptedMicroseconds)
+            {
+                m_NoSpinUntil = now + kNoSpinAfterPreemptionMicroseconds;
+                break;
+            }
+            if (now >= end)
+                break;
         }
         m_Spinning.store(false, std::memory_order_seq_cst);
         // A request posted while the thread spun, or as it stopped, sent no

@@ -104,6 +104,7 @@ private:
     std::atomic<bool> m_Spinning{false};
     std::atomic<bool> m_RequestPending{false};
     uint64_t m_SpinUntil = 0; // steady clock, microseconds
+    uint64_t m_NoSpinUntil = 0; // set when the thread lost its core while looking
     Thread m_Thread;
     Semaphore m_Semaphore;
     int32_t m_TimeLeft = 10000; // ms until the next tick
