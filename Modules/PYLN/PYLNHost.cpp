@@ -422,16 +422,20 @@ namespace
 class OwingWindow : public IPYLNReliableIdWindow
 {
 public:
-    OwingWindow(PYLNReceivedReliableWindow& window, PYLNSendPass& send) : m_Window(window), m_Send(send) {}
+    // Without acknowledgements (AcksType 0) nothing is ever owed: a reliable
+    // block a peer sends anyway must not arm the acknowledgement timer.
+    OwingWindow(PYLNReceivedReliableWindow& window, PYLNSendPass& send, bool acknowledges) : m_Window(window), m_Send(send), m_Acknowledges(acknowledges) {}
     bool ReceiveBlockId(uint16_t reliableId) override
     {
-        m_Send.NoteAcknowledgementOwed();
+        if (m_Acknowledges)
+            m_Send.NoteAcknowledgementOwed();
         return m_Window.ReceiveBlockId(reliableId);
     }
 
 private:
     PYLNReceivedReliableWindow& m_Window;
     PYLNSendPass& m_Send;
+    bool m_Acknowledges;
 };
 } // namespace
 
@@ -498,7 +502,7 @@ void PYLNConnection::HandleUserPacket(PYLNPacket* packet, uint32_t now)
     if (m_Revision != kRevisionCurrent)
         return;
     const uint8_t* messages = packet->Data() + m_HeaderSize;
-    OwingWindow window(*m_Received, *m_Send);
+    OwingWindow window(*m_Received, *m_Send, acks != 0);
     PYLNMessageParser parser(messages, packet->m_Length - m_HeaderSize, m_Config.m_ChannelCount, &window);
     PYLNMessageItem item;
     while (parser.Next(item))
@@ -758,6 +762,7 @@ void PYLNConnection::ReceiveDisconnect(PYLNPacket* packet)
                 m_AttemptsLeft = m_Config.m_ProtocolOptional.m_MaxConnectionAttempt;
                 return;
             }
+            ConsolePrintf("Log: Library version mismatch\n");
             Fail(NetworkError::VersionMismatch);
             break;
         case kDisconnectCrcRefused:
@@ -1055,21 +1060,40 @@ void PYLNHost::ReleaseWorker(PYLNConnection& connection)
 
 void PYLNHost::DrainSocket(uint32_t now)
 {
+    // Several datagrams per system call: a call that fills fewer buffers than
+    // it was given found the socket empty, so the drain ends without the
+    // extra call that would only report so. The datagrams go to the intake
+    // one by one in the order they arrived, as single reads would give them.
+    constexpr uint32_t kBatch = 8;
     PYLNMessageBus& bus = m_Manager.GetReceivedMessagesBus();
     const uint32_t limit = m_Manager.GetMaxPacketSize();
     for (bool first = true;; first = false)
     {
-        PYLNPacket* packet = bus.Take();
+        PYLNPacket* packets[kBatch];
+        uint32_t taken = 0;
+        while (taken < kBatch && (packets[taken] = bus.Take()) != nullptr)
+            ++taken;
         uint8_t scratch[2048];
-        uint8_t* into = packet ? packet->Data() : scratch;
-        const uint32_t capacity = packet ? (packet->m_Capacity < limit ? packet->m_Capacity : limit) : uint32_t(sizeof(scratch));
-        sockaddr_storage from = {};
-        uint32_t fromLength = sizeof(from);
-        const int64_t received = m_Socket.RecvFrom(into, capacity, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        mmsghdr messages[kBatch];
+        iovec vectors[kBatch];
+        sockaddr_storage from[kBatch];
+        const uint32_t slots = taken ? taken : 1;
+        for (uint32_t k = 0; k < slots; ++k)
+        {
+            PYLNPacket* packet = taken ? packets[k] : nullptr;
+            vectors[k].iov_base = packet ? packet->Data() : scratch;
+            vectors[k].iov_len = packet ? (packet->m_Capacity < limit ? packet->m_Capacity : limit) : sizeof(scratch);
+            messages[k] = {};
+            messages[k].msg_hdr.msg_name = &from[k];
+            messages[k].msg_hdr.msg_namelen = sizeof(from[k]);
+            messages[k].msg_hdr.msg_iov = &vectors[k];
+            messages[k].msg_hdr.msg_iovlen = 1;
+        }
+        const int received = recvmmsg(m_Socket.GetHandle(), messages, slots, MSG_DONTWAIT, nullptr);
         if (received < 0)
         {
-            if (packet)
-                PYLNMessageBus::Release(packet);
+            for (uint32_t k = 0; k < taken; ++k)
+                PYLNMessageBus::Release(packets[k]);
             if (!SocketWouldBlock() && !SocketErrorIsTransient())
             {
                 if (first)
@@ -1080,18 +1104,32 @@ void PYLNHost::DrainSocket(uint32_t now)
             }
             return;
         }
-        if (!packet)
+        if (!taken)
         {
             // No buffer to keep it in: counted as dropped for overflow.
-            m_Manager.GetReceiveStatistics().m_Dropped.fetch_add(1, std::memory_order_relaxed);
-            m_Manager.GetReceiveStatistics().m_Received.fetch_add(1, std::memory_order_relaxed);
+            m_Manager.GetReceiveStatistics().m_Dropped.fetch_add(uint32_t(received), std::memory_order_relaxed);
+            m_Manager.GetReceiveStatistics().m_Received.fetch_add(uint32_t(received), std::memory_order_relaxed);
+            if (received == 0)
+                return;
             continue;
         }
-        packet->m_Length = uint16_t(received);
-        memcpy(packet->m_Address, &from, fromLength < sizeof(packet->m_Address) ? fromLength : sizeof(packet->m_Address));
-        packet->m_AddressLength = fromLength;
-        if (!Intake(packet, now))
-            PYLNMessageBus::Release(packet);
+        for (uint32_t k = 0; k < taken; ++k)
+        {
+            PYLNPacket* packet = packets[k];
+            if (int(k) >= received)
+            {
+                PYLNMessageBus::Release(packet);
+                continue;
+            }
+            const uint32_t fromLength = messages[k].msg_hdr.msg_namelen;
+            packet->m_Length = uint16_t(messages[k].msg_len);
+            memcpy(packet->m_Address, &from[k], fromLength < sizeof(packet->m_Address) ? fromLength : sizeof(packet->m_Address));
+            packet->m_AddressLength = fromLength;
+            if (!Intake(packet, now))
+                PYLNMessageBus::Release(packet);
+        }
+        if (uint32_t(received) < taken)
+            return;
     }
 }
 

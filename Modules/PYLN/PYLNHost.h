@@ -138,6 +138,7 @@ public:
     uint16_t GetRemoteSessionForTest() const { return m_RemoteSession; }
     uint16_t GetNewestPacketIdForTest() const { return m_PacketWindow.GetNewest(); }
     PYLNSendRateBucket& GetBucketForTest() { return m_Bucket; }
+    bool IsAckTimerArmedForTest() const { return m_AckTimer.IsInList(); }
 
     // ---- The user side's send counters of shared-order groups.
     bool IsInSharedOrderGroup(uint8_t channelId) const { return m_GroupOf[channelId] >= 0; }

@@ -1,4 +1,6 @@
 #include "Modules/PYLN/PYLNNetworkThread.h"
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +14,21 @@ namespace
 {
 // The host table holds at most 255 hosts.
 constexpr int32_t kMaxPolledHosts = 256;
+// How long after traffic the thread keeps looking for more without sleeping:
+// an answer usually follows within this, and waking a sleeping thread costs
+// more than the look.
+constexpr uint64_t kSpinMicroseconds = 100;
+// A gap this long between two looks means the thread lost its core while
+// looking: the machine has more runnable threads than cores, where a thread
+// that looks keeps losing its core and one that sleeps is woken at once, so
+// it only sleeps for a while.
+constexpr uint64_t kPreemptedMicroseconds = 50;
+constexpr uint64_t kNoSpinAfterPreemptionMicroseconds = 1000000;
+
+uint64_t NowMicroseconds()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
 } // namespace
 
 PYLNNetworkThread::PYLNNetworkThread(PYLNNetLibraryManager& manager)
@@ -47,6 +64,11 @@ void PYLNNetworkThread::Wake()
 
 void PYLNNetworkThread::Nudge()
 {
+    // Seen by a spinning thread; one that stopped spinning looks at it once
+    // more before it sleeps, and a sleeping one is woken below.
+    m_RequestPending.store(true, std::memory_order_seq_cst);
+    if (m_Spinning.load(std::memory_order_seq_cst))
+        return;
     if (m_WakeSocket.GetHandle() < 0 || int32_t(m_WakeAddressLength) <= 0 || m_WakePending.exchange(true, std::memory_order_acq_rel))
         return;
     const uint8_t byte = 1;
@@ -166,29 +188,70 @@ void PYLNNetworkThread::WaitingPass()
     // The next tick is due m_TimeLeft ms after the last one.
     int32_t wait = m_TimeLeft - int32_t(now - m_LastTickTime);
     bool readable[kMaxPolledHosts + 1];
-    const int32_t ready = WaitForReadableSockets(handles, readable, polled, wait > 0 ? wait : 0);
-    if (ready > 0)
+    bool request = false;
+    const int32_t ready = WaitForWork(handles, readable, polled, wait > 0 ? wait : 0, &request);
+    if (ready > 0 || request)
     {
         now = PYLNGetTime();
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; ready > 0 && i < count; ++i)
             if (readable[i])
                 DrainHost(hostIds[i], now);
         m_Manager.GetWorkerSet().ProcessReceivedPackets();
         now = PYLNGetTime();
-        if (polled > count && readable[count])
+        if (ready > 0 && polled > count && readable[count])
         {
             uint8_t bytes[16];
             m_WakePending.store(false, std::memory_order_release);
             while (m_WakeSocket.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr) > 0)
             {
             }
+            request = true;
+        }
+        if (request)
+        {
+            m_RequestPending.store(false, std::memory_order_seq_cst);
             // The workers take the requests now; the ticks keep their pace.
             m_Manager.GetWorkerSet().Tick(now);
         }
+        m_SpinUntil = NowMicroseconds() + kSpinMicroseconds;
         if (m_TimeLeft - int32_t(now - m_LastTickTime) >= 0)
             return;
     }
     Tick(PYLNGetTime());
+}
+
+int32_t PYLNNetworkThread::WaitForWork(const int32_t* handles, bool* readable, int32_t count, int32_t milliseconds, bool* request)
+{
+    const uint64_t start = NowMicroseconds();
+    if (start < m_SpinUntil && start >= m_NoSpinUntil)
+    {
+        const uint64_t end = std::min(m_SpinUntil, start + uint64_t(milliseconds) * 1000u);
+        m_SpinUntil = 0;
+        m_Spinning.store(true, std::memory_order_seq_cst);
+        uint64_t now = start;
+        int32_t ready = 0;
+        while (!m_RequestPending.load(std::memory_order_acquire) && (ready = WaitForReadableSockets(handles, readable, count, 0)) == 0)
+        {
+            const uint64_t previous = now;
+            now = NowMicroseconds();
+            if (now - previous > kPreemptedMicroseconds)
+            {
+                m_NoSpinUntil = now + kNoSpinAfterPreemptionMicroseconds;
+                break;
+            }
+            if (now >= end)
+                break;
+        }
+        m_Spinning.store(false, std::memory_order_seq_cst);
+        // A request posted while the thread spun, or as it stopped, sent no
+        // wake datagram: it is taken now.
+        *request = m_RequestPending.load(std::memory_order_seq_cst);
+        if (ready != 0 || *request)
+            return ready;
+        const int32_t spent = int32_t((now - start) / 1000u);
+        milliseconds = spent < milliseconds ? milliseconds - spent : 0;
+    }
+    return WaitForReadableSockets(handles, readable, count, milliseconds);
 }
 
 void PYLNNetworkThread::FixedRatePass()

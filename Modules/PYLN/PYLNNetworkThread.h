@@ -84,6 +84,9 @@ private:
     void Tick(uint32_t now);
     // The sockets of the active hosts and their ids; how many.
     int32_t CollectSockets(int32_t* handles, int32_t* hostIds);
+    // Waits up to the time for a readable socket or, right after traffic, a
+    // request (*request set); as WaitForReadableSockets otherwise.
+    int32_t WaitForWork(const int32_t* handles, bool* readable, int32_t count, int32_t milliseconds, bool* request);
     void DrainHost(int32_t hostId, uint32_t now);
 
     PYLNNetLibraryManager& m_Manager;
@@ -96,6 +99,12 @@ private:
     sockaddr_storage m_WakeAddress = {};
     uint32_t m_WakeAddressLength = 0;
     std::atomic<bool> m_WakePending{false};
+    // Right after traffic the thread looks for more without sleeping for a
+    // short while; a request posted meanwhile needs no wake datagram.
+    std::atomic<bool> m_Spinning{false};
+    std::atomic<bool> m_RequestPending{false};
+    uint64_t m_SpinUntil = 0; // steady clock, microseconds
+    uint64_t m_NoSpinUntil = 0; // set when the thread lost its core while looking
     Thread m_Thread;
     Semaphore m_Semaphore;
     int32_t m_TimeLeft = 10000; // ms until the next tick

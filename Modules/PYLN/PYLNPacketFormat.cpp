@@ -433,72 +433,12 @@ bool PYLNMessageParser::FailUnknownChannel(uint8_t channelId)
     return false;
 }
 
-bool PYLNMessageParser::Next(PYLNMessageItem& item)
+bool PYLNMessageParser::FailShort()
 {
-    using namespace PYLNPacketFormat;
-    if (m_Failed)
-        return false;
-    for (;;)
-    {
-        if (m_InBlock && m_Position == m_BlockEnd)
-            m_InBlock = false;
-        // Inside a reliable block its items must stay within it.
-        const uint32_t limit = m_InBlock ? m_BlockEnd : m_End;
-        uint32_t remaining = limit - m_Position;
-        if (remaining == 0)
-            return false;
-        if (remaining == 1)
-            return Fail(kNotWellFormedShort);
-        const uint8_t first = m_Data[m_Position];
-        if (first == kReliableBlockMarker)
-        {
-            // A block holds plain and combined messages only.
-            if (m_InBlock)
-                return Fail(kNotWellFormed);
-            uint32_t length = 0;
-            uint32_t fieldSize = 0;
-            if (!ReadMessageLength(m_Data + m_Position + 1, remaining - 1, &length, &fieldSize))
-                return Fail(kNotWellFormedShort);
-            m_Position += 1 + fieldSize;
-            remaining -= 1 + fieldSize;
-            // The length counts the two id bytes and must stay within the packet.
-            if (length < 2 || length > remaining)
-                return Fail(kNotWellFormed);
-            const uint16_t reliableId = ReadU16BE(m_Data + m_Position);
-            if (m_Window && !m_Window->ReceiveBlockId(reliableId))
-            {
-                m_Position += length;
-                continue;
-            }
-            m_BlockEnd = m_Position + length;
-            m_Position += 2;
-            m_InBlock = true;
-            continue;
-        }
-        const bool combined = first == kCombinedMessageMarker;
-        if (combined)
-        {
-            ++m_Position;
-            --remaining;
-        }
-        else if (first >= m_ChannelCount)
-            return FailUnknownChannel(first);
-        if (remaining < 2)
-            return Fail(kNotWellFormed);
-        const uint8_t channelId = m_Data[m_Position];
-        if (channelId >= m_ChannelCount)
-            return FailUnknownChannel(channelId);
-        uint32_t length = 0;
-        uint32_t fieldSize = 0;
-        if (!ReadMessageLength(m_Data + m_Position + 1, remaining - 1, &length, &fieldSize))
-            return Fail(kNotWellFormedShort);
-        if (length > remaining - 1 - fieldSize)
-            return Fail(kNotWellFormed);
-        item.position = m_Position + 1 + fieldSize;
-        item.length = length;
-        item.channelId = channelId;
-        item.combined = combined;
-        m_Position = item.position + length;
-        return true;
-    }
+    return Fail(PYLNPacketFormat::kNotWellFormedShort);
+}
+
+bool PYLNMessageParser::FailMalformed()
+{
+    return Fail(PYLNPacketFormat::kNotWellFormed);
 }

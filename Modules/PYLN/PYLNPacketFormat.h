@@ -286,6 +286,8 @@ public:
 
 private:
     bool Fail(const char* text);
+    bool FailShort();
+    bool FailMalformed();
     bool FailUnknownChannel(uint8_t channelId);
 
     const uint8_t* m_Data;
@@ -297,3 +299,97 @@ private:
     bool m_InBlock = false;
     bool m_Failed = false;
 };
+
+// Inline: it runs once per message of every received packet.
+inline bool PYLNMessageParser::Next(PYLNMessageItem& item)
+{
+    if (m_Failed)
+        return false;
+    const uint8_t* const data = m_Data;
+    uint32_t position = m_Position;
+    for (;;)
+    {
+        if (m_InBlock && position == m_BlockEnd)
+            m_InBlock = false;
+        // Inside a reliable block its items must stay within it.
+        const uint32_t limit = m_InBlock ? m_BlockEnd : m_End;
+        uint32_t remaining = limit - position;
+        if (remaining < 2)
+        {
+            m_Position = position;
+            return remaining == 0 ? false : FailShort();
+        }
+        uint8_t first = data[position];
+        const bool combined = first == PYLNPacketFormat::kCombinedMessageMarker;
+        if (first == PYLNPacketFormat::kReliableBlockMarker)
+        {
+            // A block holds plain and combined messages only.
+            m_Position = position;
+            if (m_InBlock)
+                return FailMalformed();
+            uint32_t length = data[position + 1];
+            uint32_t fieldSize = 1;
+            if (length & 0x80)
+            {
+                if (remaining < 3)
+                    return FailShort();
+                length = ((length & 0x7F) << 8) | data[position + 2];
+                fieldSize = 2;
+            }
+            position += 1 + fieldSize;
+            remaining -= 1 + fieldSize;
+            // The length counts the two id bytes and must stay within the packet.
+            if (length < 2 || length > remaining)
+                return FailMalformed();
+            const uint16_t reliableId = uint16_t((data[position] << 8) | data[position + 1]);
+            if (m_Window && !m_Window->ReceiveBlockId(reliableId))
+            {
+                position += length;
+                continue;
+            }
+            m_BlockEnd = position + length;
+            position += 2;
+            m_InBlock = true;
+            continue;
+        }
+        if (combined)
+        {
+            ++position;
+            --remaining;
+            if (remaining < 2)
+            {
+                m_Position = position;
+                return FailMalformed();
+            }
+            first = data[position];
+        }
+        if (first >= m_ChannelCount)
+        {
+            m_Position = position;
+            return FailUnknownChannel(first);
+        }
+        uint32_t length = data[position + 1];
+        uint32_t fieldSize = 1;
+        if (length & 0x80)
+        {
+            if (remaining < 3)
+            {
+                m_Position = position;
+                return FailShort();
+            }
+            length = ((length & 0x7F) << 8) | data[position + 2];
+            fieldSize = 2;
+        }
+        if (length > remaining - 1 - fieldSize)
+        {
+            m_Position = position;
+            return FailMalformed();
+        }
+        item.position = position + 1 + fieldSize;
+        item.length = length;
+        item.channelId = first;
+        item.combined = combined;
+        m_Position = item.position + length;
+        return true;
+    }
+}

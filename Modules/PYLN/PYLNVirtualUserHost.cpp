@@ -83,7 +83,10 @@ PYLNVirtualUserHost::~PYLNVirtualUserHost()
 
 bool PYLNVirtualUserHost::Initialise(const char* address, uint16_t port)
 {
-    if (m_ConnectionCount == 0)
+    // Connection id 0 stands for the host itself (broadcast events): with no
+    // slot beyond it (no default and no special connection) there is nothing
+    // to connect, and a negative default count wraps the slot count below 1.
+    if (m_ConnectionCount <= 1)
     {
         PYLNLog(kPYLNLogError, kSourceFile, __LINE__, "Internal error: Max comnnection == 0");
         return false;

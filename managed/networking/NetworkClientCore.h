@@ -109,6 +109,9 @@ struct NetworkClientCore : KavexObject
     // passed, then removed; each poll reads their events.
     static void PollClosingHosts();
     static void RemoveClosingHosts();
+    // The transport was shut down and started again: the closing hosts went
+    // with it, and their ids may already name hosts of the new one.
+    static void ForgetClosingHosts();
     static int32_t ClosingHostCount();
     // The per-type counts of every client's connection, summed into a new
     // map; the clients' own maps stay as they were.

@@ -103,6 +103,12 @@ void NetworkClientCore::PollClosingHosts()
     }
 }
 
+void NetworkClientCore::ForgetClosingHosts()
+{
+    gClosingHosts.clear();
+    KavexGCWriteBarrier(&gClosingLayer, static_cast<TransportLayer*>(nullptr));
+}
+
 void NetworkClientCore::RemoveClosingHosts()
 {
     if (ClosingLayerReplaced())

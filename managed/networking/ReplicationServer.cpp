@@ -15,6 +15,7 @@
 #include "managed/networking/LocalClientConnection.h"
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkAnimator.h"
+#include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkTransform.h"
 #include "managed/networking/NetworkTransformChild.h"
@@ -245,6 +246,9 @@ void ReplicationServer::RegisterSystemHandlers()
 void ReplicationServer::ResetTransport()
 {
     TransportLayer* layer = Layer();
+    // Hosts kept to send a closed client's disconnect die with this
+    // transport; the restarted one hands their ids out anew.
+    NetworkClientCore::ForgetClosingHosts();
     layer->Operations().Shutdown(layer);
     layer->Operations().Init(layer);
     Store(&s_Instance, static_cast<ReplicationServer*>(nullptr));
@@ -626,7 +630,9 @@ NetworkClientCore* ReplicationServer::TakeOverAsHost(NetworkClientCore* oldClien
 
     NetworkLogDeveloper("ReplicationServer::TakeOverAsHost: connects the local client");
     InProcessClient* client = InProcessClient::New();
-    client->ConnectInProcess(true);
+    // A reconnect: the client holds its objects already and is made ready
+    // below, so no connect message (whose reaction would ready it again).
+    client->ConnectInProcess(false);
     server->StartLocalClientObjects();
     PeerConnection* connection = client->m_Connection;
     connection->m_IsReady = true;

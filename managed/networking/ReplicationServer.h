@@ -77,6 +77,12 @@ struct ReplicationServer : KavexObject
     static bool get_LocalClientActive() { return s_Instance && s_Instance->m_LocalClientActive; }
     static System::Collections::Generic::List<PeerConnection*>* get_LocalConnections() { return Instance()->m_LocalConnections; }
     static System::Collections::Generic::List<PeerConnection*>* get_Connections() { return Instance()->m_Host->m_Connections; }
+    // The connections of the server that exists, null when none does: what
+    // reaches every client makes no server of its own.
+    static System::Collections::Generic::List<PeerConnection*>* ExistingConnections()
+    {
+        return s_Instance ? s_Instance->m_Host->m_Connections : nullptr;
+    }
     static MessageHandlerTable* get_HandlerDictionary() { return Instance()->m_Handlers; }
     static int32_t get_ListenPort() { return Instance()->m_Host->m_ListenPort; }
     static int32_t get_HostId() { return Instance()->m_Host->m_ServerHostId; }

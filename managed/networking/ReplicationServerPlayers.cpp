@@ -73,11 +73,6 @@ void Activate(KavexObject* gameObject)
     setActive(static_cast<GameObject*>(gameObject), true);
 }
 
-ConnectionList* Table()
-{
-    return ReplicationServer::get_Connections();
-}
-
 // The slot of the connection at the id whose player object still lives.
 bool HasLivePlayer(PeerConnection* connection, int16_t id)
 {
@@ -336,8 +331,8 @@ void ReplicationServer::MarkNotReady(PeerConnection* connection)
 
 void ReplicationServer::MarkAllNotReady()
 {
-    ConnectionList* connections = Table();
-    for (int32_t i = 0; i < connections->get_Count(); ++i)
+    ConnectionList* connections = ExistingConnections();
+    for (int32_t i = 0; connections && i < connections->get_Count(); ++i)
         if (PeerConnection* connection = connections->get_Item(i))
             MarkNotReady(connection);
 }

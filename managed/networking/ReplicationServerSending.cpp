@@ -48,9 +48,9 @@ void LogBroadcast(const char* operation, int16_t type)
 
 bool ToAll(Route route, int16_t type, NetworkMessageBase* body, int32_t channelId)
 {
-    ConnectionList* connections = Table();
+    ConnectionList* connections = ReplicationServer::ExistingConnections();
     bool result = true;
-    for (int32_t i = 0; i < connections->get_Count(); ++i)
+    for (int32_t i = 0; connections && i < connections->get_Count(); ++i)
         if (PeerConnection* connection = connections->get_Item(i))
             result &= SendBy(connection, route, type, body, channelId);
     return result;

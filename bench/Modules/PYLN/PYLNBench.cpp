@@ -6,9 +6,14 @@
 //   item's event record and its channel's receive side). Goal: at most 3x the
 //   same baseline.
 // - two hosts of the transport on 127.0.0.1 exchanging 1 KiB unreliable
-//   messages (one host sends a batch, the other sends it back). Goal: at
-//   least 0.5x the messages per second of a raw sendto/recvfrom ping-pong of
-//   1 KiB datagrams between two loopback sockets.
+//   messages, each against a raw sendto/recvfrom baseline of 1 KiB datagrams
+//   between two loopback sockets that keeps as many in flight. Goal: at
+//   least 0.5x the baseline's messages per second in both pairs:
+//   * one in flight: each message is sent (and its send requested, as a
+//     script's send does) and answered before the next;
+//   * 64 in flight: one host sends a batch of 64, the other sends each back
+//     as it arrives (the transport row queues the answers and requests their
+//     send once, the raw row sends each at once).
 // - PYLNMessageQueue push and pop between a producer and a consumer thread.
 //   Goal: at least 70% of the items per second of a bounded lock-free ring of
 //   pointers on the same two threads. Where the two threads land varies from
@@ -281,19 +286,22 @@ namespace PYLNBench
 constexpr uint32_t kExchangeMessageSize = 1024;
 constexpr int kExchangeBatch = 64;
 
-// Receives one data event, spinning; false when none came within a second.
+// Receives one data event, polling as a script's loop would; false when
+// none came within a second. It yields the core only after a few hundred
+// empty polls: a yield on a busy machine may hand the core to another
+// process for a whole time slice, which would time the machine's load.
 bool ReceiveOne(PYLNVirtualUserHost& host, uint16_t* connection, std::vector<char>& buffer)
 {
     uint8_t channel = 0;
     uint32_t size = 0;
     NetworkError error = NetworkError::Ok;
     const uint32_t start = PYLNGetTime();
-    while (PYLNGetTime() - start < 1000)
+    for (uint32_t empty = 0; PYLNGetTime() - start < 1000;)
     {
         const NetworkEventType type = host.Receive(connection, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
         if (type == NetworkEventType::DataEvent)
             return true;
-        if (type == NetworkEventType::NoEvent)
+        if (type == NetworkEventType::NoEvent && ++empty % 256 == 0)
             std::this_thread::yield();
     }
     return false;
@@ -312,57 +320,77 @@ PYLNVirtualUserHost* AddBenchHost(PYLNNetLibraryManager& library, const Connecti
     return host;
 }
 
+// Two connected hosts of the transport; the set-up stays out of the timed loops.
+struct TwoHosts
+{
+    PYLNVirtualUserHost* a = nullptr;
+    PYLNVirtualUserHost* b = nullptr;
+    uint16_t atA = 0;
+    uint16_t atB = 0;
+    std::vector<char> buffer = std::vector<char>(2000, 'x');
+
+    TwoHosts()
+    {
+        PYLNManager::InitializeClassWithConfig(nullptr);
+        PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+        ConnectionConfig config;
+        config.AddChannel(uint8_t(QosType::Unreliable));
+        config.m_ProtocolOptional.m_SendDelay = 0;
+        config.m_ProtocolOptional.m_InitialBandwidth = 0xFFFFFFF;
+        a = AddBenchHost(library, config);
+        b = AddBenchHost(library, config);
+        NetworkError error = NetworkError::Ok;
+        atA = a && b ? a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error) : 0;
+        uint8_t channel = 0;
+        uint32_t size = 0;
+        bool up = atA != 0;
+        for (int side = 0; up && side < 2; ++side)
+        {
+            PYLNVirtualUserHost& host = side == 0 ? *a : *b;
+            uint16_t id = 0;
+            const uint32_t start = PYLNGetTime();
+            NetworkEventType type = NetworkEventType::NoEvent;
+            while (type != NetworkEventType::ConnectEvent && PYLNGetTime() - start < 3000)
+                type = host.Receive(&id, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
+            up = type == NetworkEventType::ConnectEvent;
+            if (side == 1)
+                atB = id;
+        }
+        if (!up)
+            atA = atB = 0;
+    }
+    ~TwoHosts() { PYLNManager::Cleanup(); }
+    bool IsUp() const { return atA != 0 && atB != 0; }
+};
+
 void BM_PYLNTwoHostsExchange(benchmark::State& state)
 {
-    PYLNManager::InitializeClassWithConfig(nullptr);
-    PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
-    ConnectionConfig config;
-    config.AddChannel(uint8_t(QosType::Unreliable));
-    config.m_ProtocolOptional.m_SendDelay = 0;
-    config.m_ProtocolOptional.m_InitialBandwidth = 0xFFFFFFF;
-    PYLNVirtualUserHost* a = AddBenchHost(library, config);
-    PYLNVirtualUserHost* b = AddBenchHost(library, config);
-    std::vector<char> buffer(2000, 'x');
-    NetworkError error = NetworkError::Ok;
-    uint16_t atA = a && b ? a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error) : 0;
-    uint16_t atB = 0;
-    uint8_t channel = 0;
-    uint32_t size = 0;
-    bool up = atA != 0;
-    for (int side = 0; up && side < 2; ++side)
-    {
-        PYLNVirtualUserHost& host = side == 0 ? *a : *b;
-        uint16_t id = 0;
-        const uint32_t start = PYLNGetTime();
-        NetworkEventType type = NetworkEventType::NoEvent;
-        while (type != NetworkEventType::ConnectEvent && PYLNGetTime() - start < 3000)
-            type = host.Receive(&id, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
-        up = type == NetworkEventType::ConnectEvent;
-        if (side == 1)
-            atB = id;
-    }
-    if (!up)
+    TwoHosts hosts;
+    if (!hosts.IsUp())
     {
         state.SkipWithError("the hosts did not connect");
-        PYLNManager::Cleanup();
         return;
     }
+    PYLNVirtualUserHost* a = hosts.a;
+    PYLNVirtualUserHost* b = hosts.b;
+    std::vector<char>& buffer = hosts.buffer;
+    NetworkError error = NetworkError::Ok;
     int64_t messages = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kExchangeBatch; ++i)
-            a->Send(atA, 0, buffer.data(), kExchangeMessageSize, &error);
-        a->RequestSendNow(atA, &error);
+            a->Send(hosts.atA, 0, buffer.data(), kExchangeMessageSize, &error);
+        a->RequestSendNow(hosts.atA, &error);
         int back = 0;
         for (int i = 0; i < kExchangeBatch; ++i)
         {
             uint16_t from = 0;
             if (!ReceiveOne(*b, &from, buffer))
                 break;
-            b->Send(atB, 0, buffer.data(), kExchangeMessageSize, &error);
+            b->Send(hosts.atB, 0, buffer.data(), kExchangeMessageSize, &error);
             ++back;
         }
-        b->RequestSendNow(atB, &error);
+        b->RequestSendNow(hosts.atB, &error);
         for (int i = 0; i < back; ++i)
         {
             uint16_t from = 0;
@@ -371,24 +399,69 @@ void BM_PYLNTwoHostsExchange(benchmark::State& state)
             messages += 2;
         }
     }
+    if (messages != int64_t(state.iterations()) * 2 * kExchangeBatch)
+        state.SkipWithError("a message was lost");
     state.SetItemsProcessed(messages);
-    PYLNManager::Cleanup();
 }
 BENCHMARK(BM_PYLNTwoHostsExchange)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The baseline: the same datagrams between two bound loopback sockets, one
-// sent and answered at a time.
-void BM_PYLNRawUdpPingPongBaseline(benchmark::State& state)
+// One message in flight: each is sent, its send requested as a script's send
+// does, and answered before the next goes.
+void BM_PYLNTwoHostsOneInFlight(benchmark::State& state)
+{
+    TwoHosts hosts;
+    if (!hosts.IsUp())
+    {
+        state.SkipWithError("the hosts did not connect");
+        return;
+    }
+    std::vector<char>& buffer = hosts.buffer;
+    NetworkError error = NetworkError::Ok;
+    int64_t messages = 0;
+    bool lost = false;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kExchangeBatch && !lost; ++i)
+        {
+            uint16_t from = 0;
+            hosts.a->Send(hosts.atA, 0, buffer.data(), kExchangeMessageSize, &error);
+            hosts.a->RequestSendNow(hosts.atA, &error);
+            lost = !ReceiveOne(*hosts.b, &from, buffer);
+            hosts.b->Send(hosts.atB, 0, buffer.data(), kExchangeMessageSize, &error);
+            hosts.b->RequestSendNow(hosts.atB, &error);
+            lost = lost || !ReceiveOne(*hosts.a, &from, buffer);
+            messages += 2;
+        }
+    }
+    if (lost)
+        state.SkipWithError("a message was lost");
+    state.SetItemsProcessed(messages);
+}
+BENCHMARK(BM_PYLNTwoHostsOneInFlight)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Two bound loopback sockets that know each other's address.
+struct RawSocketPair
 {
     int32_t family = 0;
-    UdpSocket first(CreateBoundUdpSocket("127.0.0.1", 0, &family));
-    UdpSocket second(CreateBoundUdpSocket("127.0.0.1", 0, &family));
-    sockaddr_storage toFirst = {}, toSecond = {};
-    const int32_t length = ResolveNumericAddress("127.0.0.1", GetSocketPort(first.GetHandle()), &toFirst, sizeof(toFirst), family);
-    ResolveNumericAddress("127.0.0.1", GetSocketPort(second.GetHandle()), &toSecond, sizeof(toSecond), family);
-    std::vector<uint8_t> data(kExchangeMessageSize, 'x');
-    std::vector<uint8_t> in(2000);
-    auto receive = [&](UdpSocket& socket) {
+    UdpSocket first{CreateBoundUdpSocket("127.0.0.1", 0, &family)};
+    UdpSocket second{CreateBoundUdpSocket("127.0.0.1", 0, &family)};
+    sockaddr_storage toFirst = {};
+    sockaddr_storage toSecond = {};
+    int32_t length = 0;
+    std::vector<uint8_t> data = std::vector<uint8_t>(kExchangeMessageSize, 'x');
+    std::vector<uint8_t> in = std::vector<uint8_t>(2000);
+
+    RawSocketPair()
+    {
+        length = ResolveNumericAddress("127.0.0.1", GetSocketPort(first.GetHandle()), &toFirst, sizeof(toFirst), family);
+        ResolveNumericAddress("127.0.0.1", GetSocketPort(second.GetHandle()), &toSecond, sizeof(toSecond), family);
+    }
+    void SendTo(UdpSocket& socket, const sockaddr_storage& to)
+    {
+        socket.SendTo(data.data(), data.size(), reinterpret_cast<const sockaddr*>(&to), uint32_t(length));
+    }
+    void Receive(UdpSocket& socket)
+    {
         const int32_t handle = socket.GetHandle();
         for (;;)
         {
@@ -397,20 +470,50 @@ void BM_PYLNRawUdpPingPongBaseline(benchmark::State& state)
             bool readable = false;
             WaitForReadableSockets(&handle, &readable, 1, 1000);
         }
-    };
+    }
+};
+
+// The baseline of one in flight: the same datagrams between two bound
+// loopback sockets, one sent and answered at a time.
+void BM_PYLNRawUdpPingPongBaseline(benchmark::State& state)
+{
+    RawSocketPair pair;
     int64_t messages = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kExchangeBatch; ++i)
         {
-            first.SendTo(data.data(), data.size(), reinterpret_cast<const sockaddr*>(&toSecond), uint32_t(length));
-            receive(second);
-            second.SendTo(data.data(), data.size(), reinterpret_cast<const sockaddr*>(&toFirst), uint32_t(length));
-            receive(first);
+            pair.SendTo(pair.first, pair.toSecond);
+            pair.Receive(pair.second);
+            pair.SendTo(pair.second, pair.toFirst);
+            pair.Receive(pair.first);
             messages += 2;
         }
     }
     state.SetItemsProcessed(messages);
 }
 BENCHMARK(BM_PYLNRawUdpPingPongBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The baseline of 64 in flight: the first socket sends a batch of 64, the
+// second sends each back as it arrives, the first takes the 64 answers.
+void BM_PYLNRawUdpBatchBaseline(benchmark::State& state)
+{
+    RawSocketPair pair;
+    int64_t messages = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kExchangeBatch; ++i)
+            pair.SendTo(pair.first, pair.toSecond);
+        for (int i = 0; i < kExchangeBatch; ++i)
+        {
+            pair.Receive(pair.second);
+            pair.SendTo(pair.second, pair.toFirst);
+        }
+        for (int i = 0; i < kExchangeBatch; ++i)
+            pair.Receive(pair.first);
+        messages += 2 * kExchangeBatch;
+    }
+    state.SetItemsProcessed(messages);
+}
+BENCHMARK(BM_PYLNRawUdpBatchBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace PYLNBench

@@ -31,6 +31,19 @@ constexpr char kRaycasterFormerBlocking[] = "blockingObjects";
 constexpr int32_t kRaycasterOverlayMode = 0;
 constexpr int32_t kRaycasterCameraMode = 1;
 
+// The graphic's answer to whether the point hits it: through its class's
+// override when a script gives one, else the graphic's own test directly.
+bool GraphicTakesRaycast(Graphic* graphic, Vector2 pointerPosition, Camera* eventCamera)
+{
+    static KavexMethod* const declared = CoreFindDeclaredMethod(gKavexClassSlot<Graphic>, "Raycast", 2);
+    KavexMethod* body = declared ? KavexObjectGetVirtualMethod(graphic, declared) : nullptr;
+    if (!body || body == declared)
+        return graphic->Raycast(pointerPosition, eventCamera);
+    void* arguments[] = {&pointerPosition, eventCamera};
+    KavexObject* answer = CoreInvokeOrRaise(body, graphic, arguments);
+    return answer && *static_cast<const bool*>(KavexObjectUnbox(answer));
+}
+
 Vector3 RaycasterForward(Component* component)
 {
     return Api(TransformOfGameObject(GameObjectOfComponent(component)))->get_forward();
@@ -273,7 +286,7 @@ void GraphicRaycaster::CollectHits(Camera* eventCamera, Vector2 pointerPosition,
             if (eventCamera->WorldToScreenPoint(p).z > eventCamera->get_farClipPlane())
                 continue;
         }
-        if (graphic->Raycast(pointerPosition, eventCamera))
+        if (GraphicTakesRaycast(graphic, pointerPosition, eventCamera))
             kept.emplace_back(depth, graphic);
     }
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

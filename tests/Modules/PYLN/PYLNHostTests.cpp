@@ -4,6 +4,7 @@
 // disconnect; refusals reach the connecting side with their reasons.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -254,11 +255,13 @@ TEST_F(PYLNHostTest, RefusalsReachTheConnectingSideWithTheirReasons)
     fullAddress.sin_family = AF_INET;
     fullAddress.sin_port = htons(full->GetHost()->GetPort());
     fullAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ScopedConsoleCapture console;
     const uint16_t second = a->ConnectSockAddr(&fullAddress, sizeof(fullAddress), 0, &error);
     Received refused = Next(*a);
     EXPECT_EQ(refused.type, NetworkEventType::DisconnectEvent);
     EXPECT_EQ(refused.connection, second);
     EXPECT_EQ(refused.error, NetworkError::NoResources);
+    EXPECT_NE(console.Text().find("Warning: no free slot for incoming connection\n"), std::string::npos) << console.Text();
 
     const uint16_t third = mismatched->Connect("127.0.0.1", a->GetHost()->GetPort(), 0, &error);
     refused = Next(*mismatched);
@@ -637,6 +640,42 @@ TEST_F(PYLNPumpedHostTest, ADiscoveryPacketNamesItsSenderAndCarriesItsData)
 
 namespace
 {
+// Hands a datagram to the host as its socket drain would at the time, sent
+// from 127.0.0.1 at the port.
+void InjectDatagram(PYLNNetLibraryManager& library, PYLNVirtualUserHost& to, uint16_t fromPort, const uint8_t* bytes, uint32_t length, uint32_t now)
+{
+    PYLNPacket* packet = library.GetReceivedMessagesBus().Take();
+    ASSERT_NE(packet, nullptr);
+    memcpy(packet->Data(), bytes, length);
+    packet->m_Length = uint16_t(length);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_port = htons(fromPort);
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    memcpy(packet->m_Address, &from, sizeof(from));
+    packet->m_AddressLength = sizeof(from);
+    if (!to.GetHost()->HandleDatagram(packet, now))
+        PYLNMessageBus::Release(packet);
+}
+
+// A plain message's bytes, or a reliable block holding it.
+Bytes PlainMessage(uint8_t channel, const std::string& text)
+{
+    uint8_t header[4];
+    const uint32_t size = PYLNPacketFormat::WriteMessageHeader(header, sizeof(header), channel, uint32_t(text.size()), false);
+    Bytes bytes(header, header + size);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+Bytes ReliableBlock(uint16_t reliableId, const Bytes& inner)
+{
+    uint8_t header[5];
+    const uint32_t size = PYLNPacketFormat::WriteReliableBlockHeader(header, sizeof(header), reliableId, uint32_t(inner.size()));
+    Bytes bytes(header, header + size);
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    return bytes;
+}
+
 std::vector<std::pair<int32_t, int32_t>> gReadyForSend;
 void RecordReadyForSend(int32_t hostId, int32_t connectionId)
 {
@@ -678,19 +717,23 @@ protected:
     }
     void Inject(const uint8_t* bytes, uint32_t length)
     {
-        PYLNPacket* packet = m_Library->GetReceivedMessagesBus().Take();
-        ASSERT_NE(packet, nullptr);
-        memcpy(packet->Data(), bytes, length);
-        packet->m_Length = uint16_t(length);
-        sockaddr_in from = {};
-        from.sin_family = AF_INET;
-        from.sin_port = htons(m_A->GetHost()->GetPort());
-        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        memcpy(packet->m_Address, &from, sizeof(from));
-        packet->m_AddressLength = sizeof(from);
-        if (!m_B->GetHost()->HandleDatagram(packet, m_Now))
-            PYLNMessageBus::Release(packet);
+        InjectDatagram(*m_Library, *m_B, m_A->GetHost()->GetPort(), bytes, length, m_Now);
         Pump(*m_Library, {}, 0);
+    }
+    // A user packet to b's connection as a would number it, with these
+    // acknowledgement base and bits and messages.
+    void InjectUserPacket(uint16_t ackBase, const uint8_t* ackBits, const Bytes& messages)
+    {
+        PYLNPacketFormat::UserPacketHeader header;
+        header.receiverConnectionId = m_AtB;
+        header.packetId = uint16_t(AtB().GetNewestPacketIdForTest() + 1);
+        header.senderSessionId = AtB().GetRemoteSessionForTest();
+        header.ackBase = ackBase;
+        header.ackBits = ackBits;
+        uint8_t bytes[512];
+        uint32_t size = PYLNPacketFormat::WriteUserHeader(bytes, sizeof(bytes), header, AtB().GetConfig().m_ProtocolRequired.m_AcksType);
+        std::copy(messages.begin(), messages.end(), bytes + size);
+        Inject(bytes, size + uint32_t(messages.size()));
     }
     Received AfterClosing()
     {
@@ -760,6 +803,22 @@ TEST_F(PYLNCraftedPacketTest, APingJumpingOverTheWindowClosesWithBadMessage)
     EXPECT_NE(console.Text().find("Warning: From ping lost enormous amount of packet, connection {" + std::to_string(m_AtB) + "} will be closed\n"),
               std::string::npos)
         << console.Text();
+    const Received down = AfterClosing();
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, m_AtB);
+    EXPECT_EQ(down.error, NetworkError::BadMessage);
+}
+
+TEST_F(PYLNCraftedPacketTest, AnImpossibleAcknowledgementFieldClosesTheConnectionWithBadMessage)
+{
+    // Nothing reliable was sent: a field at the window's first base with no
+    // bit set is possible, one off the 8-id grid is not.
+    const uint8_t none[4] = {};
+    const uint16_t firstBase = 32;
+    InjectUserPacket(firstBase, none, {});
+    EXPECT_EQ(AtB().m_State.load(), kSlotConnectedReported);
+    EXPECT_EQ(Poll(*m_B).type, NetworkEventType::NoEvent);
+    InjectUserPacket(firstBase + 1, none, {});
     const Received down = AfterClosing();
     EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
     EXPECT_EQ(down.connection, m_AtB);
@@ -916,5 +975,242 @@ TEST_F(PYLNPumpedHostTest, TheHostsEventPoolsBoundWhatIsQueuedAndReceived)
     ASSERT_TRUE(a->RequestSendNow(id, &error));
     Pump(library, {a, b}, 2);
     EXPECT_EQ(Poll(*b).type, NetworkEventType::DataEvent);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PYLNPumpedHostTest, AVersionRefusalRefillsTheAttemptsWhenItsVersionIsAcceptedAndEndsTheConnectWhenNot)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t version;
+        int requests; // connect requests the silent peer sees in all
+        NetworkError error;
+        bool mismatchText;
+    };
+    const Case cases[] = {
+        // Two attempts: one before the refusal, then the refilled two.
+        {"accepted version", PYLNPacketFormat::kProtocolVersion, 3, NetworkError::Timeout, false},
+        {"another version", 0x00020001u, 1, NetworkError::VersionMismatch, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PYLNNetLibraryManager& library = StartPumped();
+        ConnectionConfig config = EveryQosType();
+        config.m_ProtocolOptional.m_MaxConnectionAttempt = 2;
+        PYLNVirtualUserHost* a = Add(library, config);
+        ASSERT_NE(a, nullptr);
+        int32_t family = 0;
+        UdpSocket silent(CreateBoundUdpSocket("127.0.0.1", 0, &family));
+        NetworkError error = NetworkError::Ok;
+        const uint16_t id = a->Connect("127.0.0.1", GetSocketPort(silent.GetHandle()), 0, &error);
+        ASSERT_NE(id, 0);
+        Pump(library, {a}, 1);
+
+        ScopedConsoleCapture console;
+        PYLNPacketFormat::DisconnectPacket refusal;
+        refusal.receiverConnectionId = id;
+        refusal.protocolVersion = c.version;
+        refusal.reason = PYLNPacketFormat::kDisconnectVersionRefused;
+        uint8_t bytes[64];
+        InjectDatagram(library, *a, GetSocketPort(silent.GetHandle()), bytes, PYLNPacketFormat::WriteDisconnect(bytes, sizeof(bytes), refusal),
+                       m_Now);
+        Pump(library, {a}, 3 * config.m_ProtocolRequired.m_ConnectTimeout + 2);
+        EXPECT_EQ(console.Text().find("Log: Library version mismatch\n") != std::string::npos, c.mismatchText) << console.Text();
+        // A closing seen by the user side is finished by the worker first.
+        Received down = Poll(*a);
+        if (down.type == NetworkEventType::NoEvent)
+        {
+            Pump(library, {a}, 1);
+            down = Poll(*a);
+        }
+        EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+        EXPECT_EQ(down.connection, id);
+        EXPECT_EQ(down.error, c.error);
+        int requests = 0;
+        for (int64_t size; (size = silent.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr)) >= 0;)
+            requests += size == int64_t(PYLNPacketFormat::kConnectRequestSize) && bytes[2] == PYLNPacketFormat::kConnectRequest;
+        EXPECT_EQ(requests, c.requests);
+        PYLNManager::Cleanup();
+    }
+}
+
+TEST_F(PYLNPumpedHostTest, ThreeMessagesOfOneChannelTravelCombinedInOnePacketAndReachTheUserAsThreeEvents)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType());
+    PYLNVirtualUserHost* b = Add(library, EveryQosType());
+    ASSERT_TRUE(a && b);
+    const auto [id, atB] = ConnectPumped(library, *a, *b);
+    ASSERT_NE(atB, 0);
+    const uint32_t packets = a->GetConnection(id).GetPacketsSent();
+    NetworkError error = NetworkError::Ok;
+    const std::string texts[] = {"one", "second", "3"};
+    for (const std::string& text : texts)
+        ASSERT_TRUE(a->Send(id, uint8_t(QosType::Unreliable), text.data(), uint32_t(text.size()), &error));
+    ASSERT_TRUE(a->RequestSendNow(id, &error));
+    Pump(library, {a, b}, 1);
+    EXPECT_EQ(a->GetConnection(id).GetPacketsSent() - packets, 1u);
+    for (const std::string& text : texts)
+    {
+        char buffer[16];
+        uint16_t connection = 0;
+        uint8_t channel = 9;
+        uint32_t size = 0;
+        EXPECT_EQ(b->Receive(&connection, &channel, buffer, sizeof(buffer), &size, &error), NetworkEventType::DataEvent);
+        EXPECT_EQ(std::string(buffer, size), text);
+        EXPECT_EQ(connection, atB);
+        EXPECT_EQ(channel, uint8_t(QosType::Unreliable));
+    }
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::NoEvent);
+}
+
+TEST_F(PYLNPumpedHostTest, WithAcksTypeZeroTheHeaderIsSixBytesAndNoAcknowledgementTimerIsArmed)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config;
+    config.AddChannel(uint8_t(QosType::Unreliable));
+    config.m_ProtocolOptional.m_SendDelay = 0;
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    const auto [id, connectedAtB] = ConnectPumped(library, *a, *b);
+    const uint16_t atB = connectedAtB;
+    ASSERT_NE(atB, 0);
+    PYLNConnection& connection = b->GetConnection(atB);
+    ASSERT_EQ(connection.GetConfig().m_ProtocolRequired.m_AcksType, 0);
+    EXPECT_EQ(connection.GetHeaderSize(), 6u);
+
+    // Even a reliable block from the peer owes it nothing, neither when it
+    // arrives nor when b sends next.
+    PYLNPacketFormat::UserPacketHeader header;
+    header.receiverConnectionId = atB;
+    header.packetId = uint16_t(connection.GetNewestPacketIdForTest() + 1);
+    header.senderSessionId = connection.GetRemoteSessionForTest();
+    uint8_t bytes[64];
+    uint32_t size = PYLNPacketFormat::WriteUserHeader(bytes, sizeof(bytes), header, 0);
+    const Bytes block = ReliableBlock(1, PlainMessage(0, "held"));
+    memcpy(bytes + size, block.data(), block.size());
+    size += uint32_t(block.size());
+    InjectDatagram(library, *b, a->GetHost()->GetPort(), bytes, size, m_Now);
+    Pump(library, {}, 0);
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::DataEvent);
+    EXPECT_FALSE(connection.IsAckTimerArmedForTest());
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(b->Send(atB, 0, "x", 1, &error));
+    ASSERT_TRUE(b->RequestSendNow(atB, &error));
+    Pump(library, {b}, 0);
+    EXPECT_FALSE(connection.IsAckTimerArmedForTest());
+    Pump(library, {a}, 0);
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::DataEvent);
+}
+} // namespace
+
+namespace
+{
+// Every QoS type through the datagram pipe on the pumped clock: a sends three
+// messages in packets of their own, the second (1200 bytes, three fragments
+// on a fragmented channel) loses its first datagram on the way, and b's user
+// side sees what each type promises of loss, resends and order.
+class PYLNLossyPipeTest : public PYLNPumpedHostTest
+{
+protected:
+    // As Pump, but b's datagrams are read here: the first one holding a run
+    // of the marker byte is dropped.
+    void PumpLossy(PYLNNetLibraryManager& library, PYLNVirtualUserHost& a, PYLNVirtualUserHost& b, uint32_t milliseconds, char marker)
+    {
+        const std::string run(8, marker);
+        for (uint32_t step = 0; step <= milliseconds; ++step, ++m_Now)
+        {
+            a.GetHost()->DrainSocket(m_Now);
+            uint8_t bytes[2048];
+            sockaddr_in from = {};
+            for (;;)
+            {
+                socklen_t length = sizeof(from);
+                const ssize_t size = recvfrom(b.GetHost()->GetSocketHandle(), bytes, sizeof(bytes), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+                if (size < 0)
+                    break;
+                if (!m_Dropped && std::string(reinterpret_cast<char*>(bytes), size_t(size)).find(run) != std::string::npos)
+                {
+                    m_Dropped = true;
+                    continue;
+                }
+                InjectDatagram(library, b, ntohs(from.sin_port), bytes, uint32_t(size), m_Now);
+            }
+            library.GetWorkerSet().ProcessReceivedPackets();
+            library.GetWorkerSet().Tick(m_Now);
+        }
+    }
+    bool m_Dropped = false;
+};
+
+TEST_F(PYLNLossyPipeTest, EveryQosTypeDeliversWhatItPromisesWhenADatagramIsLost)
+{
+    using Q = QosType;
+    const std::string second(1200, 'B');
+    struct Case
+    {
+        QosType qos;
+        std::vector<std::string> delivered; // in the order the user receives them
+    };
+    const Case cases[] = {
+        {Q::Unreliable, {"first", "third"}},
+        {Q::UnreliableFragmented, {"first", "third"}},
+        {Q::UnreliableSequenced, {"first", "third"}},
+        {Q::Reliable, {"first", "third", second}},
+        {Q::ReliableFragmented, {"first", "third", second}},
+        {Q::ReliableSequenced, {"first", second, "third"}},
+        {Q::StateUpdate, {"third"}},
+        {Q::ReliableStateUpdate, {"third"}},
+        {Q::ReliableAllCost, {"first", "third", second}},
+        // In order, the third waits behind the second, which stays open until
+        // a message a whole window ahead closes it.
+        {Q::UnreliableFragmentedSequenced, {"first"}},
+        {Q::ReliableFragmentedSequenced, {"first", second, "third"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.qos));
+        m_Dropped = false;
+        PYLNNetLibraryManager& library = StartPumped();
+        ConnectionConfig config = EveryQosType();
+        config.m_ProtocolRequired.m_ResendTimeout = 100;
+        PYLNVirtualUserHost* a = Add(library, config);
+        PYLNVirtualUserHost* b = Add(library, config);
+        ASSERT_TRUE(a && b);
+        const auto [id, atB] = ConnectPumped(library, *a, *b);
+        ASSERT_NE(atB, 0);
+        NetworkError error = NetworkError::Ok;
+        const uint8_t channel = uint8_t(c.qos);
+        for (const std::string& text : {std::string("first"), second, std::string("third")})
+        {
+            ASSERT_TRUE(a->Send(id, channel, text.data(), uint32_t(text.size()), &error)) << int(error);
+            ASSERT_TRUE(a->RequestSendNow(id, &error));
+            PumpLossy(library, *a, *b, 2, 'B');
+        }
+        EXPECT_TRUE(m_Dropped);
+        // Past the resend timeout, with the acknowledgements flowing back.
+        PumpLossy(library, *a, *b, 400, 'B');
+        std::vector<std::string> delivered;
+        for (;;)
+        {
+            std::vector<char> buffer(2000);
+            uint16_t connection = 0;
+            uint8_t from = 0;
+            uint32_t size = 0;
+            const NetworkEventType type = b->Receive(&connection, &from, buffer.data(), uint32_t(buffer.size()), &size, &error);
+            if (type == NetworkEventType::NoEvent)
+                break;
+            EXPECT_EQ(type, NetworkEventType::DataEvent);
+            EXPECT_EQ(from, channel);
+            delivered.emplace_back(buffer.data(), size);
+        }
+        EXPECT_EQ(delivered, c.delivered);
+        PYLNManager::Cleanup();
+    }
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "managed/networking/HostNameLookup.h"
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/ReplicationServer.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/HandlerTestSupport.h"
@@ -354,6 +355,24 @@ TEST_F(NetworkClientCoreTest, AClosedConnectionsHostStaysUntilTheTransportReport
     Net::NetworkClientCore::StopAllClients();
     EXPECT_EQ(removals(), 3);
     EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 0);
+}
+
+TEST_F(NetworkClientCoreTest, AClosingHostIsForgottenWhenTheServerResetsTheTransport)
+{
+    Net::PeerConnectionSetTimeForTests([] { return gClosingNow; });
+    gClosingNow = 20.0f;
+    auto removals = [] { return std::count_if(RecordingTransport::calls.begin(), RecordingTransport::calls.end(),
+                                              [](const std::string& call) { return call.rfind("remove", 0) == 0; }); };
+    StartedClient()->CloseConnection();
+    ASSERT_EQ(Net::NetworkClientCore::ClosingHostCount(), 1);
+    Net::ReplicationServer::ResetTransport();
+    EXPECT_EQ(Net::NetworkClientCore::ClosingHostCount(), 0);
+    // The restarted transport's hosts are not read or removed in its name.
+    const size_t calls = RecordingTransport::calls.size();
+    gClosingNow = 21.0f;
+    Net::NetworkClientCore::PollAllClients();
+    EXPECT_EQ(removals(), 0);
+    EXPECT_EQ(RecordingTransport::calls.size(), calls);
 }
 
 TEST_F(NetworkClientCoreTest, LocalPortOutsideZeroTo65535Raises)

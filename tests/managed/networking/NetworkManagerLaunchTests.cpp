@@ -158,6 +158,19 @@ TEST_F(NetworkManagerLaunchTest, ShuttingDownAServerThatIsNotActiveRunsNoHook)
     EXPECT_TRUE(manager->isRunning);
 }
 
+TEST_F(NetworkManagerLaunchTest, ShuttingDownIntoTheOfflineSceneLeavesNoServerBehind)
+{
+    Net::NetworkManager* manager = NewRecordingManager();
+    manager->m_OfflineSceneName = KavexStringNew("Offline");
+    ASSERT_TRUE(manager->LaunchServer());
+    RecordingTransport::calls.clear();
+    manager->ShutdownServer();
+    EXPECT_EQ(Net::NetworkManager::s_CurrentSceneName ? CorlibStringToUTF8(Net::NetworkManager::s_CurrentSceneName) : "", "Offline");
+    EXPECT_EQ(Net::ReplicationServer::s_Instance, nullptr);
+    EXPECT_FALSE(Net::ReplicationServer::get_Active());
+    EXPECT_EQ(std::count(RecordingTransport::calls.begin(), RecordingTransport::calls.end(), "init"), 0) << "no transport start for a new server";
+}
+
 TEST_F(NetworkManagerLaunchTest, APlatformProtocolConfigurationIsRefusedOffItsPlatform)
 {
     Net::NetworkManager* manager = NewRecordingManager();

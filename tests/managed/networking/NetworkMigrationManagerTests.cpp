@@ -142,6 +142,58 @@ TEST_F(NetworkMigrationManagerTest, TheLowestPeerOtherThanTheHostIsChosenAndKnow
     EXPECT_FALSE(m_Manager->ChooseNewHost(chosen, self));
 }
 
+TEST_F(NetworkMigrationManagerTest, ThePeerListNamesTheHostByItsListenPortAndEachPeerWithItsPlayersThenOwnedObjects)
+{
+    ListenWithoutHost();
+    Net::ReplicationServer::Instance()->m_Host->m_ListenPort = 7777; // as a host listening there keeps it
+    m_Manager->m_MigrationEnabled = true;
+    Net::PeerConnection* host = StoredConnection(0, true);
+    Net::PeerConnection* peer = StoredConnection(2, true);
+    Net::NetworkIdentity* player = NewNetworked("player");
+    Net::ReplicationServer::SpawnObject(GameObjectOf(player));
+    Net::NetworkIdentity* crate = NewNetworked("crate");
+    Net::ReplicationServer::SpawnObject(GameObjectOf(crate));
+    peer->SetPlayerHandle(Net::PlayerSlot::New(GameObjectOf(player), 3));
+    player->m_PlayerId = 3;
+    peer->AddOwned(crate);
+    RecordingTransport::sent.clear();
+    m_Manager->SendPeerList();
+
+    // One list to each connection, naming it as the old server's connection id.
+    std::vector<std::pair<int32_t, Net::PeerListBody*>> lists;
+    for (const SentPacket& packet : RecordingTransport::sent)
+    {
+        ASSERT_GE(packet.bytes.size(), 4u);
+        ASSERT_EQ(packet.bytes[2] | (packet.bytes[3] << 8), 11);
+        auto* body = Net::NewBody<Net::PeerListBody>();
+        body->ReadFrom(Net::MessageReader::New(ArrayOf(std::vector<uint8_t>(packet.bytes.begin() + 4, packet.bytes.end()))));
+        lists.emplace_back(packet.connection, body);
+    }
+    ASSERT_EQ(lists.size(), 2u);
+    for (const auto& [to, body] : lists)
+    {
+        EXPECT_EQ(body->oldServerConnectionId, to);
+        ASSERT_EQ(body->peers->Length(), 2u);
+        const Net::PeerRecordBody* first = (*body->peers)[0];
+        EXPECT_EQ(first->connectionId, 0);
+        EXPECT_TRUE(first->isHost);
+        EXPECT_EQ(first->port, 7777);
+        EXPECT_EQ(first->playerIds, nullptr);
+        const Net::PeerRecordBody* second = (*body->peers)[1];
+        EXPECT_EQ(second->connectionId, 2);
+        EXPECT_FALSE(second->isHost);
+        EXPECT_EQ(CorlibStringToUTF8(second->address), "10.0.0.2");
+        EXPECT_EQ(second->port, 5002);
+        ASSERT_NE(second->playerIds, nullptr);
+        ASSERT_EQ(second->playerIds->Length(), 2u);
+        EXPECT_EQ((*second->playerIds)[0].objectId.Value(), player->m_ObjectId.Value());
+        EXPECT_EQ((*second->playerIds)[0].playerControllerId, 3);
+        EXPECT_EQ((*second->playerIds)[1].objectId.Value(), crate->m_ObjectId.Value());
+        EXPECT_EQ((*second->playerIds)[1].playerControllerId, -1);
+    }
+    EXPECT_EQ(lists[0].first, host->m_ConnectionId);
+}
+
 TEST_F(NetworkMigrationManagerTest, AuthorityGrantedTwiceIsRecordedAndReportedOnce)
 {
     SetPeers({{0, true}, {4}});

@@ -1,6 +1,8 @@
 #include "tests/managed/networking/NetworkObjectsSupport.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/PYLNModule/PYLNModuleTypes.h"
+#include "managed/Physics2DModule/Physics2DModuleTypes.h"
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/corlib/CorlibEncoding.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -116,6 +118,8 @@ void NetworkObjectsTest::SetUp()
         {{"QuarnEngine.dll", 0},
          {"QuarnEngine.CoreModule.dll", 2},
          {QuarnEngine::kAnimationModuleImage, 2},
+         {QuarnEngine::kPhysics2DModuleImage, 2},
+         {QuarnEngine::kPhysicsModuleImage, 2},
          {kPYLNModuleImage, 2},
          {kNetworkingImage, 0},
          {kNetworkingTestsImage, 0}});

@@ -3,6 +3,13 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/networking/NetworkProximityChecker.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "tests/Modules/Physics2D/TestColliders2D.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "managed/networking/ReplicationServer.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -107,5 +114,112 @@ TEST_F(NetworkProximityCheckerTest, TheServerRebuildsTheObserversOnlyAfterMoreTh
     m_Time = 101.5f;
     m_Checker->Update();
     EXPECT_EQ(ObserverIds(), (std::vector<int32_t>{2}));
+}
+TEST_F(NetworkProximityCheckerTest, HidingAnObjectTurnsOffTheRenderersOfItsChildrenAndGrandchildrenAndShowingTurnsThemOn)
+{
+    KavexObject* root = NewNetworked("root")->gameObject();
+    KavexObject* child = NewNetworked("child")->gameObject();
+    KavexObject* grandchild = NewNetworked("grandchild")->gameObject();
+    TransformOf(child)->set_parent(TransformOf(root));
+    TransformOf(grandchild)->set_parent(TransformOf(child));
+    std::vector<::MeshRenderer*> renderers;
+    for (KavexObject* gameObject : {root, child, grandchild})
+    {
+        renderers.push_back(NewRegisteredObject<::MeshRenderer>());
+        static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(gameObject))->AddComponentInternal(renderers.back());
+    }
+    Net::NetworkProximityChecker::SetRenderersVisible(static_cast<QuarnEngine::GameObject*>(root), false);
+    for (::MeshRenderer* renderer : renderers)
+        EXPECT_FALSE(renderer->GetEnabled()) << renderer->GetGameObject().GetName();
+    Net::NetworkProximityChecker::SetRenderersVisible(static_cast<QuarnEngine::GameObject*>(root), true);
+    for (::MeshRenderer* renderer : renderers)
+        EXPECT_TRUE(renderer->GetEnabled()) << renderer->GetGameObject().GetName();
+}
+
+// The checker against the 2D physics world: its circle query finds the
+// colliders within range and their objects' owners observe.
+class NetworkProximityChecker2DTest : public NetworkProximityCheckerTest
+{
+protected:
+    void RegisterTestClasses() override { RegisterTestColliders2D(); }
+    void SetUp() override
+    {
+        NetworkProximityCheckerTest::SetUp();
+        CreatePhysicsManager2D();
+        GetPhysicsManager2DPtr()->RegisterSystems();
+    }
+    void TearDown() override
+    {
+        GetPhysicsManager2DPtr()->UnregisterSystems();
+        DestroyPhysicsManager2D();
+        NetworkProximityCheckerTest::TearDown();
+    }
+    // A networked object at x with a unit box, owned by a new connection.
+    Net::PeerConnection* OwnedBoxAt(int32_t id, float x)
+    {
+        Net::PeerConnection* connection = StoredConnection(id, true);
+        Net::NetworkIdentity* owned = NewNetworked("owned");
+        TransformOf(owned->gameObject())->set_position(Vector3(x, 0, 0));
+        auto* box = NewRegisteredObject<TestBoxCollider2D>();
+        box->size = Vector2f(1.0f, 1.0f);
+        static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(owned->gameObject()))->AddComponentInternal(box);
+        owned->SetOwnerConnection(connection, 0);
+        return connection;
+    }
+};
+
+TEST_F(NetworkProximityChecker2DTest, TheCircleQueryGathersTheOwnersOfTheCollidersWithinRange)
+{
+    m_Checker->checkMethod = Net::CheckMethod::Physics2D;
+    Net::PeerConnection* near = OwnedBoxAt(1, 5.0f);
+    Net::PeerConnection* edge = OwnedBoxAt(2, 10.4f); // its box reaches into the circle
+    Net::PeerConnection* far = OwnedBoxAt(3, 30.0f);
+    auto* gathered = static_cast<Net::ConnectionSet*>(KavexObjectNew(gKavexClassSlot<Net::ConnectionSet>));
+    EXPECT_TRUE(m_Checker->GatherObservers(gathered, true));
+    EXPECT_TRUE(gathered->ContainsKey(near));
+    EXPECT_TRUE(gathered->ContainsKey(edge));
+    EXPECT_FALSE(gathered->ContainsKey(far));
+    EXPECT_EQ(gathered->get_Count(), 2);
+}
+
+// The checker against the 3D physics world: its sphere query likewise.
+class NetworkProximityChecker3DTest : public NetworkProximityCheckerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkProximityCheckerTest::SetUp();
+        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+    }
+    void TearDown() override
+    {
+        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
+        NetworkProximityCheckerTest::TearDown();
+    }
+    // A networked object at x with a unit box, owned by a new connection.
+    Net::PeerConnection* OwnedBoxAt(int32_t id, float x)
+    {
+        Net::PeerConnection* connection = StoredConnection(id, true);
+        Net::NetworkIdentity* owned = NewNetworked("owned");
+        TransformOf(owned->gameObject())->set_position(Vector3(x, 0, 0));
+        static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(owned->gameObject()))
+            ->AddComponentInternal(NewRegisteredObject<BoxCollider>());
+        owned->SetOwnerConnection(connection, 0);
+        return connection;
+    }
+};
+
+TEST_F(NetworkProximityChecker3DTest, TheSphereQueryGathersTheOwnersOfTheCollidersWithinRange)
+{
+    m_Checker->checkMethod = Net::CheckMethod::Physics3D;
+    Net::PeerConnection* near = OwnedBoxAt(1, 5.0f);
+    Net::PeerConnection* edge = OwnedBoxAt(2, 10.4f); // its box reaches into the sphere
+    Net::PeerConnection* far = OwnedBoxAt(3, 30.0f);
+    auto* gathered = static_cast<Net::ConnectionSet*>(KavexObjectNew(gKavexClassSlot<Net::ConnectionSet>));
+    EXPECT_TRUE(m_Checker->GatherObservers(gathered, true));
+    EXPECT_TRUE(gathered->ContainsKey(near));
+    EXPECT_TRUE(gathered->ContainsKey(edge));
+    EXPECT_FALSE(gathered->ContainsKey(far));
+    EXPECT_EQ(gathered->get_Count(), 2);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The child transform component: finding its root and index, its dirty
 // check, client steering and the server's handling of type 16.
+#include <cmath>
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/networking/NetworkTransformChild.h"
@@ -107,12 +108,12 @@ TEST_F(NetworkTransformChildTest, TheServerMovesTheNamedChildAndRefusesAnIndexEq
     Net::ReplicationServer::SpawnObject(GameObjectOf(m_Root));
     Net::PeerConnection* owner = StoredConnection(1, true);
     m_Root->SetAuthorityOwner(owner);
-    const auto receive = [&](uint32_t index) {
+    const auto receive = [&](uint32_t index, Vector3 position = Vector3(0, 2, 0), Quaternion rotation = Quaternion(0, 0, 0, 1)) {
         Net::MessageWriter* writer = Net::MessageWriter::New();
         writer->WriteInstanceId(m_Root->m_ObjectId);
         writer->WriteVarUInt32(index);
-        writer->WriteVector3(Vector3(0, 2, 0));
-        Net::NetworkTransform::EncodeRotation(writer, Quaternion(0, 0, 0, 1), Net::RotationAxes::XYZ, Net::AngleEncoding::Float);
+        writer->WriteVector3(position);
+        Net::NetworkTransform::EncodeRotation(writer, rotation, Net::RotationAxes::XYZ, Net::AngleEncoding::Float);
         auto* message = static_cast<Net::ReceivedMessage*>(KavexObjectNew(gKavexClassSlot<Net::ReceivedMessage>));
         message->conn = owner;
         message->reader = Net::MessageReader::New(writer->CopyBytes());
@@ -124,5 +125,11 @@ TEST_F(NetworkTransformChildTest, TheServerMovesTheNamedChildAndRefusesAnIndexEq
     receive(1);
     EXPECT_TRUE(TargetOf(1)->get_localPosition() == Vector3(0, 2, 0));
     EXPECT_TRUE(TargetOf(0)->get_localPosition() == Vector3(0, 0, 0));
+
+    // A non-finite position or rotation moves nothing and is reported.
+    receive(0, Vector3(std::nanf(""), 0, 0));
+    receive(0, Vector3(0, 1, 0), Quaternion(0, INFINITY, 0, 1));
+    EXPECT_TRUE(TargetOf(0)->get_localPosition() == Vector3(0, 0, 0));
+    EXPECT_EQ(capture.CountContaining("non-finite"), 2u);
 }
 } // namespace

@@ -9,6 +9,9 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/networking/NetworkTransform.h"
 #include "managed/networking/ReplicationServer.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/HandlerTestSupport.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
@@ -222,6 +225,49 @@ TEST_F(OwnerTransformTest, NonFiniteValuesAreDroppedWithAWarning)
     EXPECT_EQ(capture.CountContaining("non-finite"), 2u);
 }
 
+TEST_F(OwnerTransformTest, NonFiniteBodyAndControllerUpdatesAreDroppedWithAWarningBeforeTheyBecomeTheTarget)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        SyncTarget target;
+        Vector3 position;
+        Vector3 velocity; // written for a body only
+        float rotationY;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"body, a NaN position", SyncTarget::Body3D, Vector3(nan, 0, 0), Vector3(0, 0, 0), 10.0f, true},
+        {"body, an infinite velocity", SyncTarget::Body3D, Vector3(1, 2, 3), Vector3(0, INFINITY, 0), 10.0f, true},
+        {"body, a NaN rotation", SyncTarget::Body3D, Vector3(1, 2, 3), Vector3(0, 0, 0), nan, true},
+        {"body, finite", SyncTarget::Body3D, Vector3(1, 2, 3), Vector3(0, 1, 0), 10.0f, false},
+        {"controller, an infinite position", SyncTarget::CharacterController, Vector3(0, -INFINITY, 0), Vector3(0, 0, 0), 10.0f, true},
+        {"controller, a NaN rotation", SyncTarget::CharacterController, Vector3(1, 2, 3), Vector3(0, 0, 0), nan, true},
+        {"controller, finite", SyncTarget::CharacterController, Vector3(1, 2, 3), Vector3(0, 0, 0), 10.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Component->m_TransformSyncMode = c.target;
+        m_Component->m_TargetSyncPosition = Vector3(0, 0, 0);
+        Net::MessageWriter* writer = Net::MessageWriter::New();
+        writer->WriteInstanceId(m_Component->get_objectId());
+        writer->WriteVector3(c.position);
+        if (c.target == SyncTarget::Body3D)
+            Net::NetworkTransform::EncodeVelocity3D(writer, c.velocity);
+        const Quaternion rotation = std::isfinite(c.rotationY) ? Quaternion::Euler(0, c.rotationY, 0) : Quaternion(nan, 0, 0, 1);
+        Net::NetworkTransform::EncodeRotation(writer, rotation, m_Component->m_SyncRotationAxis, m_Component->m_RotationSyncCompression);
+        auto* message = static_cast<Net::ReceivedMessage*>(KavexObjectNew(gKavexClassSlot<Net::ReceivedMessage>));
+        message->conn = m_Owner;
+        message->reader = Net::MessageReader::New(writer->CopyBytes());
+        ScopedLogCapture capture;
+        Net::NetworkTransform::ReceiveClientTransform(message);
+        EXPECT_EQ(capture.CountContaining("non-finite"), c.dropped ? 1u : 0u);
+        EXPECT_TRUE(m_Component->m_TargetSyncPosition == (c.dropped ? Vector3(0, 0, 0) : c.position));
+    }
+}
+
 TEST_F(OwnerTransformTest, AValidatorMayAmendAnUpdateAndItsFalseDropsOnlyThatOne)
 {
     KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<TransformValidators>, "Check", 3);
@@ -260,5 +306,92 @@ TEST_F(NetworkTransformTest, EveryReferenceKindFieldOfTheNetworkingClassesNamesA
     }
     EXPECT_GT(fields, 100);
     EXPECT_EQ(unresolved, std::vector<std::string>{});
+}
+} // namespace
+
+namespace
+{
+// The component on a 2D body of the 2D physics world.
+class NetworkTransform2DTest : public NetworkTransformTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTransformTest::SetUp();
+        CreatePhysicsManager2D();
+        GetPhysicsManager2DPtr()->RegisterSystems();
+    }
+    void TearDown() override
+    {
+        GetPhysicsManager2DPtr()->UnregisterSystems();
+        DestroyPhysicsManager2D();
+        NetworkTransformTest::TearDown();
+    }
+    Net::NetworkTransform* NewBody2D(const char* name, ::Rigidbody2D** native)
+    {
+        Net::NetworkTransform* component = NewSynced(name);
+        auto* gameObject = static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(component->identity()->gameObject()));
+        *native = NewRegisteredObject<::Rigidbody2D>();
+        gameObject->AddComponentInternal(*native);
+        component->Awake(); // finds the body it now has, as when the object was loaded with it
+        component->m_TransformSyncMode = SyncTarget::Body2D;
+        component->m_SyncRotationAxis = RotationAxes::Z;
+        return component;
+    }
+    static QuarnEngine::Rigidbody2D* Script(::Rigidbody2D* native)
+    {
+        return reinterpret_cast<QuarnEngine::Rigidbody2D*>(Scripting::ScriptingWrapperFor(native));
+    }
+};
+
+TEST_F(NetworkTransform2DTest, ABodyRotatedByMinusThirtyDegreesWritesThreeHundredAndThirty)
+{
+    ::Rigidbody2D* native = nullptr;
+    Net::NetworkTransform* component = NewBody2D("flat", &native);
+    ASSERT_NE(native->GetBody(), nullptr);
+    Script(native)->set_rotation(-30.0f);
+    std::vector<uint8_t> state;
+    const Raised raised = RunManaged([&] { state = Written([&](Net::MessageWriter* w) { component->SerializeState(w, true); }); });
+    ASSERT_EQ(raised.exception, "") << raised.message;
+    // Position and velocity (two floats each), then the angle.
+    ASSERT_EQ(state.size(), 8u + 8u + 4u);
+    EXPECT_NEAR(FloatAt(state, 16), 330.0f, 1e-3);
+}
+
+TEST_F(NetworkTransform2DTest, AClientsBodyFartherThanTheSnapThresholdIsPlacedAtOnceNearerIsSteeredAndNonFiniteIsDropped)
+{
+    using QuarnEngine::Vector2;
+    struct Case
+    {
+        const char* name;
+        Vector2 target;
+        Vector2 placedAt; // where the body is right after the state
+        bool warned;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"6 units, threshold 5", Vector2(6, 0), Vector2(6, 0), false},
+        {"4 units, threshold 5", Vector2(4, 0), Vector2(0, 0), false},
+        {"a NaN position", Vector2(nan, 0), Vector2(0, 0), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::Rigidbody2D* native = nullptr;
+        Net::NetworkTransform* component = NewBody2D(c.name, &native);
+        component->identity()->m_OnClient = true;
+        ASSERT_EQ(component->m_SnapThreshold, 5.0f);
+        Net::MessageWriter* writer = Net::MessageWriter::New();
+        writer->WriteVarUInt32(1);
+        writer->WriteVector2(c.target);
+        writer->WriteVector2(Vector2(0, 0));
+        Net::NetworkTransform::EncodeAngle(writer, 0.0f, component->m_RotationSyncCompression);
+        ScopedLogCapture capture;
+        component->DeserializeState(Net::MessageReader::New(writer->CopyBytes()), false);
+        const Vector2 at = Script(native)->get_position();
+        EXPECT_EQ(at.x, c.placedAt.x);
+        EXPECT_EQ(at.y, c.placedAt.y);
+        EXPECT_EQ(capture.CountContaining("non-finite"), c.warned ? 1u : 0u);
+    }
 }
 } // namespace

@@ -55,6 +55,13 @@ Net::TransportLayerOperations RecordingOperations()
         RecordingTransport::sent.push_back({channel, std::vector<uint8_t>(buffer->Data(), buffer->Data() + size), connection});
         return true;
     };
+    // Connection c is at 10.0.0.c, port 5000 + c.
+    operations.GetConnectionInfo = [](Net::TransportLayer*, int32_t, int32_t connection, KavexString*& address, int32_t& port, uint64_t&,
+                                      uint16_t&, uint8_t& error) {
+        address = KavexStringNew(("10.0.0." + std::to_string(connection)).c_str());
+        port = 5000 + connection;
+        error = 0;
+    };
     operations.Disconnect = [](Net::TransportLayer*, int32_t, int32_t, uint8_t& error) {
         ++RecordingTransport::disconnects;
         error = 0;

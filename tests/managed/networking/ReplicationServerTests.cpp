@@ -143,7 +143,7 @@ TEST_F(ReplicationServerTest, TakingOverRefusesWhileActiveOrWithoutAClientOrAFai
     EXPECT_FALSE(Server::get_Active());
 }
 
-TEST_F(ReplicationServerTest, TakingOverMovesTheClientsObjectsAndAsksForItsOldPlayerOnAReadyLocalConnection)
+TEST_F(ReplicationServerTest, TakingOverMovesTheClientsObjectsAndAsksForItsOldPlayerOnAReadyLocalConnectionWithoutAConnectMessage)
 {
     Net::NetworkClientCore* oldClient = Net::NetworkClientCore::New();
     Net::NetworkClientCore::SetClientsActive(true);
@@ -184,5 +184,13 @@ TEST_F(ReplicationServerTest, TakingOverMovesTheClientsObjectsAndAsksForItsOldPl
     EXPECT_EQ(Net::ClientObjectScene::ReadyConnection(), connection);
     EXPECT_EQ(reattached, (std::vector<std::pair<int32_t, uint32_t>>{{4, 3}}));
     EXPECT_EQ(Net::ClientObjectScene::get_reconnectId(), -1);
+    // The local client reconnects to the objects it already holds: no
+    // connect message (whose reaction would make it ready a second time).
+    int connects = 0;
+    client->AddHandler(32, HandlerCalling([&](Net::ReceivedMessage*) { ++connects; }));
+    ScopedLogCapture log;
+    client->PollNetwork();
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(log.CountContaining("ready already"), 0u);
 }
 } // namespace

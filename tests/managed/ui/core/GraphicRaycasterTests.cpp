@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "managed/ui/core/GraphicRaycaster.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/managed/ui/core/GraphicTestSupport.h"
@@ -16,6 +17,20 @@ namespace UITests
 namespace UI = QuarnEngine::UI;
 using QuarnEngine::Vector2;
 using QuarnEngine::Vector3;
+
+// A script's image that answers every raycast itself: it takes the point
+// only at its centre's row, and counts the questions.
+struct RowImage : QuarnEngine::UI::Image
+{
+    void ctor() { Image::ctor(); }
+    bool Raycast(Vector2 point, QuarnEngine::Camera*)
+    {
+        ++s_Asked;
+        return point.y == 300.0f;
+    }
+    static int s_Asked;
+};
+int RowImage::s_Asked = 0;
 
 class GraphicRaycasterTest : public GraphicTest
 {
@@ -221,6 +236,20 @@ TEST_F(GraphicRaycasterTest, OnACameraCanvasA3DObjectNearerThanTheGraphicBlocksI
     FakePhysics::Hits().clear();
 }
 
+TEST_F(GraphicRaycasterTest, AGraphicsOverriddenRaycastDecidesWhetherItIsHit)
+{
+    Graphic("Plain", 1);
+    ::GameObject* gameObject = NewRectObject("Row", &ObjectOf(m_Canvas), 40.0f, 40.0f);
+    AddEngineComponent<QuarnEngine::CanvasRenderer>(*gameObject);
+    auto* row = AddScript<RowImage>(*gameObject, kUITestsImage, "UITests", "RowImage");
+    gameObject->Activate();
+    RendererDepths()[row->get_canvasRenderer()->m_CachedPtr] = 2;
+    RowImage::s_Asked = 0;
+    EXPECT_EQ(Hits(Vector2(400, 300)), (std::vector<std::string>{"Row", "Plain"}));
+    EXPECT_EQ(Hits(Vector2(400, 305)), (std::vector<std::string>{"Plain"}));
+    EXPECT_EQ(RowImage::s_Asked, 2);
+}
+
 TEST(GraphicRaycasterDistance, ARayMeetsAGraphicAheadAndNeverOneEdgeOnOrBehind)
 {
     struct Case
@@ -251,3 +280,9 @@ TEST(GraphicRaycasterDistance, ARayMeetsAGraphicAheadAndNeverOneEdgeOnOrBehind)
     }
 }
 } // namespace UITests
+
+KX_CLASS(UITests::kUITestsImage, "UITests", "RowImage", UITests::RowImage, QuarnEngine::UI::Image)
+    kx.Flags(kKavexClassPublic);
+    kx.Method<&Self::ctor>(".ctor");
+    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
