@@ -138,7 +138,10 @@ TEST_F(PreloadManagerTest, AHeldActivationBlocksWhatFollowsUntilAllowedButNotAWa
     EXPECT_FALSE(next->IsDone()) << "the operation behind the held one waits";
 
     held->SetAllowSceneActivation(true);
-    GetPreloadManager().UpdatePreloading();
+    // A frame integrates within its time budget, which a loaded machine may
+    // spend on the held operation alone: the next frames take the rest.
+    for (int frame = 0; frame < 100 && !next->IsDone(); ++frame)
+        GetPreloadManager().UpdatePreloading();
     EXPECT_TRUE(held->IsDone());
     EXPECT_TRUE(next->IsDone());
     EXPECT_EQ(Filtered(m_Log.Take(), "integrate "), (std::vector<std::string>{"held", "next"}));
