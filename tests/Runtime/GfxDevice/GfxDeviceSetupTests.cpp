@@ -285,29 +285,45 @@ TEST_F(GfxDeviceSetupTest, PresentTimingFromTheOptionAndTheFlushPoints)
     CallPlayerAfterScriptUpdateHook();
 }
 
+// One processor runs the device directly, so the real device is asked to
+// wait for its jobs itself; with more a render thread runs it, and the client
+// waits for its own jobs while the real device waits for its own there.
 TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
 {
-    GfxDevice* device = InitializeGfxDevice();
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
-    // What the start-up sent (the back buffer's activation) is done first.
-    device->WaitOnCPUFence(device->InsertCPUFence());
-    NullDevice().SetLogging(true);
-    device->FinishRendering();
-    device->SetColorSpaceLinear(true);
-    device->InsertCustomMarkerCallback(nullptr, 3); // no callback: nothing to run or record
-    // With a render thread the client waits for its own jobs; the real device
-    // waits for its own there.
-    device->SyncPendingJobs();
-    EXPECT_TRUE(device->IsColorSpaceLinear());
-    const dynamic_array<GfxDeviceCall>& calls = NullDevice().GetLoggedCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].line, "FinishRendering");
-    EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
-    EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
-    DestroyGfxDevice();
-    EXPECT_FALSE(IsGfxDeviceCreated());
-    DestroyGfxDevice();
+    const struct
+    {
+        uint32_t processors;
+        bool threaded;
+    } cases[] = {{1, false}, {4, true}};
+    for (const auto& c : cases)
+    {
+        SetProcessorCountForTests(c.processors);
+        GfxDevice* device = InitializeGfxDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+        EXPECT_EQ(IsGfxThreadingModeDirect(GetGfxThreadingMode()), !c.threaded) << c.processors;
+        // What the start-up sent (the back buffer's activation) is done first.
+        device->WaitOnCPUFence(device->InsertCPUFence());
+        NullDevice().SetLogging(true);
+        device->FinishRendering();
+        device->SetColorSpaceLinear(true);
+        device->InsertCustomMarkerCallback(nullptr, 3); // no callback: nothing to run or record
+        device->SyncPendingJobs();
+        EXPECT_TRUE(device->IsColorSpaceLinear());
+        device->WaitOnCPUFence(device->InsertCPUFence());
+        const dynamic_array<GfxDeviceCall>& calls = NullDevice().GetLoggedCalls();
+        ASSERT_EQ(calls.size(), c.threaded ? 2u : 3u) << c.processors;
+        EXPECT_EQ(calls[0].line, "FinishRendering");
+        EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
+        EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
+        if (!c.threaded)
+        {
+            EXPECT_EQ(calls[2].line, "SyncPendingJobs");
+        }
+        DestroyGfxDevice();
+        EXPECT_FALSE(IsGfxDeviceCreated());
+        DestroyGfxDevice();
+    }
 }
 
 TEST_F(GfxDeviceSetupTest, TheDeviceMakesTheGPUFencePoolAndItsDestructionFreesIt)
