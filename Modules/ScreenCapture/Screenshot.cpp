@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/RectRounding.h"
@@ -39,11 +40,28 @@ constexpr int32_t kCaptureDisplay = 0;
 
 struct PendingScreenshot
 {
-    bool pending = false;
     core::string path{kMemScreenCapture};
     int32_t superSize = 0;
     int32_t stereoMode = 0;
+    // The frame it was asked in: a later request of that frame replaces it.
+    int32_t frame = 0;
 };
+
+// A frame whose present is skipped (the refreshes the view runs outside the
+// display link) is not captured where the main thread presents: its request
+// waits, beside the later frames' own, for the next frame that is. So few
+// wait that a handful covers it; past that the oldest is given up, logged.
+constexpr size_t kMaxWaitingScreenshots = 8;
+} // namespace
+
+// A path (relocatable) and plain numbers.
+template <>
+struct IsTriviallyRelocatable<PendingScreenshot> : std::true_type
+{
+};
+
+namespace
+{
 
 struct CameraProjectionBackup
 {
@@ -73,18 +91,30 @@ struct ScreenshotWriter
     bool busy = false;
 };
 
-PendingScreenshot* gPendingScreenshot = nullptr;
+using PendingScreenshots = dynamic_array<PendingScreenshot>;
+PendingScreenshots* gPendingScreenshots = nullptr;
 ScreenshotWriter* gScreenshotWriter = nullptr;
 ScreenshotEncoder gEncoder = nullptr;
 
-PendingScreenshot& GetPending()
+PendingScreenshots& GetPending()
 {
-    if (!gPendingScreenshot)
+    if (!gPendingScreenshots)
     {
-        void* memory = AllocateMemory(sizeof(PendingScreenshot), alignof(PendingScreenshot), kMemScreenCapture, 0, kSourceFile, __LINE__);
-        gPendingScreenshot = new (memory) PendingScreenshot();
+        void* memory = AllocateMemory(sizeof(PendingScreenshots), alignof(PendingScreenshots), kMemScreenCapture, 0, kSourceFile, __LINE__);
+        gPendingScreenshots = new (memory) PendingScreenshots(kMemScreenCapture);
     }
-    return *gPendingScreenshot;
+    return *gPendingScreenshots;
+}
+
+int32_t CurrentFrame()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetFrameCount() : 0;
+}
+
+void LogCaptureFailure()
+{
+    SubmitLogEntry(MakeLogEntry("Failed to capture screen shot", kLogModeError, kSourceFile, __LINE__));
 }
 
 void LogStoreFailure(const char* what)
@@ -357,25 +387,36 @@ void CaptureScreenshot(const core::string& fileName, int32_t superSize, int32_t 
         LogStoreFailure(fileName.c_str());
         return;
     }
-    PendingScreenshot& pending = GetPending();
-    pending.pending = true;
-    pending.path = path;
-    pending.superSize = superSize < 1 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
-    pending.stereoMode = stereoMode;
+    PendingScreenshots& pending = GetPending();
+    const int32_t frame = CurrentFrame();
+    if (pending.empty() || pending.back().frame != frame)
+    {
+        if (pending.size() == kMaxWaitingScreenshots)
+        {
+            LogCaptureFailure();
+            pending.erase(pending.begin());
+        }
+        pending.emplace_back();
+    }
+    PendingScreenshot& request = pending.back();
+    request.path = path;
+    request.superSize = superSize < 1 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
+    request.stereoMode = stereoMode;
+    request.frame = frame;
 }
 
 bool GetPendingScreenshot(core::string& path, int32_t& superSize)
 {
     if (!IsScreenshotRequestPending())
         return false;
-    path = gPendingScreenshot->path;
-    superSize = gPendingScreenshot->superSize;
+    path = gPendingScreenshots->back().path;
+    superSize = gPendingScreenshots->back().superSize;
     return true;
 }
 
 bool IsScreenshotRequestPending()
 {
-    return gPendingScreenshot && gPendingScreenshot->pending;
+    return gPendingScreenshots && !gPendingScreenshots->empty();
 }
 
 bool CaptureScreenshotImage(int32_t superSize, int32_t stereoMode, ScreenshotImage& image)
@@ -443,20 +484,16 @@ bool CaptureScreenshotImplementation::IsScreenshotRequested()
     return IsScreenshotRequestPending();
 }
 
-void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
+namespace
 {
-    if (!IsScreenshotRequestPending())
-        return;
-    // Taken before the capture: a request a render hook makes meanwhile is
-    // the next frame's.
-    PendingScreenshot& pending = *gPendingScreenshot;
-    pending.pending = false;
+void CaptureAndStore(const PendingScreenshot& pending)
+{
     void* memory = AllocateMemory(sizeof(ScreenshotStoreRequest), alignof(ScreenshotStoreRequest), kMemScreenCapture, 0, kSourceFile, __LINE__);
     ScreenshotStoreRequest* request = new (memory) ScreenshotStoreRequest();
     request->path = pending.path;
     if (!CaptureScreenshotImage(pending.superSize, pending.stereoMode, request->image))
     {
-        SubmitLogEntry(MakeLogEntry("Failed to capture screen shot", kLogModeError, kSourceFile, __LINE__));
+        LogCaptureFailure();
         FreeStoreRequest(request);
         return;
     }
@@ -472,6 +509,19 @@ void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
     writer->request = request;
     writer->busy = true;
     writer->work.Signal();
+}
+} // namespace
+
+void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
+{
+    if (!IsScreenshotRequestPending())
+        return;
+    // Taken before the capture: a request a render hook makes meanwhile is
+    // the next frame's.
+    PendingScreenshots taken(kMemScreenCapture);
+    taken = std::move(*gPendingScreenshots);
+    for (const PendingScreenshot& pending : taken)
+        CaptureAndStore(pending);
 }
 
 void UpdateCaptureScreenshot()
@@ -510,11 +560,11 @@ void ShutdownScreenshots()
         FreeMemory(gScreenshotWriter, kMemThread);
         gScreenshotWriter = nullptr;
     }
-    if (gPendingScreenshot)
+    if (gPendingScreenshots)
     {
-        gPendingScreenshot->~PendingScreenshot();
-        FreeMemory(gPendingScreenshot, kMemScreenCapture);
-        gPendingScreenshot = nullptr;
+        gPendingScreenshots->~PendingScreenshots();
+        FreeMemory(gPendingScreenshots, kMemScreenCapture);
+        gPendingScreenshots = nullptr;
     }
 }
 
