@@ -20,7 +20,7 @@ void Thread::SetName(const char* name)
     m_Name.assign(name ? name : "");
 }
 
-bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
+bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor, StartFailure failure)
 {
     if (m_Thread.m_Handle != 0)
     {
@@ -33,7 +33,8 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
     m_UserData = userData;
     m_EntryPoint = entry;
     m_Running.store(true);
-    if (m_Thread.Create(*this, RunThreadWrapper, stackSize, processor) != 0)
+    m_StartError = m_Thread.Create(*this, RunThreadWrapper, stackSize, processor, failure == StartFailure::kLogged);
+    if (m_StartError != 0)
     {
         m_Running.store(false);
         return false;
