@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -9,6 +10,30 @@ namespace
 constexpr const char* kSourceFile = "Runtime/Threads/Thread";
 // The system keeps at most 15 bytes of a thread name.
 constexpr size_t kMaxSystemNameLength = 15;
+}
+
+namespace
+{
+void FormatThreadStartFailure(char* message, size_t capacity, const char* feature, int error)
+{
+    snprintf(message, capacity, "%s: the system refused a thread (error %d)", feature, error);
+}
+} // namespace
+
+void LogThreadStartFailure(const char* feature, int error, const char* file, int line)
+{
+    char message[512];
+    FormatThreadStartFailure(message, sizeof(message), feature, error);
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, file, line));
+}
+
+void EndStartUpWithoutThread(const char* feature, int error, const char* file, int line)
+{
+    char message[512];
+    FormatThreadStartFailure(message, sizeof(message), feature, error);
+    const core::string text = core::string(kOutOfMemoryShortText) + message;
+    SubmitLogEntry(MakeLogEntry(text.c_str(), kLogModeError, file, line));
+    EndFailedStartUp();
 }
 
 Thread::Thread() = default;

@@ -6,6 +6,15 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/Posix/PlatformThread.h"
 
+// The one message of a feature that cannot run because the system refused
+// its thread: "<feature>: the system refused a thread (error N)", logged
+// as an error from the caller's file and line.
+void LogThreadStartFailure(const char* feature, int error, const char* file, int line);
+// A thread the start needs and cannot have: start-up has nothing to fall back
+// on, so it ends as when its memory runs out (the out-of-memory message, then
+// that line, exit code 1).
+[[noreturn]] void EndStartUpWithoutThread(const char* feature, int error, const char* file, int line);
+
 class Thread
 {
 public:
