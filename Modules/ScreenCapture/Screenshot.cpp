@@ -161,16 +161,18 @@ void* ScreenshotWriterMain(void* userData)
     }
 }
 
-// The writer, started on first use; null when no thread can be had.
-ScreenshotWriter* GetScreenshotWriter()
+// The writer, started on first use; null when the system refuses its thread
+// (the error in startError).
+ScreenshotWriter* GetScreenshotWriter(int& startError)
 {
     if (gScreenshotWriter)
         return gScreenshotWriter;
     void* memory = AllocateMemory(sizeof(ScreenshotWriter), alignof(ScreenshotWriter), kMemThread, 0, kSourceFile, __LINE__);
     ScreenshotWriter* writer = new (memory) ScreenshotWriter();
     writer->thread.SetName("ScreenshotWriter");
-    if (!writer->thread.Run(&ScreenshotWriterMain, writer))
+    if (!writer->thread.Run(&ScreenshotWriterMain, writer, 0, -1, Thread::StartFailure::kCallerReports))
     {
+        startError = writer->thread.GetStartError();
         writer->~ScreenshotWriter();
         FreeMemory(writer, kMemThread);
         return nullptr;
@@ -499,10 +501,13 @@ void CaptureAndStore(const PendingScreenshot& pending)
     }
 
     WaitForScreenshotWriter();
-    ScreenshotWriter* writer = GetScreenshotWriter();
+    int startError = 0;
+    ScreenshotWriter* writer = GetScreenshotWriter(startError);
     if (!writer)
     {
-        LogStoreFailure(request->path.c_str());
+        // One line: the store's failure with its cause.
+        const core::string what = Format("Failed to store screen shot (%s)", request->path.c_str());
+        LogThreadStartFailure(what.c_str(), startError, kSourceFile, __LINE__);
         FreeStoreRequest(request);
         return;
     }

@@ -7,6 +7,7 @@
 // and what the module publishes.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <chrono>
@@ -37,6 +38,7 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Allocator/FailingHeap.h"
@@ -272,6 +274,27 @@ TEST_F(ScreenshotTest, FailuresAreLoggedNeverRaised)
     EXPECT_FALSE(std::filesystem::exists(Documents() + "/unread.png"));
     EXPECT_FALSE(IsScreenshotRequestPending());
     EXPECT_EQ(m_Environment.device.reads, 3);
+}
+
+// A writer thread the system refuses fails that store, said in one line with
+// its cause, and the next shot asks for the thread again.
+TEST_F(ScreenshotTest, AWriterThreadTheSystemRefusesFailsTheStoreInOneLine)
+{
+    ScopedLogCapture capture;
+    {
+        ScopedThreadCreationRefusal refusal;
+        CaptureScreenshot("refused.png", 1, 1);
+        m_Environment.Capture();
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Failed to store screen shot (" + Documents() + "/refused.png): the system refused a thread (error " +
+                                            std::to_string(EAGAIN) + ")");
+    EXPECT_FALSE(std::filesystem::exists(Documents() + "/refused.png"));
+    EXPECT_FALSE(IsScreenshotRequestPending());
+    CaptureScreenshot("later.png", 1, 1);
+    m_Environment.Capture();
+    EXPECT_TRUE(std::filesystem::exists(Documents() + "/later.png"));
 }
 
 // A VR device that captures itself: an eye of its own colour (none when it
