@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/LogCapture.h"
 
@@ -324,6 +325,23 @@ TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
         EXPECT_FALSE(IsGfxDeviceCreated());
         DestroyGfxDevice();
     }
+}
+
+// A render thread the system refuses: no device is made (the start then
+// ends, saying so), the refusal is said once, and nothing is left behind.
+TEST_F(GfxDeviceSetupTest, ARenderThreadTheSystemRefusesMakesNoDevice)
+{
+    SetProcessorCountForTests(4);
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        EXPECT_EQ(InitializeGfxDevice(), nullptr);
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_EQ(log.CountContaining("Failed to create thread"), 1u);
+    ASSERT_NE(InitializeGfxDevice(), nullptr) << "the next start gets its thread";
+    EXPECT_FALSE(IsGfxThreadingModeDirect(GetGfxThreadingMode()));
 }
 
 TEST_F(GfxDeviceSetupTest, TheDeviceMakesTheGPUFencePoolAndItsDestructionFreesIt)
