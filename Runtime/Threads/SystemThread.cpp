@@ -2,15 +2,25 @@
 #include <pthread.h>
 #include <cerrno>
 #include <new>
-#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
+// The thread does not read its owner's handle, which the creating thread may
+// not have stored yet: it knows itself by the owner it runs for.
+constinit thread_local const SystemThread* tRunningFor = nullptr;
+
+struct StartRecord
+{
+    const SystemThread* owner;
+    std::function<void()> body;
+};
+
 void* RunBody(void* argument)
 {
-    std::function<void()>* const body = static_cast<std::function<void()>*>(argument);
-    (*body)();
-    delete body;
+    StartRecord* const start = static_cast<StartRecord*>(argument);
+    tRunningFor = start->owner;
+    start->body();
+    delete start;
     return nullptr;
 }
 } // namespace
@@ -23,7 +33,7 @@ SystemThread::~SystemThread()
 int SystemThread::Start(std::function<void()> body, size_t stackSize)
 {
     Join();
-    std::function<void()>* const owned = new (std::nothrow) std::function<void()>(std::move(body));
+    StartRecord* const owned = new (std::nothrow) StartRecord{this, std::move(body)};
     if (!owned)
         return ENOMEM;
     ThreadCreateAttributes attributes;
@@ -57,5 +67,5 @@ void SystemThread::Detach()
 
 bool SystemThread::IsCallingThread() const
 {
-    return m_Handle != 0 && IsCurrentThread(m_Handle);
+    return tRunningFor == this;
 }
