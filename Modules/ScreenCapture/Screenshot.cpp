@@ -86,6 +86,8 @@ struct ScreenshotWriter
     Semaphore work;
     Semaphore idle;
     ScreenshotStoreRequest* request = nullptr;
+    // The request last stored, handed back with its image for the next capture.
+    ScreenshotStoreRequest* stored = nullptr;
     bool quit = false;
     // Main thread only: a store was handed over and not yet waited for.
     bool busy = false;
@@ -94,6 +96,10 @@ struct ScreenshotWriter
 using PendingScreenshots = dynamic_array<PendingScreenshot>;
 PendingScreenshots* gPendingScreenshots = nullptr;
 ScreenshotWriter* gScreenshotWriter = nullptr;
+// Main thread only: a stored request kept for the next capture, so that its
+// image's pages, already the process's, take the read-back: a fresh image of
+// a frame's size costs a page fault a page, more than the read-back itself.
+ScreenshotStoreRequest* gSpareRequest = nullptr;
 ScreenshotEncoder gEncoder = nullptr;
 
 PendingScreenshots& GetPending()
@@ -147,6 +153,26 @@ void FreeStoreRequest(ScreenshotStoreRequest* request)
     FreeMemory(request, kMemScreenCapture);
 }
 
+// RGBA to RGB in place, then the PNG (last row first) to the path; "Failed
+// to store screen shot (%s)" when encoding or writing fails.
+void EncodeScreenshot(ScreenshotStoreRequest& request)
+{
+    ScreenshotImage& image = request.image;
+    // RGBA to RGB in place: each pixel moves down to a place already read.
+    const size_t count = size_t(image.width) * size_t(image.height);
+    uint8_t* pixels = image.pixels;
+    for (size_t i = 0; i < count; ++i)
+    {
+        pixels[i * 3 + 0] = pixels[i * 4 + 0];
+        pixels[i * 3 + 1] = pixels[i * 4 + 1];
+        pixels[i * 3 + 2] = pixels[i * 4 + 2];
+    }
+    const ImageReference rgb(image.width, image.height, image.width * 3, kTexFormatRGB24, pixels);
+    const ScreenshotEncoder encode = gEncoder ? gEncoder : &EncodeImageToPNGFile;
+    if (!pixels || !encode(rgb, request.path.c_str()))
+        LogStoreFailure(request.path.c_str());
+}
+
 void* ScreenshotWriterMain(void* userData)
 {
     ScreenshotWriter& writer = *static_cast<ScreenshotWriter*>(userData);
@@ -155,10 +181,22 @@ void* ScreenshotWriterMain(void* userData)
         writer.work.WaitForSignal();
         if (writer.quit)
             return nullptr;
-        StoreScreenshot(writer.request);
+        EncodeScreenshot(*writer.request);
+        writer.stored = writer.request;
         writer.request = nullptr;
         writer.idle.Signal();
     }
+}
+
+// Keeps the request the writer stored last (once it is idle) as the spare.
+void KeepStoredRequest()
+{
+    if (!gScreenshotWriter || !gScreenshotWriter->stored)
+        return;
+    if (gSpareRequest)
+        FreeStoreRequest(gSpareRequest);
+    gSpareRequest = gScreenshotWriter->stored;
+    gScreenshotWriter->stored = nullptr;
 }
 
 // The writer, started on first use; null when the system refuses its thread
@@ -335,16 +373,24 @@ ScreenshotImage::~ScreenshotImage()
 
 bool ScreenshotImage::Allocate(int64_t newWidth, int64_t newHeight, bool zeroed)
 {
+    constexpr int64_t kLargestSide = std::numeric_limits<int32_t>::max();
+    const bool valid = newWidth > 0 && newHeight > 0 && newWidth <= kLargestSide && newHeight <= kLargestSide;
+    // Sides of 31 bits each: their product times 4 fits 64 bits.
+    const uint64_t bytes = valid ? uint64_t(newWidth) * uint64_t(newHeight) * 4 : 0;
+    // The same amount of pixels keeps its memory.
+    if (valid && pixels && bytes == uint64_t(width) * uint64_t(height) * 4)
+    {
+        width = int32_t(newWidth);
+        height = int32_t(newHeight);
+        if (zeroed)
+            std::memset(pixels, 0, size_t(bytes));
+        return true;
+    }
     if (pixels)
         FreeMemory(pixels, kMemScreenCapture);
     pixels = nullptr;
     width = height = 0;
-    constexpr int64_t kLargestSide = std::numeric_limits<int32_t>::max();
-    if (newWidth <= 0 || newHeight <= 0 || newWidth > kLargestSide || newHeight > kLargestSide)
-        return false;
-    // Sides of 31 bits each: their product times 4 fits 64 bits.
-    const uint64_t bytes = uint64_t(newWidth) * uint64_t(newHeight) * 4;
-    if (bytes > std::numeric_limits<size_t>::max())
+    if (!valid || bytes > std::numeric_limits<size_t>::max())
         return false;
     pixels = static_cast<uint8_t*>(
         zeroed ? AllocateMemoryZeroed(1, size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__)
@@ -464,20 +510,7 @@ bool CaptureScreenshotImage(int32_t superSize, int32_t stereoMode, ScreenshotIma
 
 void StoreScreenshot(ScreenshotStoreRequest* request)
 {
-    ScreenshotImage& image = request->image;
-    // RGBA to RGB in place: each pixel moves down to a place already read.
-    const size_t count = size_t(image.width) * size_t(image.height);
-    uint8_t* pixels = image.pixels;
-    for (size_t i = 0; i < count; ++i)
-    {
-        pixels[i * 3 + 0] = pixels[i * 4 + 0];
-        pixels[i * 3 + 1] = pixels[i * 4 + 1];
-        pixels[i * 3 + 2] = pixels[i * 4 + 2];
-    }
-    const ImageReference rgb(image.width, image.height, image.width * 3, kTexFormatRGB24, pixels);
-    const ScreenshotEncoder encode = gEncoder ? gEncoder : &EncodeImageToPNGFile;
-    if (!pixels || !encode(rgb, request->path.c_str()))
-        LogStoreFailure(request->path.c_str());
+    EncodeScreenshot(*request);
     FreeStoreRequest(request);
 }
 
@@ -490,8 +523,19 @@ namespace
 {
 void CaptureAndStore(const PendingScreenshot& pending)
 {
-    void* memory = AllocateMemory(sizeof(ScreenshotStoreRequest), alignof(ScreenshotStoreRequest), kMemScreenCapture, 0, kSourceFile, __LINE__);
-    ScreenshotStoreRequest* request = new (memory) ScreenshotStoreRequest();
+    // A writer already done hands its request back without being waited for.
+    if (gScreenshotWriter && gScreenshotWriter->busy && gScreenshotWriter->idle.WaitForSignal(0))
+    {
+        gScreenshotWriter->busy = false;
+        KeepStoredRequest();
+    }
+    ScreenshotStoreRequest* request = gSpareRequest;
+    gSpareRequest = nullptr;
+    if (!request)
+    {
+        void* memory = AllocateMemory(sizeof(ScreenshotStoreRequest), alignof(ScreenshotStoreRequest), kMemScreenCapture, 0, kSourceFile, __LINE__);
+        request = new (memory) ScreenshotStoreRequest();
+    }
     request->path = pending.path;
     if (!CaptureScreenshotImage(pending.superSize, pending.stereoMode, request->image))
     {
@@ -551,6 +595,7 @@ void WaitForScreenshotWriter()
         gScreenshotWriter->idle.WaitForSignal();
         gScreenshotWriter->busy = false;
     }
+    KeepStoredRequest();
 }
 
 void ShutdownScreenshots()
@@ -561,9 +606,16 @@ void ShutdownScreenshots()
         gScreenshotWriter->quit = true;
         gScreenshotWriter->work.Signal();
         gScreenshotWriter->thread.WaitForExit(false);
+        if (gScreenshotWriter->stored)
+            FreeStoreRequest(gScreenshotWriter->stored);
         gScreenshotWriter->~ScreenshotWriter();
         FreeMemory(gScreenshotWriter, kMemThread);
         gScreenshotWriter = nullptr;
+    }
+    if (gSpareRequest)
+    {
+        FreeStoreRequest(gSpareRequest);
+        gSpareRequest = nullptr;
     }
     if (gPendingScreenshots)
     {

@@ -4,8 +4,9 @@
 // main thread presents, else by "PostLateUpdate/UpdateCaptureScreenshot"),
 // plain or rendered super-sized in tiles, and written as an 8-bit RGB PNG
 // under the application's Documents folder by one writer thread, which the
-// next capture and the module's clean-up join. Requests and captures are
-// made on the main thread.
+// next capture and the module's clean-up join; the stored shot's memory takes
+// the next capture's read-back, so a capture at a run's end costs what one at
+// its start does. Requests and captures are made on the main thread.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Modules/ModuleInterfaces.h"

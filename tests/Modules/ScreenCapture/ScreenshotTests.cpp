@@ -276,6 +276,40 @@ TEST_F(ScreenshotTest, FailuresAreLoggedNeverRaised)
     EXPECT_EQ(m_Environment.device.reads, 3);
 }
 
+// The pixels each store was given, in order.
+std::vector<const void*> gStoredPixels;
+bool RecordPixels(const ImageReference& image, const char*)
+{
+    gStoredPixels.push_back(image.GetPixels());
+    return true;
+}
+
+// A capture reads back into the memory of the shot stored before it (its
+// pages are the process's already), whether the store was waited for or had
+// simply ended; a shot of another size gets memory of its own.
+TEST_F(ScreenshotTest, ACaptureReadsBackIntoTheMemoryOfTheShotStoredBefore)
+{
+    gStoredPixels.clear();
+    SetScreenshotEncoderForTests(&RecordPixels);
+    CaptureScreenshotImplementation capture;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+    {
+        CaptureScreenshot(name, 1, 1);
+        capture.CaptureRequestedScreenshot();
+        WaitForScreenshotWriter();
+    }
+    CaptureScreenshot("d.png", 1, 1);
+    capture.CaptureRequestedScreenshot(); // the writer is not waited for first
+    WaitForScreenshotWriter();
+    CaptureScreenshot("big.png", 2, 1);
+    capture.CaptureRequestedScreenshot();
+    WaitForScreenshotWriter();
+    ASSERT_EQ(gStoredPixels.size(), 5u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(gStoredPixels[i], gStoredPixels[0]) << i;
+    EXPECT_EQ(m_Environment.device.reads, 4 + 4);
+}
+
 // A writer thread the system refuses fails that store, said in one line with
 // its cause, and the next shot asks for the thread again.
 TEST_F(ScreenshotTest, AWriterThreadTheSystemRefusesFailsTheStoreInOneLine)
