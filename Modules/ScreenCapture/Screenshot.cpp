@@ -523,12 +523,8 @@ namespace
 {
 void CaptureAndStore(const PendingScreenshot& pending)
 {
-    // A writer already done hands its request back without being waited for.
-    if (gScreenshotWriter && gScreenshotWriter->busy && gScreenshotWriter->idle.WaitForSignal(0))
-    {
-        gScreenshotWriter->busy = false;
-        KeepStoredRequest();
-    }
+    // The request the writer handed back at the last wait, else a new one;
+    // two then take turns.
     ScreenshotStoreRequest* request = gSpareRequest;
     gSpareRequest = nullptr;
     if (!request)

@@ -285,8 +285,9 @@ bool RecordPixels(const ImageReference& image, const char*)
 }
 
 // A capture reads back into the memory of the shot stored before it (its
-// pages are the process's already), whether the store was waited for or had
-// simply ended; a shot of another size gets memory of its own.
+// pages are the process's already): the store waited for, the one shot's
+// memory serves every capture; one after another without a wait between,
+// two take turns. A shot of another size gets memory of its own.
 TEST_F(ScreenshotTest, ACaptureReadsBackIntoTheMemoryOfTheShotStoredBefore)
 {
     gStoredPixels.clear();
@@ -298,16 +299,23 @@ TEST_F(ScreenshotTest, ACaptureReadsBackIntoTheMemoryOfTheShotStoredBefore)
         capture.CaptureRequestedScreenshot();
         WaitForScreenshotWriter();
     }
-    CaptureScreenshot("d.png", 1, 1);
-    capture.CaptureRequestedScreenshot(); // the writer is not waited for first
+    for (const char* name : {"d.png", "e.png", "f.png", "g.png"})
+    {
+        CaptureScreenshot(name, 1, 1);
+        capture.CaptureRequestedScreenshot(); // the writer is waited for only by the next capture
+    }
     WaitForScreenshotWriter();
     CaptureScreenshot("big.png", 2, 1);
     capture.CaptureRequestedScreenshot();
     WaitForScreenshotWriter();
-    ASSERT_EQ(gStoredPixels.size(), 5u);
-    for (size_t i = 1; i < 4; ++i)
-        EXPECT_EQ(gStoredPixels[i], gStoredPixels[0]) << i;
-    EXPECT_EQ(m_Environment.device.reads, 4 + 4);
+    ASSERT_EQ(gStoredPixels.size(), 8u);
+    EXPECT_EQ(gStoredPixels[1], gStoredPixels[0]);
+    EXPECT_EQ(gStoredPixels[2], gStoredPixels[0]);
+    EXPECT_EQ(gStoredPixels[3], gStoredPixels[0]) << "the spare first";
+    EXPECT_NE(gStoredPixels[4], gStoredPixels[3]) << "the spare is the store's meanwhile";
+    EXPECT_EQ(gStoredPixels[5], gStoredPixels[3]);
+    EXPECT_EQ(gStoredPixels[6], gStoredPixels[4]);
+    EXPECT_EQ(m_Environment.device.reads, 7 + 4);
 }
 
 // A writer thread the system refuses fails that store, said in one line with
