@@ -121,6 +121,14 @@ void PYLNManager::InitializeClassWithConfig(const GlobalConfig* config)
     }
     void* memory = AllocateMemory(sizeof(PYLNManager), 64, kMemNetwork, 0, kSourceFile, __LINE__);
     PYLNManager* instance = new (memory) PYLNManager(config ? &used : nullptr);
+    // A transport whose thread the system refused (said by it) is not kept:
+    // scripts get the not-started error, and a later Init tries again.
+    if (!instance->m_LibraryManager.IsInitialized())
+    {
+        instance->~PYLNManager();
+        FreeMemory(instance, kMemNetwork);
+        return;
+    }
     gPYLNInstance.store(instance, std::memory_order_release);
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.playerPauseChanged.Register(&OnPlayerPauseChanged, nullptr, nullptr);

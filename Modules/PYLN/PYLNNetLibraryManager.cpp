@@ -63,8 +63,12 @@ PYLNNetLibraryManager::PYLNNetLibraryManager(const GlobalConfig* config) : m_Con
     m_WorkerSet = NewTransportObject<PYLNWorkerSet>(*this, now);
     m_NetworkThread = NewTransportObject<PYLNNetworkThread>(*this);
     m_ReceiveStatistics.Reset(now);
-    if (m_ReactorModel != 2)
-        m_NetworkThread->Start();
+    // Without its thread nothing would move: the transport stays unstarted.
+    if (m_ReactorModel != 2 && !m_NetworkThread->Start())
+    {
+        LogThreadStartFailure("The network transport cannot start", m_NetworkThread->GetStartError(), kSourceFile, __LINE__);
+        m_Initialized.store(false, std::memory_order_release);
+    }
     m_BroadcastAddressCount = ::GetBroadcastAddresses(m_BroadcastAddresses);
 }
 

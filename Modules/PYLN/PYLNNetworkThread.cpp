@@ -52,7 +52,7 @@ PYLNNetworkThread::~PYLNNetworkThread()
 bool PYLNNetworkThread::Start()
 {
     m_Running.store(false, std::memory_order_release);
-    return m_Thread.Run(&PYLNNetworkThread::Entry, this, Thread::kWorkerStackSize);
+    return m_Thread.Run(&PYLNNetworkThread::Entry, this, Thread::kWorkerStackSize, -1, Thread::StartFailure::kCallerReports);
 }
 
 void PYLNNetworkThread::Wake()

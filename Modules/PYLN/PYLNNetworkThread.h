@@ -49,8 +49,10 @@ public:
     PYLNNetworkThread(const PYLNNetworkThread&) = delete;
     PYLNNetworkThread& operator=(const PYLNNetworkThread&) = delete;
 
-    // Starts the thread in its idle state.
+    // Starts the thread in its idle state; false (nothing logged, the error
+    // kept) when the system refuses it.
     bool Start();
+    int GetStartError() const { return m_Thread.GetStartError(); }
     // Sets it running, resets the receive statistics and signals it.
     void Wake();
     // The user side posted a worker request: a waiting pass ends at once

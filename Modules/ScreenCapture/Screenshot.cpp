@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/RectRounding.h"
@@ -39,11 +40,28 @@ constexpr int32_t kCaptureDisplay = 0;
 
 struct PendingScreenshot
 {
-    bool pending = false;
     core::string path{kMemScreenCapture};
     int32_t superSize = 0;
     int32_t stereoMode = 0;
+    // The frame it was asked in: a later request of that frame replaces it.
+    int32_t frame = 0;
 };
+
+// A frame whose present is skipped (the refreshes the view runs outside the
+// display link) is not captured where the main thread presents: its request
+// waits, beside the later frames' own, for the next frame that is. So few
+// wait that a handful covers it; past that the oldest is given up, logged.
+constexpr size_t kMaxWaitingScreenshots = 8;
+} // namespace
+
+// A path (relocatable) and plain numbers.
+template <>
+struct IsTriviallyRelocatable<PendingScreenshot> : std::true_type
+{
+};
+
+namespace
+{
 
 struct CameraProjectionBackup
 {
@@ -68,23 +86,41 @@ struct ScreenshotWriter
     Semaphore work;
     Semaphore idle;
     ScreenshotStoreRequest* request = nullptr;
+    // The request last stored, handed back with its image for the next capture.
+    ScreenshotStoreRequest* stored = nullptr;
     bool quit = false;
     // Main thread only: a store was handed over and not yet waited for.
     bool busy = false;
 };
 
-PendingScreenshot* gPendingScreenshot = nullptr;
+using PendingScreenshots = dynamic_array<PendingScreenshot>;
+PendingScreenshots* gPendingScreenshots = nullptr;
 ScreenshotWriter* gScreenshotWriter = nullptr;
+// Main thread only: a stored request kept for the next capture, so that its
+// image's pages, already the process's, take the read-back: a fresh image of
+// a frame's size costs a page fault a page, more than the read-back itself.
+ScreenshotStoreRequest* gSpareRequest = nullptr;
 ScreenshotEncoder gEncoder = nullptr;
 
-PendingScreenshot& GetPending()
+PendingScreenshots& GetPending()
 {
-    if (!gPendingScreenshot)
+    if (!gPendingScreenshots)
     {
-        void* memory = AllocateMemory(sizeof(PendingScreenshot), alignof(PendingScreenshot), kMemScreenCapture, 0, kSourceFile, __LINE__);
-        gPendingScreenshot = new (memory) PendingScreenshot();
+        void* memory = AllocateMemory(sizeof(PendingScreenshots), alignof(PendingScreenshots), kMemScreenCapture, 0, kSourceFile, __LINE__);
+        gPendingScreenshots = new (memory) PendingScreenshots(kMemScreenCapture);
     }
-    return *gPendingScreenshot;
+    return *gPendingScreenshots;
+}
+
+int32_t CurrentFrame()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetFrameCount() : 0;
+}
+
+void LogCaptureFailure()
+{
+    SubmitLogEntry(MakeLogEntry("Failed to capture screen shot", kLogModeError, kSourceFile, __LINE__));
 }
 
 void LogStoreFailure(const char* what)
@@ -117,6 +153,26 @@ void FreeStoreRequest(ScreenshotStoreRequest* request)
     FreeMemory(request, kMemScreenCapture);
 }
 
+// RGBA to RGB in place, then the PNG (last row first) to the path; "Failed
+// to store screen shot (%s)" when encoding or writing fails.
+void EncodeScreenshot(ScreenshotStoreRequest& request)
+{
+    ScreenshotImage& image = request.image;
+    // RGBA to RGB in place: each pixel moves down to a place already read.
+    const size_t count = size_t(image.width) * size_t(image.height);
+    uint8_t* pixels = image.pixels;
+    for (size_t i = 0; i < count; ++i)
+    {
+        pixels[i * 3 + 0] = pixels[i * 4 + 0];
+        pixels[i * 3 + 1] = pixels[i * 4 + 1];
+        pixels[i * 3 + 2] = pixels[i * 4 + 2];
+    }
+    const ImageReference rgb(image.width, image.height, image.width * 3, kTexFormatRGB24, pixels);
+    const ScreenshotEncoder encode = gEncoder ? gEncoder : &EncodeImageToPNGFile;
+    if (!pixels || !encode(rgb, request.path.c_str()))
+        LogStoreFailure(request.path.c_str());
+}
+
 void* ScreenshotWriterMain(void* userData)
 {
     ScreenshotWriter& writer = *static_cast<ScreenshotWriter*>(userData);
@@ -125,22 +181,36 @@ void* ScreenshotWriterMain(void* userData)
         writer.work.WaitForSignal();
         if (writer.quit)
             return nullptr;
-        StoreScreenshot(writer.request);
+        EncodeScreenshot(*writer.request);
+        writer.stored = writer.request;
         writer.request = nullptr;
         writer.idle.Signal();
     }
 }
 
-// The writer, started on first use; null when no thread can be had.
-ScreenshotWriter* GetScreenshotWriter()
+// Keeps the request the writer stored last (once it is idle) as the spare.
+void KeepStoredRequest()
+{
+    if (!gScreenshotWriter || !gScreenshotWriter->stored)
+        return;
+    if (gSpareRequest)
+        FreeStoreRequest(gSpareRequest);
+    gSpareRequest = gScreenshotWriter->stored;
+    gScreenshotWriter->stored = nullptr;
+}
+
+// The writer, started on first use; null when the system refuses its thread
+// (the error in startError).
+ScreenshotWriter* GetScreenshotWriter(int& startError)
 {
     if (gScreenshotWriter)
         return gScreenshotWriter;
     void* memory = AllocateMemory(sizeof(ScreenshotWriter), alignof(ScreenshotWriter), kMemThread, 0, kSourceFile, __LINE__);
     ScreenshotWriter* writer = new (memory) ScreenshotWriter();
     writer->thread.SetName("ScreenshotWriter");
-    if (!writer->thread.Run(&ScreenshotWriterMain, writer))
+    if (!writer->thread.Run(&ScreenshotWriterMain, writer, 0, -1, Thread::StartFailure::kCallerReports))
     {
+        startError = writer->thread.GetStartError();
         writer->~ScreenshotWriter();
         FreeMemory(writer, kMemThread);
         return nullptr;
@@ -303,16 +373,24 @@ ScreenshotImage::~ScreenshotImage()
 
 bool ScreenshotImage::Allocate(int64_t newWidth, int64_t newHeight, bool zeroed)
 {
+    constexpr int64_t kLargestSide = std::numeric_limits<int32_t>::max();
+    const bool valid = newWidth > 0 && newHeight > 0 && newWidth <= kLargestSide && newHeight <= kLargestSide;
+    // Sides of 31 bits each: their product times 4 fits 64 bits.
+    const uint64_t bytes = valid ? uint64_t(newWidth) * uint64_t(newHeight) * 4 : 0;
+    // The same amount of pixels keeps its memory.
+    if (valid && pixels && bytes == uint64_t(width) * uint64_t(height) * 4)
+    {
+        width = int32_t(newWidth);
+        height = int32_t(newHeight);
+        if (zeroed)
+            std::memset(pixels, 0, size_t(bytes));
+        return true;
+    }
     if (pixels)
         FreeMemory(pixels, kMemScreenCapture);
     pixels = nullptr;
     width = height = 0;
-    constexpr int64_t kLargestSide = std::numeric_limits<int32_t>::max();
-    if (newWidth <= 0 || newHeight <= 0 || newWidth > kLargestSide || newHeight > kLargestSide)
-        return false;
-    // Sides of 31 bits each: their product times 4 fits 64 bits.
-    const uint64_t bytes = uint64_t(newWidth) * uint64_t(newHeight) * 4;
-    if (bytes > std::numeric_limits<size_t>::max())
+    if (!valid || bytes > std::numeric_limits<size_t>::max())
         return false;
     pixels = static_cast<uint8_t*>(
         zeroed ? AllocateMemoryZeroed(1, size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__)
@@ -357,25 +435,36 @@ void CaptureScreenshot(const core::string& fileName, int32_t superSize, int32_t 
         LogStoreFailure(fileName.c_str());
         return;
     }
-    PendingScreenshot& pending = GetPending();
-    pending.pending = true;
-    pending.path = path;
-    pending.superSize = superSize < 1 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
-    pending.stereoMode = stereoMode;
+    PendingScreenshots& pending = GetPending();
+    const int32_t frame = CurrentFrame();
+    if (pending.empty() || pending.back().frame != frame)
+    {
+        if (pending.size() == kMaxWaitingScreenshots)
+        {
+            LogCaptureFailure();
+            pending.erase(pending.begin());
+        }
+        pending.emplace_back();
+    }
+    PendingScreenshot& request = pending.back();
+    request.path = path;
+    request.superSize = superSize < 1 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
+    request.stereoMode = stereoMode;
+    request.frame = frame;
 }
 
 bool GetPendingScreenshot(core::string& path, int32_t& superSize)
 {
     if (!IsScreenshotRequestPending())
         return false;
-    path = gPendingScreenshot->path;
-    superSize = gPendingScreenshot->superSize;
+    path = gPendingScreenshots->back().path;
+    superSize = gPendingScreenshots->back().superSize;
     return true;
 }
 
 bool IsScreenshotRequestPending()
 {
-    return gPendingScreenshot && gPendingScreenshot->pending;
+    return gPendingScreenshots && !gPendingScreenshots->empty();
 }
 
 bool CaptureScreenshotImage(int32_t superSize, int32_t stereoMode, ScreenshotImage& image)
@@ -421,20 +510,7 @@ bool CaptureScreenshotImage(int32_t superSize, int32_t stereoMode, ScreenshotIma
 
 void StoreScreenshot(ScreenshotStoreRequest* request)
 {
-    ScreenshotImage& image = request->image;
-    // RGBA to RGB in place: each pixel moves down to a place already read.
-    const size_t count = size_t(image.width) * size_t(image.height);
-    uint8_t* pixels = image.pixels;
-    for (size_t i = 0; i < count; ++i)
-    {
-        pixels[i * 3 + 0] = pixels[i * 4 + 0];
-        pixels[i * 3 + 1] = pixels[i * 4 + 1];
-        pixels[i * 3 + 2] = pixels[i * 4 + 2];
-    }
-    const ImageReference rgb(image.width, image.height, image.width * 3, kTexFormatRGB24, pixels);
-    const ScreenshotEncoder encode = gEncoder ? gEncoder : &EncodeImageToPNGFile;
-    if (!pixels || !encode(rgb, request->path.c_str()))
-        LogStoreFailure(request->path.c_str());
+    EncodeScreenshot(*request);
     FreeStoreRequest(request);
 }
 
@@ -443,35 +519,54 @@ bool CaptureScreenshotImplementation::IsScreenshotRequested()
     return IsScreenshotRequestPending();
 }
 
-void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
+namespace
 {
-    if (!IsScreenshotRequestPending())
-        return;
-    // Taken before the capture: a request a render hook makes meanwhile is
-    // the next frame's.
-    PendingScreenshot& pending = *gPendingScreenshot;
-    pending.pending = false;
-    void* memory = AllocateMemory(sizeof(ScreenshotStoreRequest), alignof(ScreenshotStoreRequest), kMemScreenCapture, 0, kSourceFile, __LINE__);
-    ScreenshotStoreRequest* request = new (memory) ScreenshotStoreRequest();
+void CaptureAndStore(const PendingScreenshot& pending)
+{
+    // The request the writer handed back at the last wait, else a new one;
+    // two then take turns.
+    ScreenshotStoreRequest* request = gSpareRequest;
+    gSpareRequest = nullptr;
+    if (!request)
+    {
+        void* memory = AllocateMemory(sizeof(ScreenshotStoreRequest), alignof(ScreenshotStoreRequest), kMemScreenCapture, 0, kSourceFile, __LINE__);
+        request = new (memory) ScreenshotStoreRequest();
+    }
     request->path = pending.path;
     if (!CaptureScreenshotImage(pending.superSize, pending.stereoMode, request->image))
     {
-        SubmitLogEntry(MakeLogEntry("Failed to capture screen shot", kLogModeError, kSourceFile, __LINE__));
+        LogCaptureFailure();
         FreeStoreRequest(request);
         return;
     }
 
     WaitForScreenshotWriter();
-    ScreenshotWriter* writer = GetScreenshotWriter();
+    int startError = 0;
+    ScreenshotWriter* writer = GetScreenshotWriter(startError);
     if (!writer)
     {
-        LogStoreFailure(request->path.c_str());
+        // One line: the store's failure with its cause.
+        const core::string what = Format("Failed to store screen shot (%s)", request->path.c_str());
+        LogThreadStartFailure(what.c_str(), startError, kSourceFile, __LINE__);
         FreeStoreRequest(request);
         return;
     }
     writer->request = request;
     writer->busy = true;
     writer->work.Signal();
+}
+} // namespace
+
+void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
+{
+    if (!IsScreenshotRequestPending())
+        return;
+    // Taken before the capture: a request a render hook makes meanwhile is
+    // the next frame's.
+    PendingScreenshots taken(kMemScreenCapture);
+    taken = std::move(*gPendingScreenshots);
+    for (const PendingScreenshot& pending : taken)
+        CaptureAndStore(pending);
 }
 
 void UpdateCaptureScreenshot()
@@ -496,6 +591,7 @@ void WaitForScreenshotWriter()
         gScreenshotWriter->idle.WaitForSignal();
         gScreenshotWriter->busy = false;
     }
+    KeepStoredRequest();
 }
 
 void ShutdownScreenshots()
@@ -506,15 +602,22 @@ void ShutdownScreenshots()
         gScreenshotWriter->quit = true;
         gScreenshotWriter->work.Signal();
         gScreenshotWriter->thread.WaitForExit(false);
+        if (gScreenshotWriter->stored)
+            FreeStoreRequest(gScreenshotWriter->stored);
         gScreenshotWriter->~ScreenshotWriter();
         FreeMemory(gScreenshotWriter, kMemThread);
         gScreenshotWriter = nullptr;
     }
-    if (gPendingScreenshot)
+    if (gSpareRequest)
     {
-        gPendingScreenshot->~PendingScreenshot();
-        FreeMemory(gPendingScreenshot, kMemScreenCapture);
-        gPendingScreenshot = nullptr;
+        FreeStoreRequest(gSpareRequest);
+        gSpareRequest = nullptr;
+    }
+    if (gPendingScreenshots)
+    {
+        gPendingScreenshots->~PendingScreenshots();
+        FreeMemory(gPendingScreenshots, kMemScreenCapture);
+        gPendingScreenshots = nullptr;
     }
 }
 

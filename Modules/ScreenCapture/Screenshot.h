@@ -1,11 +1,12 @@
 #pragma once
-// Script-requested screenshots: at most one pending, captured at the end of
-// the frame it was asked in (by the display surface's present step where the
+// Script-requested screenshots: the last request of a frame, captured at the
+// end of the frame it was asked in (by the display surface's present step where the
 // main thread presents, else by "PostLateUpdate/UpdateCaptureScreenshot"),
 // plain or rendered super-sized in tiles, and written as an 8-bit RGB PNG
 // under the application's Documents folder by one writer thread, which the
-// next capture and the module's clean-up join. Requests and captures are
-// made on the main thread.
+// next capture and the module's clean-up join; the stored shot's memory takes
+// the next capture's read-back, so a capture at a run's end costs what one at
+// its start does. Requests and captures are made on the main thread.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -14,7 +15,10 @@ struct ImageReference;
 
 constexpr int32_t kMaxScreenshotSuperSize = 16;
 
-// Keeps the request, replacing one made earlier. The name is taken inside the
+// Keeps the request, replacing one made earlier in the same frame; a request
+// of an earlier frame that no capture took (its present was skipped) waits
+// beside it, up to eight, the oldest then given up with "Failed to capture
+// screen shot". The name is taken inside the
 // Documents folder (a leading "/" joins with one separator; an empty name is
 // the folder itself, whose store then fails); a ".." component or a NUL
 // would leave it or cut the name short: such a name is refused with "Failed
@@ -24,7 +28,7 @@ void CaptureScreenshot(const core::string& fileName, int32_t superSize, int32_t 
 // Documents + "/" + name (Documents made when missing); false for a refused
 // name or without a Documents folder.
 bool MakeScreenshotPath(const core::string& fileName, core::string& path);
-// The pending request's path and super-size; false when none is pending.
+// The newest pending request's path and super-size; false when none is pending.
 bool GetPendingScreenshot(core::string& path, int32_t& superSize);
 bool IsScreenshotRequestPending();
 
@@ -68,9 +72,9 @@ class CaptureScreenshotImplementation final : public ICaptureScreenshot
 {
 public:
     bool IsScreenshotRequested() override;
-    // The pending request's capture and the start of its store (after the
-    // store in progress ended); "Failed to capture screen shot" when no image
-    // came. The request is dropped either way.
+    // Each pending request's capture, oldest first, and the start of its
+    // store (after the store in progress ended); "Failed to capture screen
+    // shot" when no image came. The requests are dropped either way.
     void CaptureRequestedScreenshot() override;
 };
 

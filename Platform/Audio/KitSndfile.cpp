@@ -52,21 +52,97 @@ uint32_t ReadU32(const uint8_t* at)
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-// A RIFF WAVE file whose data chunk declares more bytes than the file holds
-// after it: the decoder would quietly read what is there. A stream written
-// with an unknown length (0xFFFFFFFF) declares nothing.
-bool WavDataIsCut(const uint8_t* data, uint64_t size)
+uint16_t ReadU16(const uint8_t* at)
 {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-        return false;
+    return uint16_t(at[0] | at[1] << 8);
+}
+
+uint32_t ReadU32BigEndian(const uint8_t* at)
+{
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+}
+
+// What a container's header says it holds: its frames (-1 where it names
+// none) and whether its sample chunk announces more bytes than follow it.
+struct DeclaredLength
+{
+    int64_t frames = -1;
+    bool bytesMissing = false;
+};
+
+// A RIFF WAVE file's frames are its "fact" chunk's count where the samples
+// are coded, else its data chunk's bytes over the block size. A stream
+// written with an unknown data length (0xFFFFFFFF) declares neither.
+DeclaredLength WavDeclaredLength(const uint8_t* data, uint64_t size)
+{
+    constexpr uint16_t kPcm = 1, kFloat = 3, kExtensible = 0xFFFE;
+    DeclaredLength declared;
+    uint16_t formatTag = 0, blockAlign = 0;
+    int64_t factFrames = -1;
     for (uint64_t at = 12; at + 8 <= size;)
     {
         const uint32_t length = ReadU32(data + at + 4);
-        if (std::memcmp(data + at, "data", 4) == 0)
-            return length != 0xFFFFFFFFu && length > size - (at + 8);
+        const uint8_t* const body = data + at + 8;
+        const uint64_t available = size - (at + 8);
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && length >= 16 && available >= 16)
+        {
+            formatTag = ReadU16(body);
+            blockAlign = ReadU16(body + 12);
+            // The extensible form names its coding in the sub-format's first two bytes.
+            if (formatTag == kExtensible && length >= 26 && available >= 26)
+                formatTag = ReadU16(body + 24);
+        }
+        else if (std::memcmp(data + at, "fact", 4) == 0 && length >= 4 && available >= 4)
+            factFrames = ReadU32(body);
+        else if (std::memcmp(data + at, "data", 4) == 0)
+        {
+            if (length == 0xFFFFFFFFu)
+                return declared;
+            declared.bytesMissing = length > available;
+            if (formatTag == kPcm || formatTag == kFloat)
+                declared.frames = blockAlign > 0 ? int64_t(length / blockAlign) : -1;
+            else
+                declared.frames = factFrames;
+            return declared;
+        }
         at += 8 + uint64_t(length) + (length & 1);
     }
-    return false;
+    return declared;
+}
+
+// An AIFF or AIFC file's frames are its COMM chunk's sample frames; its SSND
+// chunk announces the sample bytes.
+DeclaredLength AiffDeclaredLength(const uint8_t* data, uint64_t size)
+{
+    DeclaredLength declared;
+    for (uint64_t at = 12; at + 8 <= size;)
+    {
+        const uint32_t length = ReadU32BigEndian(data + at + 4);
+        const uint64_t available = size - (at + 8);
+        if (std::memcmp(data + at, "COMM", 4) == 0 && length >= 6 && available >= 6)
+            declared.frames = ReadU32BigEndian(data + at + 10);
+        else if (std::memcmp(data + at, "SSND", 4) == 0)
+            declared.bytesMissing = length > available;
+        at += 8 + uint64_t(length) + (length & 1);
+    }
+    return declared;
+}
+
+// The one length test: a file is cut short when its header declares more
+// than it holds, in frames (more than decode) or in sample bytes (more than
+// follow the chunk's header). libsndfile's own count is the header's for a
+// FLAC stream, but for WAV and AIFF it is cut to what the file holds, and
+// its coded-sample decoders fill a missing block with silence, so those
+// headers are read here.
+bool IsCutShort(const uint8_t* data, uint64_t size, const SF_INFO& info, uint64_t decodedFrames)
+{
+    DeclaredLength declared;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
+        declared = WavDeclaredLength(data, size);
+    else if (size >= 12 && std::memcmp(data, "FORM", 4) == 0 && (std::memcmp(data + 8, "AIFF", 4) == 0 || std::memcmp(data + 8, "AIFC", 4) == 0))
+        declared = AiffDeclaredLength(data, size);
+    const int64_t frames = std::max<int64_t>(declared.frames, info.frames);
+    return declared.bytesMissing || static_cast<int64_t>(decodedFrames) < frames;
 }
 
 bool IsMpeg(int format)
@@ -90,7 +166,7 @@ KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* 
         return kKitErrFormat;
     const bool usable = info.channels > 0 && static_cast<uint32_t>(info.channels) <= kKitMaxInputChannels && info.samplerate > 0 &&
                         static_cast<uint32_t>(info.samplerate) <= kKitBankMaxRate && info.frames >= 0 && !IsMpeg(info.format);
-    if (!usable || WavDataIsCut(data, size))
+    if (!usable)
     {
         sf_close(file);
         return kKitErrFormat;
@@ -107,11 +183,9 @@ KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* 
             break;
         decoded.samples.insert(decoded.samples.end(), chunk.begin(), chunk.begin() + frames * decoded.channels);
     }
-    // A file cut short stops with a decoder error, or (FLAC, whose stream
-    // header gives the exact length) decodes fewer frames than it declares:
-    // either is a damaged file, not a shorter sound.
-    const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
-    const bool damaged = sf_error(file) != SF_ERR_NO_ERROR || (flac && static_cast<sf_count_t>(decoded.Frames()) < info.frames);
+    // A file cut short stops with a decoder error, or holds less than its
+    // header declares: either is a damaged file, not a shorter sound.
+    const bool damaged = sf_error(file) != SF_ERR_NO_ERROR || IsCutShort(data, size, info, decoded.Frames());
     sf_close(file);
     if (damaged)
         return kKitErrFormat;

@@ -64,10 +64,13 @@ KitResult KitSound::Create(KitSystem* system, const char* nameOrData, uint32_t m
     if ((mode & kKitModeNonBlocking) != 0)
     {
         KitSound* opening = created.get();
-        created->m_Opener = std::thread([opening] {
-            const KitResult result = opening->Open();
-            opening->m_OpenState.store(result == kKitOK ? kKitOpenStateReady : kKitOpenStateError, std::memory_order_release);
-        });
+        // A thread the system refuses (its limit, or no room for a stack)
+        // leaves no sound: the create fails as out of memory.
+        if (created->m_Opener.Start([opening] {
+                const KitResult result = opening->Open();
+                opening->m_OpenState.store(result == kKitOK ? kKitOpenStateReady : kKitOpenStateError, std::memory_order_release);
+            }) != 0)
+            return kKitErrMemory;
         *sound = created.release();
         return kKitOK;
     }
@@ -183,8 +186,7 @@ KitResult KitSound::OpenBytes(const uint8_t* data, uint64_t size)
 
 KitSound::~KitSound()
 {
-    if (m_Opener.joinable())
-        m_Opener.join();
+    m_Opener.Join();
     if (m_System != nullptr)
         m_System->StopChannelsOf(this);
     for (KitSound* sub : m_SubSounds)

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include "Platform/Audio/KitTypes.h"
+#include "Runtime/Threads/SystemThread.h"
 
 class KitSound;
 
@@ -118,7 +118,7 @@ private:
     const uint8_t* m_Memory = nullptr; // memory opens: the caller's bytes (copied unless memory point)
     std::vector<uint8_t> m_OwnedMemory;
     std::atomic<int32_t> m_OpenState{kKitOpenStateLoading};
-    std::thread m_Opener;
+    SystemThread m_Opener;
     int32_t m_Type = kKitSoundTypeUnknown;
     uint32_t m_Channels = 0;
     uint32_t m_Rate = 0;

@@ -170,7 +170,7 @@ void GIUpdateManager::UpdateStep()
 {
     if (IsBusy())
         return;
-    if (!m_WorkerRunning)
+    if (!m_WorkerRunning && !m_WorkerRefused)
         StartWorker();
     m_UnfinishedSteps.fetch_add(1, std::memory_order_acq_rel);
     GICommand command(GICommandKind::kStep);
@@ -184,7 +184,11 @@ bool GIUpdateManager::IsBusy() const
 
 void GIUpdateManager::StartWorker()
 {
-    m_WorkerRunning = m_Worker.Run(&GIUpdateManager::WorkerMain, this);
+    m_WorkerRunning = m_Worker.Run(&GIUpdateManager::WorkerMain, this, 0, -1, Thread::StartFailure::kCallerReports);
+    // Its commands then run on the caller, as before a step: asked once, said once.
+    m_WorkerRefused = !m_WorkerRunning;
+    if (m_WorkerRefused)
+        LogThreadStartFailure("Realtime GI steps run on the calling thread", m_Worker.GetStartError(), "Platform/GI/GIUpdateManager", __LINE__);
 }
 
 void GIUpdateManager::Stop()

@@ -205,6 +205,8 @@ private:
     std::atomic<int32_t> m_UnfinishedSteps{0};
     std::atomic<uint32_t> m_CompletedSteps{0};
     bool m_WorkerRunning = false;
+    // The system refused the worker once: steps do not ask again.
+    bool m_WorkerRefused = false;
 
     Thread m_Worker;
     Mutex m_QueueLock;

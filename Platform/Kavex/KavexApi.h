@@ -163,6 +163,8 @@ void KavexGCWriteBarrier(void* destination, KavexObject* value);
 // Runs the finalizers of the objects the collector found unreachable; main
 // thread only. Returns how many ran.
 int32_t KavexRunPendingFinalizers();
+// The object's finalizer will not run (GC.SuppressFinalize); null is ignored.
+void KavexSuppressFinalizer(KavexObject* object);
 
 // ---- Liveness walk ----
 // Reports every object reachable from the added roots along declared reference

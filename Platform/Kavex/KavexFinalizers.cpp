@@ -75,6 +75,13 @@ void KavexRegisterFinalizer(KavexObject* object)
         GC_register_finalizer_no_order(object, &RunFinalizer, nullptr, nullptr, nullptr);
 }
 
+void KavexSuppressFinalizer(KavexObject* object)
+{
+    // A null procedure withdraws the object's registration.
+    if (object && KavexClassHasFinalizer(object->m_Class))
+        GC_register_finalizer_no_order(object, nullptr, nullptr, nullptr, nullptr);
+}
+
 int32_t KavexRunPendingFinalizers()
 {
     if (!KavexGCIsStarted())

@@ -1,7 +1,8 @@
 // Invocation and exceptions. A managed throw is a C++ throw of a strong GC
 // handle to the exception object: the thrown object lives in memory the
 // collector does not scan, so the handle keeps the exception alive until the
-// nearest invoke takes it. Every invoke pushes its method on a thread-local
+// nearest invoke takes it, or until the thrown object is destroyed wherever
+// native code caught and dropped it. Every invoke pushes its method on a thread-local
 // stack; a throw formats that stack as the exception's stack trace.
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,31 @@ struct MethodStack
 // every invoke touches the stack twice.
 constinit thread_local MethodStack tMethodStack __attribute__((tls_model("initial-exec"))){};
 
-struct ManagedThrow
+// Owns its handle: freed when the invoke takes the exception, or when the
+// C++ exception object ends uncaught by an invoke (a catch-all that drops it).
+class ManagedThrow
 {
-    uint32_t m_Handle;
+public:
+    explicit ManagedThrow(KavexObject* exception) : m_Handle(KavexGCHandleNew(exception, true)) {}
+    // A copy of the exception object holds a handle of its own.
+    ManagedThrow(const ManagedThrow& other) : m_Handle(KavexGCHandleNew(KavexGCHandleGetTarget(other.m_Handle), true)) {}
+    ManagedThrow& operator=(const ManagedThrow&) = delete;
+    ~ManagedThrow()
+    {
+        if (m_Handle != 0)
+            KavexGCHandleFree(m_Handle);
+    }
+
+    KavexObject* Take() const
+    {
+        KavexObject* const exception = KavexGCHandleGetTarget(m_Handle);
+        KavexGCHandleFree(m_Handle);
+        m_Handle = 0;
+        return exception;
+    }
+
+private:
+    mutable uint32_t m_Handle;
 };
 
 class FramePush
@@ -66,13 +89,6 @@ KavexObject* NewExceptionWithTrace(KavexClass* klass, const char* message)
     return exception;
 }
 
-KavexObject* TakeThrown(const ManagedThrow& thrown)
-{
-    KavexObject* exception = KavexGCHandleGetTarget(thrown.m_Handle);
-    KavexGCHandleFree(thrown.m_Handle);
-    return exception;
-}
-
 KavexObject* Call(const KavexMethod* method, void* target, void** arguments, KavexObject** exception)
 {
     if (exception)
@@ -93,7 +109,7 @@ KavexObject* Call(const KavexMethod* method, void* target, void** arguments, Kav
     }
     catch (const ManagedThrow& thrown)
     {
-        KavexObject* caught = TakeThrown(thrown);
+        KavexObject* caught = thrown.Take();
         if (exception)
             *exception = caught;
     }
@@ -196,7 +212,7 @@ void KavexRaiseException(KavexObject* exception)
     KavexException* managed = static_cast<KavexException*>(exception);
     if (managed && !managed->m_StackTrace)
         managed->m_StackTrace = KavexGetCurrentStackTrace();
-    throw ManagedThrow{KavexGCHandleNew(exception, true)};
+    throw ManagedThrow(exception);
 }
 
 KavexObject* KavexExceptionFromNameMessage(const KavexImage* image, const char* nameSpace, const char* name,

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include "Platform/Media/MediaRemoteFetch.h"
 
@@ -23,11 +24,10 @@ MediaAsset::~MediaAsset()
 void MediaAsset::LoadValuesAsynchronously(const std::vector<std::string>& keys, Completion completion)
 {
     CancelLoading();
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Cancelled = false;
-    }
-    m_Loading = std::thread([this, keys, completion] {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Cancelled = false;
+    // Started under the lock: the thread's first step waits for it.
+    const int error = m_Loading.Start([this, keys, completion] {
         Load(keys);
         bool cancelled = false;
         {
@@ -37,6 +37,15 @@ void MediaAsset::LoadValuesAsynchronously(const std::vector<std::string>& keys, 
         if (!cancelled && completion)
             completion();
     });
+    m_LoadStarted = error == 0;
+    if (error == 0)
+        return;
+    m_Attempted = true;
+    m_Opened = false;
+    m_Error = "the loading thread could not be started (error " + std::to_string(error) + ")";
+    lock.unlock();
+    if (completion)
+        completion();
 }
 
 void MediaAsset::CancelLoading()
@@ -45,10 +54,12 @@ void MediaAsset::CancelLoading()
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Cancelled = true;
     }
-    if (m_Loading.joinable() && m_Loading.get_id() != std::this_thread::get_id())
-        m_Loading.join();
-    else if (m_Loading.joinable())
-        m_Loading.detach();
+    if (m_Loading.IsCallingThread())
+        m_Loading.Detach();
+    else
+        m_Loading.Join();
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_LoadStarted = false;
 }
 
 void MediaAsset::Load(const std::vector<std::string>& keys)
@@ -85,7 +96,7 @@ MediaKeyValueStatus MediaAsset::StatusOfValueForKey(const std::string& key, std:
         return kMediaKeyValueStatusFailed;
     }
     if (!m_Attempted)
-        return m_Loading.joinable() ? kMediaKeyValueStatusLoading : kMediaKeyValueStatusUnknown;
+        return m_LoadStarted ? kMediaKeyValueStatusLoading : kMediaKeyValueStatusUnknown;
     if (!m_Opened)
     {
         if (error)

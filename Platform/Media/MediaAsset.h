@@ -5,12 +5,12 @@
 // is read; a URL of any other scheme is read through the asset's resource
 // loader, whose delegate must serve it. Its facts ("tracks", "playable",
 // "duration") load on a thread of the asset's own, whose completion runs on
-// that thread.
+// that thread; when that thread cannot be started the load fails at once
+// (its error says so) and the completion runs on the caller's thread.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 #include "Platform/Media/MediaDemuxer.h"
 #include "Platform/Media/MediaRefCounted.h"
@@ -18,6 +18,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTrackInfo.h"
 #include "Platform/Media/MediaURL.h"
+#include "Runtime/Threads/SystemThread.h"
 
 enum MediaKeyValueStatus : int32_t
 {
@@ -68,7 +69,9 @@ private:
     MediaURL m_URL;
     MediaResourceLoader m_ResourceLoader;
     mutable std::mutex m_Lock;
-    std::thread m_Loading;
+    SystemThread m_Loading;
+    // A load was started and not yet waited for (under m_Lock).
+    bool m_LoadStarted = false;
     std::vector<MediaTrackInfo> m_Tracks;
     double m_DurationSeconds = 0.0;
     bool m_Opened = false;

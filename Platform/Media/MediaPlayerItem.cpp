@@ -244,14 +244,26 @@ void MediaPlayerItem::HoldDecodingForTests(bool hold)
 
 void MediaPlayerItem::StartDecoding(MediaDirectAudioSink* sink)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_DirectSink = sink;
-    if (m_Decoding)
-        return;
-    m_Decoding = true;
-    m_Quit = false;
-    m_Idle = false;
-    m_Thread = std::thread([this] { DecodeLoop(); });
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_DirectSink = sink;
+        if (m_Decoding)
+            return;
+        m_Quit = false;
+        m_Idle = false;
+        const int error = m_Thread.Start([this] { DecodeLoop(); });
+        if (error == 0)
+        {
+            m_Decoding = true;
+            return;
+        }
+        // Without its decoding thread the item cannot play: it fails, and
+        // its observers hear so as they would from that thread.
+        m_DirectSink = nullptr;
+        m_Status = kMediaPlayerItemStatusFailed;
+        m_Error = "the decoding thread could not be started (error " + std::to_string(error) + ")";
+    }
+    NotifyObservers([this](MediaPlayerItemObserver& observer) { observer.ItemStatusChanged(*this); });
 }
 
 void MediaPlayerItem::StopDecoding()
@@ -264,8 +276,7 @@ void MediaPlayerItem::StopDecoding()
         m_Quit = true;
         m_Wake.notify_all();
     }
-    if (m_Thread.joinable())
-        m_Thread.join();
+    m_Thread.Join();
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Decoding = false;

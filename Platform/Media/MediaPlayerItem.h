@@ -13,13 +13,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaAudioMix.h"
 #include "Platform/Media/MediaComposition.h"
 #include "Platform/Media/MediaPixelBuffer.h"
 #include "Platform/Media/MediaVideoOutput.h"
+#include "Runtime/Threads/SystemThread.h"
 
 enum MediaPlayerItemStatus : int32_t
 {
@@ -143,5 +143,5 @@ private:
     bool m_Decoding = false;
     bool m_HeldForTests = false;
     MediaDirectAudioSink* m_DirectSink = nullptr;
-    std::thread m_Thread;
+    SystemThread m_Thread;
 };

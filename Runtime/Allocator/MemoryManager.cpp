@@ -384,6 +384,7 @@ void MemoryManager::InitializeMemory()
     (void)HasCommandLineArgument("systemallocator");
     // Read before the first heap block is freed, so no block waits in a cache.
     SetHeapThreadCachesOn(!HasCommandLineArgument("noheapthreadcaches"));
+    FixSystemHeapMappingThreshold();
     if (!m_ThreadTempAllocator)
         m_ThreadTempAllocator = NewInStaticRegion<TempAllocator>("ALLOC_TEMP_THREAD");
     SetTempAllocator(m_ThreadTempAllocator);

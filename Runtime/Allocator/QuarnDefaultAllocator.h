@@ -7,7 +7,9 @@
 // (HeapThreadCaches): its counters, and freed blocks of up to 32 KB that the
 // same thread takes again without a lock. A cached block stays recorded in
 // the tree with a mark in its header, so it is not owned as a live block; a
-// block leaves the tree only when it goes back to the system heap.
+// block leaves the tree only when it goes back to the system heap. A free
+// sets the mark with one compare-and-swap before the block goes anywhere, so
+// of two threads freeing one block at once only one frees it.
 #include <type_traits>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/HeapThreadCache.h"

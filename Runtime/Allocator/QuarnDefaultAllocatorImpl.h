@@ -34,6 +34,21 @@ inline void* SystemBlockOf(void* ptr)
 
 inline void WriteHeader(void* ptr, uint64_t header) { memcpy(static_cast<char*>(ptr) - 8, &header, sizeof(header)); }
 
+// The header word read and changed as one unit where other threads may free
+// the block at the same time. It sits 8 bytes below a 16-aligned pointer.
+inline uint64_t* HeaderWord(const void* ptr)
+{
+    return reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(ptr)) - 8);
+}
+inline uint64_t LoadHeader(const void* ptr) { return __atomic_load_n(HeaderWord(ptr), __ATOMIC_ACQUIRE); }
+inline void StoreHeader(void* ptr, uint64_t header) { __atomic_store_n(HeaderWord(ptr), header, __ATOMIC_RELEASE); }
+// Sets the flag over exactly the header read: false when another thread
+// changed it first (it set the flag: the block is its to free).
+inline bool ClaimHeader(void* ptr, uint64_t header, uint64_t flag)
+{
+    return __atomic_compare_exchange_n(HeaderWord(ptr), &header, header | flag, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
 // The layout of a 16-aligned block on a 16-aligned system block: offset 8.
 constexpr uint32_t kOffset8Marker = (8u << 1) | 1u;
 inline bool HasOffset8(const void* ptr, uint64_t header)
@@ -165,7 +180,7 @@ void* QuarnDefaultAllocator<LowLevelAllocator>::Allocate(size_t size, size_t ali
                 if (void* ptr = HeapThreadCaches::Pop(record, HeapThreadCaches::ClassForNeed(size + kBookkeepingPerBlock)))
                 {
                     // The marker and the padding of the offset-8 layout are still in place.
-                    QuarnDefaultAllocatorLayout::WriteHeader(ptr, (static_cast<uint64_t>(size) << 1) | QuarnDefaultAllocatorLayout::kOffsetFlag);
+                    QuarnDefaultAllocatorLayout::StoreHeader(ptr, (static_cast<uint64_t>(size) << 1) | QuarnDefaultAllocatorLayout::kOffsetFlag);
                     m_Caches.Count(record, size);
                     return ptr;
                 }
@@ -200,7 +215,7 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::OwnsLiveBlock(const void* ptr) co
     if (!recorded)
         return false;
     if constexpr (kThreadCaches)
-        return !(QuarnDefaultAllocatorLayout::ReadHeader(ptr) & kCachedFlag);
+        return !(QuarnDefaultAllocatorLayout::LoadHeader(ptr) & kCachedFlag);
     return true;
 }
 
@@ -214,9 +229,9 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::TryCache(void* ptr, uint64_t head
         if (size > HeapThreadCaches::kMaxCachedCapacity - kBookkeepingPerBlock || !HasOffset8(ptr, header) || !LowLevelAllocator::CachesBlocks())
             return false;
         HeapThreadCaches::Record* const record = m_Caches.GetRecord();
+        // The caller has claimed the block: its header already carries the mark.
         if (!record || !HeapThreadCaches::Push(record, HeapThreadCaches::ClassForNeed(size + kBookkeepingPerBlock), ptr))
             return false;
-        WriteHeader(ptr, header | kCachedFlag);
         m_Caches.Uncount(record, size);
         return true;
     }
@@ -228,9 +243,18 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::TryDeallocate(void* ptr)
 {
     if (!OwnsLiveBlock(ptr))
         return false;
-    const uint64_t header = QuarnDefaultAllocatorLayout::ReadHeader(ptr);
-    if (TryCache(ptr, header))
-        return true;
+    const uint64_t header = QuarnDefaultAllocatorLayout::LoadHeader(ptr);
+    if constexpr (kThreadCaches)
+    {
+        // Two threads freeing one block at once both find it live: the one
+        // that marks it first frees it, to its cache or to the heap, and the
+        // other is refused as for any block already freed. Without this the
+        // block could sit in two caches and be handed out twice.
+        if ((header & kCachedFlag) || !QuarnDefaultAllocatorLayout::ClaimHeader(ptr, header, kCachedFlag))
+            return false;
+        if (TryCache(ptr, header))
+            return true;
+    }
     Lock();
     const bool owned = ReleaseLocked(ptr);
     Unlock();

@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/SystemHeap.h"
+#include <malloc.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,12 @@ std::atomic<bool> gSystemHeapIsDefault{true};
 std::atomic<bool> gHeapThreadCachesOn{true};
 
 void SetHeapThreadCachesOn(bool on) { gHeapThreadCachesOn.store(on); }
+
+void FixSystemHeapMappingThreshold()
+{
+    // A bound set by hand is never moved again; the trim bound stays as it is.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSystemHeapMappingThreshold));
+}
 
 const SystemHeapFunctions* SetSystemHeapFunctions(const SystemHeapFunctions* functions)
 {

@@ -28,6 +28,15 @@ extern std::atomic<bool> gHeapThreadCachesOn;
 inline bool HeapThreadCachesOn() { return gHeapThreadCachesOn.load(std::memory_order_relaxed); }
 void SetHeapThreadCachesOn(bool on);
 
+// Blocks of at least this many bytes are mapped by the C library on their own
+// and unmapped when freed. Left to itself it raises the bound to the largest
+// mapped block freed so far (a texture freed at a load), after which blocks
+// of up to that size are carved out of its heaps: the render thread's driver
+// blocks of a megabyte then fragment them, and the heap grows run-long.
+inline constexpr size_t kSystemHeapMappingThreshold = 128 * 1024;
+// Fixes the bound (once, at the memory manager's start-up).
+void FixSystemHeapMappingThreshold();
+
 // The low-level allocator of QuarnDefaultAllocator: the (swappable) system heap.
 struct SystemLowLevelAllocator
 {

@@ -1,4 +1,5 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/File/AsyncReadCommand.h"
 #include "Runtime/VirtualFileSystem/FileSystemMemory.h"
 
@@ -46,7 +47,8 @@ bool AsyncReadManagerThreaded::Start()
 {
     if (m_ThreadRunning)
         return true;
-    m_ThreadRunning = m_Thread.Run(WorkerEntry, this, Thread::kLoadingStackSize);
+    m_ThreadRunning = m_Thread.Run(WorkerEntry, this, Thread::kLoadingStackSize, -1, Thread::StartFailure::kCallerReports);
+    m_StartFailed = !m_ThreadRunning;
     return m_ThreadRunning;
 }
 
@@ -62,6 +64,12 @@ void AsyncReadManagerThreaded::Stop()
 
 void AsyncReadManagerThreaded::Request(AsyncReadCommand* command)
 {
+    // No worker will ever serve it.
+    if (m_StartFailed)
+    {
+        Complete(command, kReadStatusFailed);
+        return;
+    }
     {
         Mutex::AutoLock lock(m_QueueMutex);
         command->status.store(kReadStatusInProgress);
@@ -164,7 +172,13 @@ void CreateAsyncReadManager()
     if (gAsyncReadManager)
         return;
     gAsyncReadManager = NewFileSystemObject<AsyncReadManagerThreaded>(kMemFile, kSourceFile, __LINE__);
-    gAsyncReadManager->Start();
+    if (gAsyncReadManager->Start())
+        return;
+    // The start loads through it; later, its reads fail at once.
+    constexpr const char* kFeature = "Asynchronous file reads cannot be served";
+    if (IsStartingUp())
+        EndStartUpWithoutThread(kFeature, gAsyncReadManager->GetThread().GetStartError(), kSourceFile, __LINE__);
+    LogThreadStartFailure(kFeature, gAsyncReadManager->GetThread().GetStartError(), kSourceFile, __LINE__);
 }
 
 void DestroyAsyncReadManager()

@@ -24,12 +24,14 @@ public:
     AsyncReadManagerThreaded(const AsyncReadManagerThreaded&) = delete;
     AsyncReadManagerThreaded& operator=(const AsyncReadManagerThreaded&) = delete;
 
+    // False when the system refuses the worker: every later Request fails at once.
     bool Start();
     void Stop();
     bool IsRunning() const { return m_ThreadRunning; }
     const Thread& GetThread() const { return m_Thread; }
 
-    // Queues the command (status 1); the worker reports 0 or 2.
+    // Queues the command (status 1); the worker reports 0 or 2 (2 at once
+    // after a start that failed).
     void Request(AsyncReadCommand* command);
     // Reads buffer/size/offset now, under the synchronous cache.
     void SyncRequest(AsyncReadCommand* command);
@@ -47,6 +49,7 @@ private:
     Mutex m_QueueMutex;
     Thread m_Thread;
     bool m_ThreadRunning;
+    bool m_StartFailed = false;
     Semaphore m_WorkSemaphore;
     OpenFileCache m_WorkerFiles;
     Mutex m_WorkerFilesMutex;

@@ -1,6 +1,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <new>
 #include <pthread.h>
 #include <unistd.h>
@@ -109,14 +110,27 @@ void PreloadManager::StartThreadIfNeeded(bool force)
         m_Thread.WaitForExit(false);
     m_ScriptingDomain = Scripting::GetDomain();
     m_StackSize = GetEffectiveStackSize(gThreadStackSize.Get());
-    m_ThreadStarted = m_Thread.Run(&PreloadManager::ThreadEntry, this, m_StackSize);
+    m_ThreadStarted = m_Thread.Run(&PreloadManager::ThreadEntry, this, m_StackSize, -1, Thread::StartFailure::kCallerReports);
+    if (m_ThreadStarted)
+        return;
     // Nothing loads without the loading thread, and the start waits for its
     // first scene: a start that cannot create the thread ends, saying why,
     // instead of asking for the thread again for ever.
-    if (!m_ThreadStarted && IsStartingUp())
+    if (IsStartingUp())
     {
         SubmitLogEntry(MakeLogEntry("The loading thread could not be started: nothing can be loaded", kLogModeError, kSourceFile, __LINE__));
         EndFailedStartUp();
+    }
+    // Later, what is queued would never be performed, and asking for the
+    // thread each frame would only say so each frame: the loads queued now
+    // are cancelled, said once; a load queued afterwards asks again.
+    if (CancelQueuedOperations() > 0)
+    {
+        char message[160];
+        snprintf(message, sizeof(message), "The loading thread could not be started: the queued loads are cancelled (error %d)",
+                 m_Thread.GetStartError());
+        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
+        m_LoadsCancelledWithoutThread = true;
     }
 }
 
@@ -315,14 +329,12 @@ bool PreloadManager::WaitForAllAsyncOperationsToComplete()
     bool performedAll = true;
     while (IsLoadingOrQueued())
     {
+        // Each step starts the thread when something is queued; one that
+        // cannot be created cancels what is queued.
         UpdatePreloadingSingleStep(kPreloadStepForceActivation, kWaitStepBudgetMs);
-        // Each step starts the thread when something is queued: still not
-        // running, it could not be created, and nothing queued would ever be
-        // performed.
-        if (!m_Thread.IsRunning() && CancelQueuedOperations() > 0)
+        if (m_LoadsCancelledWithoutThread)
         {
-            SubmitLogEntry(MakeLogEntry("The loading thread could not be started: the queued loads are cancelled", kLogModeError,
-                                        kSourceFile, __LINE__));
+            m_LoadsCancelledWithoutThread = false;
             performedAll = false;
         }
         ThreadSleep(kWaitSleepSeconds);

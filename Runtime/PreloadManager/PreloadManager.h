@@ -103,6 +103,9 @@ private:
     bool m_InsideIntegration = false;
     void* m_ScriptingDomain;
     bool m_ThreadStarted;
+    // Set when a start of the loading thread failed and cancelled the queued
+    // loads; a synchronous wait takes it to answer that not all were performed.
+    bool m_LoadsCancelledWithoutThread = false;
     size_t m_StackSize;
 };
 

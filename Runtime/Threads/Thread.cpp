@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -9,6 +10,30 @@ namespace
 constexpr const char* kSourceFile = "Runtime/Threads/Thread";
 // The system keeps at most 15 bytes of a thread name.
 constexpr size_t kMaxSystemNameLength = 15;
+}
+
+namespace
+{
+void FormatThreadStartFailure(char* message, size_t capacity, const char* feature, int error)
+{
+    snprintf(message, capacity, "%s: the system refused a thread (error %d)", feature, error);
+}
+} // namespace
+
+void LogThreadStartFailure(const char* feature, int error, const char* file, int line)
+{
+    char message[512];
+    FormatThreadStartFailure(message, sizeof(message), feature, error);
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, file, line));
+}
+
+void EndStartUpWithoutThread(const char* feature, int error, const char* file, int line)
+{
+    char message[512];
+    FormatThreadStartFailure(message, sizeof(message), feature, error);
+    const core::string text = core::string(kOutOfMemoryShortText) + message;
+    SubmitLogEntry(MakeLogEntry(text.c_str(), kLogModeError, file, line));
+    EndFailedStartUp();
 }
 
 Thread::Thread() = default;
@@ -20,7 +45,7 @@ void Thread::SetName(const char* name)
     m_Name.assign(name ? name : "");
 }
 
-bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
+bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor, StartFailure failure)
 {
     if (m_Thread.m_Handle != 0)
     {
@@ -33,7 +58,8 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
     m_UserData = userData;
     m_EntryPoint = entry;
     m_Running.store(true);
-    if (m_Thread.Create(*this, RunThreadWrapper, stackSize, processor) != 0)
+    m_StartError = m_Thread.Create(*this, RunThreadWrapper, stackSize, processor, failure == StartFailure::kLogged);
+    if (m_StartError != 0)
     {
         m_Running.store(false);
         return false;

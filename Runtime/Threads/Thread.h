@@ -6,6 +6,15 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/Posix/PlatformThread.h"
 
+// The one message of a feature that cannot run because the system refused
+// its thread: "<feature>: the system refused a thread (error N)", logged
+// as an error from the caller's file and line.
+void LogThreadStartFailure(const char* feature, int error, const char* file, int line);
+// A thread the start needs and cannot have: start-up has nothing to fall back
+// on, so it ends as when its memory runs out (the out-of-memory message, then
+// that line, exit code 1).
+[[noreturn]] void EndStartUpWithoutThread(const char* feature, int error, const char* file, int line);
+
 class Thread
 {
 public:
@@ -25,10 +34,21 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
+    // Who tells of a start the system refuses: the thread layer, with its own
+    // "Failed to create thread" line, or the caller alone, whose one message
+    // names the feature that cannot run (GetStartError gives the cause).
+    enum class StartFailure
+    {
+        kLogged,
+        kCallerReports,
+    };
+
     // Starts the entry function on a new thread. A stack size of 0 means the
-    // system default. Returns false (logged; the thread stays idle) when the
-    // system cannot create the thread.
-    bool Run(EntryFunction entry, void* userData, size_t stackSize = 0, int processor = -1);
+    // system default. Returns false (the thread stays idle) when the system
+    // cannot create the thread.
+    bool Run(EntryFunction entry, void* userData, size_t stackSize = 0, int processor = -1, StartFailure failure = StartFailure::kLogged);
+    // The system's error of the last start that failed; 0 after one that started.
+    int GetStartError() const { return m_StartError; }
     // Optionally asks the entry to finish, then joins the thread.
     void WaitForExit(bool signalQuit = true);
     void SignalQuit();
@@ -62,5 +82,6 @@ private:
     std::atomic<bool> m_QuitRequested{false};
     int m_Priority = kDefaultPriority;
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
+    int m_StartError = 0;
     core::string m_Name{kMemThread};
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/YieldProcessor.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -114,7 +115,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     m_WriteShared.total.store(0, std::memory_order_relaxed);
     m_ReadShared.waiting.store(0, std::memory_order_relaxed);
     m_WriteShared.waiting.store(0, std::memory_order_relaxed);
-    m_Reader.position = m_Reader.base = m_Reader.limit = 0;
+    m_Reader.position = m_Reader.base = m_Reader.limit = m_Reader.released = 0;
     m_Writer.position = m_Writer.base = 0;
 
     if (size > 0)
@@ -141,6 +142,8 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     {
         m_WriterBlockLimit = kNoBlockLimit;
     }
+    m_ReleasesPages = mode == kModeThreaded && m_OwnsBuffer && size >= kReleaseChunk * 4;
+    m_PageSize = static_cast<uint32_t>(GetOsCalls().pageSize());
 }
 
 void ThreadedStreamBuffer::ResetWriting()
@@ -170,9 +173,45 @@ void ThreadedStreamBuffer::PublishWriteTotal()
     m_WriteShared.total.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
 }
 
-void ThreadedStreamBuffer::PublishReadTotal()
+void ThreadedStreamBuffer::PublishReadTotal(bool whole)
 {
-    m_ReadShared.total.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
+    if (!m_ReleasesPages)
+    {
+        m_ReadShared.total.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
+        return;
+    }
+    // The writer may reuse what is published at once, so pages go back before
+    // their bytes are published: whole pages, a chunk at a time, and the
+    // reader publishes no further than the pages it gave back. A writer that
+    // waits for room gets everything read (the partly read page then stays
+    // the lap's); it waits only when the ring is full, so that is rare.
+    whole = whole || m_ReadShared.waiting.load(std::memory_order_seq_cst) != 0;
+    const uintptr_t page = m_PageSize;
+    const uintptr_t buffer = reinterpret_cast<uintptr_t>(m_Reader.buffer);
+    const uintptr_t pageAddress = (buffer + m_Reader.position) & ~(page - 1);
+    const uint32_t pageStart = pageAddress > buffer ? static_cast<uint32_t>(pageAddress - buffer) : 0;
+    if (pageStart > m_Reader.released && (whole || pageStart - m_Reader.released >= kReleaseChunk))
+        ReleaseReadPages(pageStart);
+    uint32_t published = m_Reader.position;
+    if (whole)
+    {
+        const uint32_t pageEnd = static_cast<uint32_t>(pageAddress + page - buffer);
+        if (pageEnd > m_Reader.released)
+            m_Reader.released = pageEnd < m_Reader.size ? pageEnd : m_Reader.size;
+    }
+    else if (published > m_Reader.released)
+        published = m_Reader.released;
+    m_ReadShared.total.store(m_Reader.base + published, std::memory_order_seq_cst);
+}
+
+void ThreadedStreamBuffer::ReleaseReadPages(uint32_t end)
+{
+    const uintptr_t page = m_PageSize;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(m_Reader.buffer + m_Reader.released) + page - 1) & ~uintptr_t(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(m_Reader.buffer + end) & ~uintptr_t(page - 1);
+    if (to > from)
+        GetOsCalls().releasePages(reinterpret_cast<void*>(from), to - from);
+    m_Reader.released = end;
 }
 
 void ThreadedStreamBuffer::WakeReader()
@@ -441,7 +480,11 @@ uint64_t ThreadedStreamBuffer::HandleReadOverflow(uint64_t request)
 
     if (end > m_Reader.size)
     {
+        // The lap's rest goes back before the next lap's first publish shows it free.
+        if (m_ReleasesPages && m_Reader.released < m_Reader.size)
+            ReleaseReadPages(m_Reader.size);
         m_Reader.position = 0;
+        m_Reader.released = 0;
         m_Reader.base += m_Reader.size;
         end -= start;
         start = 0;
@@ -459,6 +502,12 @@ uint64_t ThreadedStreamBuffer::WaitForReadData(uint32_t start, uint32_t end)
     int32_t spins = 0;
     for (;;)
     {
+        // A writer that came to wait for room meanwhile gets everything read.
+        if (m_ReleasesPages && m_ReadShared.waiting.load(std::memory_order_seq_cst) != 0)
+        {
+            PublishReadTotal(true);
+            WakeWriter();
+        }
         const uint32_t writeTotal = m_WriteShared.total.load(std::memory_order_acquire);
         m_Reader.limit = ComputeReadLimit(writeTotal);
         if (end <= m_Reader.limit)
@@ -483,6 +532,8 @@ uint64_t ThreadedStreamBuffer::WaitForReadData(uint32_t start, uint32_t end)
         if (m_WriteShared.total.load(std::memory_order_seq_cst) != writeTotal &&
             m_WriteShared.waiting.exchange(0, std::memory_order_seq_cst) != 0)
             continue;
+        if (m_ReleasesPages && m_ReadShared.waiting.load(std::memory_order_seq_cst) != 0)
+            PublishReadTotal(true);
         WakeWriter();
         if (m_Reader.waitCallback)
             m_Reader.waitCallback(1);

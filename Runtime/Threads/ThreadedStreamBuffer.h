@@ -13,6 +13,11 @@
 //     stream.WriteStreamingData(p, n);          stream.ReadStreamingData(q, n);
 //
 // Both sides must describe each block the same way (size, alignment, chunk size).
+//
+// A ring of at least kReleaseChunk * 4 bytes gives the pages the reader has passed
+// back to the system, a chunk at a time and before the writer may reuse them, so
+// that what stays resident is what is in flight, not every page the ring ever held:
+// its reader publishes its total in those steps (all of it when the writer waits).
 // The value forms (WriteValueType / ReadValueType) do not publish: the writer calls
 // WriteSubmitData and the reader ReadReleaseData when a batch is complete.
 #include <atomic>
@@ -35,6 +40,7 @@ public:
     static constexpr uint32_t kDefaultAlignment = 4;
     static constexpr uint32_t kDefaultChunkSize = 0x7fffffff;
     static constexpr int32_t kSpinRoundsBeforeBlocking = 10000;
+    static constexpr uint32_t kReleaseChunk = 256 * 1024;
     // A handler's answer when the request cannot be met (single-threaded modes only).
     static constexpr uint64_t kRefused = ~0ull;
 
@@ -154,6 +160,9 @@ private:
         uint32_t base = 0;
         WaitCallback waitCallback = nullptr;
         PollCallback pollCallback = nullptr; // reader only
+        // Reader only: where the lap's pages not yet given back start. The reader
+        // publishes no further than this, so the writer never writes a page it frees.
+        uint32_t released = 0;
     };
 
     void Initialize(MemLabelId label);
@@ -170,7 +179,11 @@ private:
     }
     uint32_t EffectiveChunkSize(uint32_t chunkSize) const;
     void PublishWriteTotal();
-    void PublishReadTotal();
+    // Everything read so far, or (in a ring that gives pages back, unless whole or
+    // the writer waits for room) as far as the pages given back.
+    void PublishReadTotal(bool whole = false);
+    // Gives back the read pages of [m_Reader.released, end) (end within the lap).
+    void ReleaseReadPages(uint32_t end);
     uint32_t ComputeWriteLimit(uint32_t readTotal) const;
     uint32_t ComputeReadLimit(uint32_t writeTotal) const;
     uint64_t WaitForWriteRoom(uint32_t start, uint32_t end);
@@ -179,6 +192,8 @@ private:
 
     int32_t m_Mode = kModeReadOnly;
     int32_t m_WriterBlockLimit = 0x7fffffff;
+    bool m_ReleasesPages = false;
+    uint32_t m_PageSize = 4096;
     char* m_Buffer = nullptr;
     MemLabelId m_Label{kMemDefaultId};
     bool m_OwnsBuffer = false;

@@ -1,19 +1,22 @@
 // "QuarnProbe.dll": the three players of the loopback host migration test.
 // - MigrationHostProbe reads "migration-host-probe.txt" (port, template asset
-//   hash), listens, gives its "player0" and "player1" to the first two peers
+//   hash), listens (port 0: on the port the system gives, which its line
+//   names), gives its "player0" and "player1" to the first two peers
 //   that ask for a player (37), sends them the peer list through its
 //   "migration" manager and, once both have told it (message 64) that they
 //   have the list, shuts its server down and quits.
 // - MigrationPeerProbe reads "migration-peer-probe.txt" (host address, port,
-//   the new host's port, template asset hash), hands a client to its
-//   "migration" manager, connects, readies, asks for player 0 and tells the
-//   host once it has the peer list. When the host goes it parks the players;
-//   the chosen peer promotes itself on the new port and waits until the
-//   other's player is back on its server; the other reconnects to the new
-//   host and asks for player 0 again, which while reconnecting asks for the
+//   template asset hash), hands a client to its "migration" manager,
+//   connects, readies, asks for player 0 and tells the host once it has the
+//   peer list. When the host goes it parks the players; the chosen peer
+//   promotes itself on a port the system gives, which its line names, and
+//   waits until the other's player is back on its server; the other waits
+//   for that port in "migration-new-port.txt", reconnects to the new host
+//   and asks for player 0 again, which while reconnecting asks for the
 //   parked one (47), and waits until the new host has made it its player.
 // Each works across frames and gives up after 20 s.
 #include <chrono>
+#include <sstream>
 #include <string>
 #include "managed/Probe/NetworkProbeSupport.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
@@ -104,7 +107,8 @@ struct MigrationHostProbe : QuarnEngine::KavexBehaviour
             const bool listening = Net::ReplicationServer::Listen(port);
             Net::ReplicationServer::SetHandler(kHasPeersType, NetworkProbeHandler(gKavexClassSlot<MigrationHostProbe>, nullptr, "OnHasPeers"));
             Net::ReplicationServer::SetHandler(kAddPlayerType, NetworkProbeHandler(gKavexClassSlot<MigrationHostProbe>, this, "OnAddPlayer"));
-            NetworkProbeLine(this, std::string("host ") + (listening ? "listening" : "not listening"));
+            NetworkProbeLine(this, listening ? "host listening on " + std::to_string(NetworkProbeHostPort(Net::ReplicationServer::get_HostId()))
+                                             : std::string("host not listening"));
             m_Step = listening ? kAttach : kInert;
             if (!listening)
                 NetworkProbeQuit();
@@ -170,14 +174,14 @@ struct MigrationPeerProbe : QuarnEngine::KavexBehaviour
 
     void Update()
     {
-        static Clock::time_point deadline, reconnectAt;
+        static Clock::time_point deadline;
         if (m_Step == kStart)
         {
             deadline = Clock::now() + kMigrationProbeWait;
             std::istringstream text = NetworkProbeFile("migration-peer-probe.txt");
             std::string address, hash;
             int32_t port = 0;
-            if (!(text >> address >> port >> m_NewPort >> hash))
+            if (!(text >> address >> port >> hash))
             {
                 m_Step = kInert;
                 return;
@@ -217,7 +221,7 @@ struct MigrationPeerProbe : QuarnEngine::KavexBehaviour
             m_Step = kAwaitHostLoss;
             return;
         case kAwaitHostLoss:
-            return AfterHostLoss(reconnectAt);
+            return AfterHostLoss();
         case kAwaitReturningPlayer:
         {
             auto* connections = Net::ReplicationServer::get_Connections();
@@ -242,12 +246,16 @@ struct MigrationPeerProbe : QuarnEngine::KavexBehaviour
             return Leave();
         }
         case kAwaitReconnectTime:
-            if (Clock::now() < reconnectAt)
+        {
+            // The new host's port, once its player has named it.
+            std::istringstream newPort = NetworkProbeFile("migration-new-port.txt");
+            if (!(newPort >> m_NewPort))
                 return;
             migration->ResetMigration(m_ReconnectId);
             m_Client->SwitchToHost(m_HostAddress, m_NewPort);
             m_Step = kAwaitReconnect;
             return;
+        }
         case kAwaitReconnect:
             if (!m_Client->get_connected())
                 return;
@@ -271,7 +279,7 @@ struct MigrationPeerProbe : QuarnEngine::KavexBehaviour
         }
     }
 
-    void AfterHostLoss(Clock::time_point& reconnectAt)
+    void AfterHostLoss()
     {
         if (m_Client->get_connected())
             return;
@@ -287,16 +295,15 @@ struct MigrationPeerProbe : QuarnEngine::KavexBehaviour
         if (self)
         {
             Net::ReplicationServer::Configure(PatientNetworkProbeTopology(4));
-            const bool promoted = migration->PromoteToHost(m_NewPort);
-            NetworkProbeLine(this, std::string("peer ") + (promoted ? "hosts" : "failed to host") + " on the new port");
+            const bool promoted = migration->PromoteToHost(0);
+            NetworkProbeLine(this, promoted ? "peer hosts on port " + std::to_string(NetworkProbeHostPort(Net::ReplicationServer::get_HostId()))
+                                            : std::string("peer failed to host"));
             m_Step = promoted ? kAwaitReturningPlayer : kAwaitHostLoss;
             if (!promoted)
                 Leave();
             return;
         }
         NetworkProbeLine(this, "peer reconnects to connection " + std::to_string(chosen->connectionId));
-        // The chosen peer opens its host in the same frame as this one sees the loss.
-        reconnectAt = Clock::now() + std::chrono::milliseconds(300);
         m_Step = kAwaitReconnectTime;
     }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include "managed/Probe/NetworkProbeSupport.h"
 #include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/QuarnWebRequestWWWModule/WWWModuleTypes.h"
@@ -101,7 +102,8 @@ struct NetworkClientProbe : QuarnEngine::KavexBehaviour
         m_Client->ConnectTo(CorlibStringFromUTF8(address), port);
         discovery->m_DiscoveryPort = discoveryPort;
         const bool listening = discovery->Initialize() && discovery->StartAsClient();
-        ProbeLine(this, std::string("connecting, discovery ") + (listening ? "listening" : "failed"));
+        ProbeLine(this, std::string("connecting, discovery ") +
+                            (listening ? "listening on " + std::to_string(NetworkProbeHostPort(discovery->get_hostId())) : std::string("failed")));
 
         const auto deadline = std::chrono::steady_clock::now() + kNetworkProbeWait;
         while (!Settled() && std::chrono::steady_clock::now() < deadline)

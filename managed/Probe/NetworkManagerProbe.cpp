@@ -268,7 +268,7 @@ struct NetworkManagerProbe : QuarnEngine::KavexBehaviour
             deadline = std::chrono::steady_clock::now() + kManagerProbeWait;
             Net::ReplicationServer::SetHandler(kMoveRequestType,
                                                NetworkProbeHandler(gKavexClassSlot<NetworkManagerProbe>, nullptr, "OnMoveRequest"));
-            Line("host listening on " + std::to_string(Net::ReplicationServer::get_ListenPort()));
+            Line("host listening on " + std::to_string(NetworkProbeHostPort(Net::ReplicationServer::get_HostId())));
             return;
         }
         const int32_t remote = RemoteConnectionCount();

@@ -1,6 +1,10 @@
 #include "managed/Probe/NetworkProbeSupport.h"
 #include <chrono>
 #include <thread>
+#include "Modules/PYLN/PYLNHostTable.h"
+#include "Modules/PYLN/PYLNManager.h"
+#include "Modules/PYLN/PYLNNetLibraryManager.h"
+#include "Runtime/Network/Sockets.h"
 #include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
@@ -27,6 +31,13 @@ void NetworkProbeQuit()
 {
     static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "Quit", 0);
     site();
+}
+
+int32_t NetworkProbeHostPort(int32_t hostId)
+{
+    PYLNManager* manager = PYLNManager::GetInstance();
+    const IPYLNHost* host = manager && hostId >= 0 ? manager->GetLibraryManager().GetHostTable().GetActiveHost(hostId) : nullptr;
+    return host && host->GetSocketHandle() >= 0 ? int32_t(GetSocketPort(host->GetSocketHandle())) : -1;
 }
 
 std::istringstream NetworkProbeFile(const char* name)
@@ -78,11 +89,11 @@ QuarnEngine::Networking::MessageHandler* NetworkProbeHandler(KavexClass* klass, 
 
 QuarnEngine::Networking::HostTopology* PatientNetworkProbeTopology(int32_t maxConnections)
 {
-    using namespace QuarnEngine::Networking;
-    ConnectionConfig* config = ConnectionConfig::New();
-    config->AddChannel(QosType(5));
-    config->AddChannel(QosType(0));
+    namespace Net = QuarnEngine::Networking;
+    Net::ConnectionConfig* config = Net::ConnectionConfig::New();
+    config->AddChannel(Net::QosType(5));
+    config->AddChannel(Net::QosType(0));
     config->m_DisconnectTimeout = 10000;
-    return HostTopology::New(config, maxConnections);
+    return Net::HostTopology::New(config, maxConnections);
 }
 } // namespace QuarnProbe

@@ -26,6 +26,9 @@ void NetworkProbeQuit();
 // The whitespace-separated words of a file in the persistent data folder;
 // empty when there is none.
 std::istringstream NetworkProbeFile(const char* name);
+// The port the transport's host is bound to (tests give probes port 0 and
+// read the bound one from their line); -1 without such a host.
+int32_t NetworkProbeHostPort(int32_t hostId);
 // The common part of a networking probe's frame: nothing while it is inert;
 // else it paces the frame (so the player does not spin while it waits on
 // the network), runs the package's frame update and counts a quitting probe

@@ -152,7 +152,7 @@ struct ReplicationServerProbe : QuarnEngine::KavexBehaviour
             }
             Net::ReplicationServer::SpawnObject(shared, Net::AssetHash::Parse(hash));
             KavexGCWriteBarrier(&m_OwnedHash, CorlibStringFromUTF8(hash));
-            Line(this, "server listening on " + std::to_string(port));
+            Line(this, "server listening on " + std::to_string(NetworkProbeHostPort(Net::ReplicationServer::get_HostId())));
             m_Step = kAwaitReady;
             return;
         }

@@ -1,5 +1,5 @@
-// System.Action`1 and System.Action`2, with the closings the engine's
-// callbacks use (Int32; Int32 and Int32).
+// System.Action, and System.Action`1 and System.Action`2 with the closings
+// the engine's callbacks use (Int32; Int32 and Int32).
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -26,6 +26,10 @@ struct Action2Definition : System::MulticastDelegate
 };
 } // namespace
 
+KX_CLASS(kCorlibImage, "System", "Action", System::Action, System::MulticastDelegate)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Method<&Self::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
 KX_CLASS(kCorlibImage, "System", "Action`1", Action1Definition, System::MulticastDelegate)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Method<&Self::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);

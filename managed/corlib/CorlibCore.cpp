@@ -18,6 +18,16 @@ struct ObjectMembers : KavexObject
     KavexTypeObject* GetType() { return static_cast<KavexTypeObject*>(KavexClassGetSystemType(m_Class)); }
 };
 
+struct GCMembers
+{
+    static void SuppressFinalize(KavexObject* object)
+    {
+        if (!object)
+            CorlibRaise("ArgumentNullException", "Value cannot be null.\nParameter name: obj");
+        KavexSuppressFinalizer(object);
+    }
+};
+
 struct StringMembers : KavexString
 {
     int32_t get_Length() { return m_Length; }
@@ -52,6 +62,12 @@ KX_CLASS(kCorlibImage, "System", "Object", KavexObject, void)
     kx.Method<&ObjectMembers::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&ObjectMembers::Equals>("Equals", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&ObjectMembers::GetType>("GetType");
+KX_END()
+
+// A static class: no instance is ever made.
+KX_CLASS(kCorlibImage, "System", "GC", System::GC, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSealed);
+    kx.StaticMethod<&GCMembers::SuppressFinalize>("SuppressFinalize");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "ValueType", System::ValueType, KavexObject)

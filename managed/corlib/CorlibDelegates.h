@@ -47,6 +47,11 @@ void CorlibRaiseUnhandledException(KavexObject* exception, bool isTerminating);
 
 namespace System
 {
+// System.Action: no arguments, no result.
+struct Action : MulticastDelegate
+{
+    void Invoke() { CorlibDelegateInvoke(this, nullptr); }
+};
 // System.Action`1 and `2 closed over the types the engine's callbacks take.
 template <class... A>
 struct ActionOf : MulticastDelegate

@@ -68,9 +68,19 @@ KavexClass* ClassOfType(const KavexType* type)
     return type ? KavexTypeGetClass(type) : nullptr;
 }
 
-bool IsPrimitiveKind(int32_t kind)
+// The primitives are value classes like any other struct to the runtime (a
+// reference to one is of the value-type kind): they are known by their class.
+bool IsPrimitiveClass(const KavexClass* klass)
 {
-    return (kind >= kKavexTypeBoolean && kind <= kKavexTypeR8) || kind == kKavexTypeIntPtr;
+    const KavexClass* const primitives[] = {gKavexClassSlot<bool>,     gKavexClassSlot<char16_t>, gKavexClassSlot<int8_t>,
+                                            gKavexClassSlot<uint8_t>,  gKavexClassSlot<int16_t>,  gKavexClassSlot<uint16_t>,
+                                            gKavexClassSlot<int32_t>,  gKavexClassSlot<uint32_t>, gKavexClassSlot<int64_t>,
+                                            gKavexClassSlot<uint64_t>, gKavexClassSlot<float>,    gKavexClassSlot<double>,
+                                            gKavexClassSlot<void*>};
+    for (const KavexClass* primitive : primitives)
+        if (klass && klass == primitive)
+            return true;
+    return false;
 }
 
 KavexClass* ClassOfSystemType(const KavexTypeObject* type)
@@ -123,7 +133,7 @@ KavexTypeObject* TypeReflectionMembers::get_BaseType()
 
 bool TypeReflectionMembers::get_IsPrimitive()
 {
-    return IsPrimitiveKind(KavexTypeGetKind(KavexClassGetType(KavexClassFromSystemType(this))));
+    return IsPrimitiveClass(KavexClassFromSystemType(this));
 }
 
 bool TypeReflectionMembers::IsAssignableFrom(KavexTypeObject* other)

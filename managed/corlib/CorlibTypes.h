@@ -16,6 +16,7 @@ using Exception = KavexException;
 
 struct ValueType : KavexObject {};
 struct Enum : ValueType {};
+struct GC : KavexObject {};
 
 struct DateTime
 {

@@ -5,7 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <atomic>
-#include <thread>
+#include <string>
+#include "Runtime/Threads/SystemThread.h"
 
 namespace QuarnEngine::Networking
 {
@@ -80,12 +81,26 @@ NameLookup* StartNameLookup(const std::string& name)
     NameResolver resolver = gResolver.load(std::memory_order_acquire);
     lookup->resolver = resolver ? resolver : &ResolveWithSystem;
     gRunningLookups.fetch_add(1, std::memory_order_relaxed);
-    std::thread([lookup] {
+    SystemThread worker;
+    const int error = worker.Start([lookup] {
         auto* outcome = new NameLookupOutcome(lookup->resolver(lookup->name));
         lookup->outcome.store(outcome, std::memory_order_release);
         Release(lookup);
         gRunningLookups.fetch_sub(1, std::memory_order_release);
-    }).detach();
+    });
+    if (error == 0)
+    {
+        worker.Detach();
+        return lookup;
+    }
+    // No thread to look it up on: the lookup ends at once as a failure that
+    // says why, and the worker's hold goes with it.
+    auto* outcome = new NameLookupOutcome;
+    outcome->socketError = error;
+    outcome->errorText = "the lookup's thread could not be started (error " + std::to_string(error) + ")";
+    lookup->outcome.store(outcome, std::memory_order_release);
+    Release(lookup);
+    gRunningLookups.fetch_sub(1, std::memory_order_release);
     return lookup;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -295,28 +296,31 @@ protected:
         ASSERT_TRUE(ReadPNGForTests(ShotPath(frame), picture, error)) << error;
         ASSERT_TRUE(picture.rgba8);
     }
-    // Runs the host, then once it listens the client with screenshots of the
-    // frames; both must exit cleanly within 90 s.
-    void RunHostAndClient(const std::string& data, uint16_t port, const std::string& probeFile, const std::string& clientProbeText,
+    // Runs the host on port 0, then once it listens the client (its probe
+    // text given the port the host bound, kept in m_Port) with screenshots
+    // of the frames; both must exit cleanly within 90 s.
+    void RunHostAndClient(const std::string& data, const std::string& probeFile, const std::function<std::string(uint16_t)>& clientProbeText,
                           const std::vector<int>& shots)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         std::vector<std::string> hostOptions = kUnboundFrames;
         hostOptions.insert(hostOptions.end(), {"--input", KeyScript("host-", "h")});
-        const pid_t host = StartProbePlayer("host-", data, probeFile, "host " + std::to_string(port), hostOptions);
+        const pid_t host = StartProbePlayer("host-", data, probeFile, "host 0", hostOptions);
         ASSERT_NE(host, 0);
-        const bool listening = AwaitOutput("host-", "host listening on", host, deadline);
+        m_Port = AwaitPort("host-", "probe Network: host listening on ", host, deadline);
+        const bool listening = m_Port != 0;
         std::vector<std::string> clientOptions = kUnboundFrames;
         clientOptions.insert(clientOptions.end(), {"--input", KeyScript("client-", "c")});
         for (int frame : shots)
             clientOptions.insert(clientOptions.end(), {"--screenshot-at", std::to_string(frame), ShotPath(frame)});
-        const pid_t client = listening ? StartProbePlayer("client-", data, probeFile, clientProbeText, clientOptions) : 0;
+        const pid_t client = listening ? StartProbePlayer("client-", data, probeFile, clientProbeText(m_Port), clientOptions) : 0;
         const bool clean = AwaitCleanExits({host, client}, deadline);
         m_HostOut = ReadWholeFile(Output("host-"));
         m_ClientOut = ReadWholeFile(Output("client-"));
         ASSERT_TRUE(listening && clean) << Outputs({"host-", "client-"});
     }
     std::string m_HostOut, m_ClientOut;
+    uint16_t m_Port = 0;
 };
 
 // The panel's rows at offsets 0: before connecting, host, client and its
@@ -327,13 +331,14 @@ const GUIRow kStatusLabel{10, 40, 300}, kStopButton{10, 64}, kBelowStop{10, 88};
 
 TEST_F(NetworkManagerPlayerTest, AClientStartedByItsKeyShowsItsStatusRowsAndFollowsThePlayerTheHostAnimatesAndMoves)
 {
-    const uint16_t port = FreeUdpPort();
     const std::string data = BuildScene(ManagerSceneSources(ManagerBundle::Plain, ManagerLevel(), kPlayerPrefab + "\n]"));
     ASSERT_FALSE(data.empty());
     constexpr int kBefore = 2, kAtStart = 150, kMoved = 240;
-    ASSERT_NO_FATAL_FAILURE(RunHostAndClient(data, port, "network-manager-probe.txt",
-                                             "client " + std::to_string(port) + " " + std::to_string(kAtStart) + " " + std::to_string(kMoved),
-                                             {kBefore, kAtStart, kMoved}));
+    ASSERT_NO_FATAL_FAILURE(RunHostAndClient(
+        data, "network-manager-probe.txt",
+        [](uint16_t port) { return "client " + std::to_string(port) + " " + std::to_string(kAtStart) + " " + std::to_string(kMoved); },
+        {kBefore, kAtStart, kMoved}));
+    const uint16_t port = m_Port;
     const std::string both = "host:\n" + m_HostOut + "\nclient:\n" + m_ClientOut;
 
     EXPECT_EQ(ProbeLines(m_HostOut, "Network", "host"), (std::vector<std::string>{"listening on " + std::to_string(port), "client left"}))
@@ -403,13 +408,14 @@ constexpr uint32_t kOpenX = 1100, kOpenY = 600;
 
 TEST_F(NetworkManagerPlayerTest, AClientFollowsTheHostIntoTheOnlineSceneAndGetsItsPlayerAtOneOfThatScenesStartPoints)
 {
-    const uint16_t port = FreeUdpPort();
     const std::string data =
         BuildScene(ManagerSceneSources(ManagerBundle::OnlineScene, OfflineLevel(), kPlayerPrefab + "\n]"));
     ASSERT_FALSE(data.empty());
     constexpr int kBefore = 2, kOnline = 200;
-    ASSERT_NO_FATAL_FAILURE(RunHostAndClient(data, port, "network-manager-probe.txt",
-                                             "online-client " + std::to_string(port) + " " + std::to_string(kOnline), {kBefore, kOnline}));
+    ASSERT_NO_FATAL_FAILURE(RunHostAndClient(
+        data, "network-manager-probe.txt", [](uint16_t port) { return "online-client " + std::to_string(port) + " " + std::to_string(kOnline); },
+        {kBefore, kOnline}));
+    const uint16_t port = m_Port;
     const std::string both = "host:\n" + m_HostOut + "\nclient:\n" + m_ClientOut;
     EXPECT_EQ(ProbeLines(m_HostOut, "Network", "host"), (std::vector<std::string>{"listening on " + std::to_string(port), "client left"}))
         << both;
@@ -450,12 +456,13 @@ GUIRow SeatRow(int seat, int row) { return GUIRow{100 + 100 * seat, 200 + 25 * r
 
 TEST_F(NetworkManagerPlayerTest, TheLobbysClientShowsTheLobbyBoxAndTheSeatRowsOfTheHostsAndItsOwnLobbyPlayer)
 {
-    const uint16_t port = FreeUdpPort();
     const std::string data = BuildScene(ManagerSceneSources(ManagerBundle::Lobby, LobbyLevel(), kLobbyPrefabs));
     ASSERT_FALSE(data.empty());
     constexpr int kSeated = 150;
-    ASSERT_NO_FATAL_FAILURE(
-        RunHostAndClient(data, port, "network-manager-probe.txt", "lobby-client " + std::to_string(port) + " " + std::to_string(kSeated), {kSeated}));
+    ASSERT_NO_FATAL_FAILURE(RunHostAndClient(
+        data, "network-manager-probe.txt", [](uint16_t port) { return "lobby-client " + std::to_string(port) + " " + std::to_string(kSeated); },
+        {kSeated}));
+    const uint16_t port = m_Port;
     const std::string both = "host:\n" + m_HostOut + "\nclient:\n" + m_ClientOut;
     EXPECT_EQ(ProbeLines(m_HostOut, "Network", "host"), (std::vector<std::string>{"listening on " + std::to_string(port), "client left"}))
         << both;

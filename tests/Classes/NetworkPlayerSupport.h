@@ -2,7 +2,7 @@
 // What the networking player tests share: built players run as child
 // processes on 127.0.0.1 with a probe file in their library folder, waits on
 // their output and their exits (those still running at the deadline are
-// killed), a free port, and reading GUI rows in a screenshot.
+// killed), the ports they bound, and reading GUI rows in a screenshot.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,20 +21,6 @@
 #include <thread>
 #include <vector>
 #include "tests/Classes/ContentScenePixelSupport.h"
-
-// A free UDP port of this machine.
-inline uint16_t FreeUdpPort()
-{
-    const int socketFd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(socketFd);
-    return ntohs(address.sin_port);
-}
 
 // A GUI control's rect, in GUI pixels from the top left.
 struct GUIRow
@@ -108,6 +94,33 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+    // The port a player bound and printed after `prefix` (its probes listen
+    // on port 0, so no other process can take the port first); 0 when its
+    // player exited first or the deadline passed.
+    uint16_t AwaitPort(const std::string& name, const std::string& prefix, pid_t child, std::chrono::steady_clock::time_point deadline)
+    {
+        int port = 0;
+        auto printed = [&] {
+            const std::string output = ReadWholeFile(Output(name));
+            const size_t at = output.find(prefix);
+            if (at == std::string::npos)
+                return false;
+            const size_t end = output.find('\n', at);
+            if (end == std::string::npos)
+                return false;
+            port = std::atoi(output.c_str() + at + prefix.size());
+            return true;
+        };
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (printed())
+                return port > 0 && port < 65536 ? uint16_t(port) : 0;
+            if (Exited(child))
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
     }
     // Waits for the players until the deadline and kills those still
     // running; true when every one started and exited with 0.

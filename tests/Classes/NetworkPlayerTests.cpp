@@ -353,8 +353,9 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
     ASSERT_GE(host, 0);
 
     // The broadcaster: a plain socket on loopback sending discovery packets
-    // with the discovery component's default credentials.
-    const uint16_t discoveryPort = FreeUdpPort();
+    // with the discovery component's default credentials, to the port the
+    // probe's discovery bound (it listens on port 0 and prints the port).
+    uint16_t discoveryPort = 0;
     m_Broadcaster = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in from{};
     from.sin_family = AF_INET;
@@ -372,18 +373,27 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(discoveryPort);
 
     // On the probe's connect: phase start, the spawn, phase end. Broadcast
     // every 20 ms until the player has gone.
     bool connected = false;
     auto nextBroadcast = std::chrono::steady_clock::now();
-    const std::string probeText = "127.0.0.1 " + std::to_string(port) + " " + std::to_string(discoveryPort) + " " + kTemplateHash;
+    const std::string probeText = "127.0.0.1 " + std::to_string(port) + " 0 " + kTemplateHash;
+    const std::string listeningOn = "probe Network: connecting, discovery listening on ";
     const bool clean = RunProbePlayer(
         host, data, "network-probe.txt", probeText,
         [&] {
             if (std::chrono::steady_clock::now() < nextBroadcast)
                 return;
+            if (discoveryPort == 0)
+            {
+                const std::string out = ReadWholeFile(Output());
+                const size_t at = out.find(listeningOn);
+                if (at == std::string::npos || out.find('\n', at) == std::string::npos)
+                    return;
+                discoveryPort = uint16_t(std::atoi(out.c_str() + at + listeningOn.size()));
+                to.sin_port = htons(discoveryPort);
+            }
             sendto(m_Broadcaster, packet.data(), packetSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
             nextBroadcast += std::chrono::milliseconds(20);
         },
@@ -396,7 +406,8 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
     const std::string out = ReadWholeFile(Output());
     ASSERT_TRUE(clean) << out << ReadWholeFile(Output() + ".errors");
     EXPECT_TRUE(connected);
-    EXPECT_EQ(ProbeLines(out, "Network", "connecting,"), std::vector<std::string>{"discovery listening"}) << out;
+    ASSERT_NE(discoveryPort, 0) << out;
+    EXPECT_EQ(ProbeLines(out, "Network", "connecting,"), std::vector<std::string>{"discovery listening on " + std::to_string(discoveryPort)}) << out;
     EXPECT_EQ(ProbeLines(out, "Network", "client"), std::vector<std::string>{"connected"}) << out;
     // The sender as the transport names it (an IPv4 address, possibly in its
     // IPv6-mapped form) and the payload.
@@ -492,11 +503,11 @@ TEST_F(NetworkPlayerTest, AProbeClientFollowsTheServersObjectAndListAndMovesTheS
 {
     const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kReplicationLevel));
     ASSERT_FALSE(data.empty());
-    const uint16_t port = FreeUdpPort();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const pid_t server = StartProbePlayer("server-", data, "replication-server-probe.txt", std::to_string(port) + " " + kTemplateHash, kUnboundFrames);
+    const pid_t server = StartProbePlayer("server-", data, "replication-server-probe.txt", std::string("0 ") + kTemplateHash, kUnboundFrames);
     ASSERT_NE(server, 0);
-    const bool listening = AwaitOutput("server-", "server listening", server, deadline);
+    const uint16_t port = AwaitPort("server-", "probe Server: server listening on ", server, deadline);
+    const bool listening = port != 0;
     const pid_t client = listening ? StartProbePlayer("client-", data, "replication-client-probe.txt",
                                                       "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash, kUnboundFrames)
                                    : 0;
@@ -538,31 +549,35 @@ TEST_F(NetworkPlayerTest, WhenTheHostStopsTheLowerPeerHostsOnANewPortAndTheOther
 {
     const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kMigrationLevel));
     ASSERT_FALSE(data.empty());
-    const uint16_t port = FreeUdpPort();
-    uint16_t newPort = FreeUdpPort();
-    while (newPort == port)
-        newPort = FreeUdpPort();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::string peerText = "127.0.0.1 " + std::to_string(port) + " " + std::to_string(newPort) + " " + kTemplateHash;
-    const pid_t host = StartProbePlayer("host-", data, "migration-host-probe.txt", std::to_string(port) + " " + kTemplateHash, kUnboundFrames);
+    const pid_t host = StartProbePlayer("host-", data, "migration-host-probe.txt", std::string("0 ") + kTemplateHash, kUnboundFrames);
     ASSERT_NE(host, 0);
     // The first peer connects before the second starts, so it has the lower id.
-    const bool listening = AwaitOutput("host-", "host listening", host, deadline);
-    const pid_t first = listening ? StartProbePlayer("first-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
+    const uint16_t port = AwaitPort("host-", "probe Host: host listening on ", host, deadline);
+    const std::string peerText = "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash;
+    const pid_t first = port != 0 ? StartProbePlayer("first-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
     const bool firstConnected = first != 0 && AwaitOutput("first-", "peer connected", first, deadline);
     const pid_t second = firstConnected ? StartProbePlayer("second-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
+    // The promoted peer names the port it hosts on; the other waits for it.
+    const uint16_t newPort = second != 0 ? AwaitPort("first-", "probe Peer: peer hosts on port ", first, deadline) : 0;
+    if (newPort != 0)
+        std::ofstream(fs::path(m_Root) / "second-library" / "Documents" / "migration-new-port.txt") << newPort << "\n";
     const bool clean = AwaitCleanExits({host, first, second}, deadline);
     const std::string all = Outputs({"host-", "first-", "second-"});
     ASSERT_TRUE(clean) << all;
 
-    EXPECT_EQ(ProbeLines(ReadWholeFile(Output("host-")), "Host", "host"), (std::vector<std::string>{"listening", "sent the peer list", "stops"}))
+    ASSERT_NE(newPort, 0) << all;
+    EXPECT_NE(newPort, port);
+    EXPECT_EQ(ProbeLines(ReadWholeFile(Output("host-")), "Host", "host"),
+              (std::vector<std::string>{"listening on " + std::to_string(port), "sent the peer list", "stops"}))
         << all;
     const std::vector<std::string> firstLines = ProbeLines(ReadWholeFile(Output("first-")), "Peer", "peer");
     const std::vector<std::string> secondLines = ProbeLines(ReadWholeFile(Output("second-")), "Peer", "peer");
     ASSERT_EQ(firstLines.size(), 5u) << all;
     ASSERT_EQ(secondLines.size(), 6u) << all;
     EXPECT_EQ((std::vector<std::string>(firstLines.begin(), firstLines.begin() + 4)),
-              (std::vector<std::string>{"connected", "has 2 peers as connection 1", "lost the host, migration goes on", "hosts on the new port"}))
+              (std::vector<std::string>{"connected", "has 2 peers as connection 1", "lost the host, migration goes on",
+                                        "hosts on port " + std::to_string(newPort)}))
         << all;
     EXPECT_EQ((std::vector<std::string>(secondLines.begin(), secondLines.begin() + 5)),
               (std::vector<std::string>{"connected", "has 2 peers as connection 2", "lost the host, migration goes on", "reconnects to connection 1",

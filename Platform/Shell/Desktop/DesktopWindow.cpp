@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellPasteboard.h"
 #include "Platform/Shell/ShellRefreshPacer.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Runtime/Threads/SystemThread.h"
 // Last: it brings the X11 headers and their macros.
 #include <SDL2/SDL_syswm.h>
 
@@ -122,11 +122,17 @@ void ShellDesktopShowAlert(const char* message, void (*poll)())
     // window and the run loop going meanwhile.
     std::atomic<bool> dismissed{false};
     std::atomic<bool> shown{false};
-    std::thread alert([&]() {
-        int pressed = -1;
-        shown.store(SDL_ShowMessageBox(&box, &pressed) == 0);
-        dismissed.store(true);
-    });
+    SystemThread alert;
+    if (alert.Start([&]() {
+            int pressed = -1;
+            shown.store(SDL_ShowMessageBox(&box, &pressed) == 0);
+            dismissed.store(true);
+        }) != 0)
+    {
+        // No thread for the box: the text goes where it goes without one.
+        std::fprintf(stderr, "%s\n", text);
+        return;
+    }
     ShellRefreshPacer pacer;
     while (!dismissed.load())
     {
@@ -136,7 +142,7 @@ void ShellDesktopShowAlert(const char* message, void (*poll)())
         SDL_PumpEvents();
         pacer.WaitForNextRefresh(kAlertPollsPerSecond);
     }
-    alert.join();
+    alert.Join();
     if (!shown.load())
         std::fprintf(stderr, "%s\n", text);
 }

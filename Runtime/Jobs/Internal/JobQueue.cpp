@@ -184,6 +184,7 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor
     Semaphore started;
     m_StartedSemaphore = &started;
     int running = 0;
+    int startError = 0;
     for (int i = 0; i < m_WorkerCount; ++i)
     {
         Worker* const worker = new (&m_Workers[i]) Worker();
@@ -192,14 +193,40 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor
         worker->thread.SetName(name.c_str());
         worker->thread.SetTempAllocatorSize(tempAllocatorSize);
         const int processor = firstProcessor < 0 ? -1 : static_cast<int>(1u << ((firstProcessor + i) % 32));
-        if (worker->thread.Run(&JobQueue::WorkerEntry, worker, Thread::kWorkerStackSize, processor))
-            ++running;
+        if (!worker->thread.Run(&JobQueue::WorkerEntry, worker, Thread::kWorkerStackSize, processor, Thread::StartFailure::kCallerReports))
+        {
+            // The system's limit holds for the rest as well: the queue runs
+            // with the workers it has, the first ones of its array.
+            startError = worker->thread.GetStartError();
+            worker->~Worker();
+            break;
+        }
+        ++running;
     }
     // The queue is ready when construction returns: every worker has set up its
     // thread (temporary allocator included) and entered its loop.
     for (int i = 0; i < running; ++i)
         started.WaitForSignal();
     m_StartedSemaphore = nullptr;
+    if (running < m_WorkerCount)
+        KeepStartedWorkers(running, startError);
+}
+
+void JobQueue::KeepStartedWorkers(int running, int startError)
+{
+    char feature[160];
+    snprintf(feature, sizeof(feature), "Job queue '%s' started %d of its %d workers", m_ThreadName, running, m_WorkerCount);
+    // Without a worker nothing runs a job that no thread waits for.
+    if (running == 0 && IsStartingUp())
+        EndStartUpWithoutThread(feature, startError, kSourceFile, __LINE__);
+    LogThreadStartFailure(feature, startError, kSourceFile, __LINE__);
+    m_WorkerCount = running;
+    m_ActiveLimit.store(running);
+    if (running == 0)
+    {
+        FreeMemory(m_Workers, kMemDynamicArray);
+        m_Workers = nullptr;
+    }
 }
 
 JobQueue::~JobQueue()

@@ -98,6 +98,9 @@ private:
     struct ThreadSlot;
 
     static void* WorkerEntry(void* userData);
+    // Construction where the system refused a worker: the queue goes on with
+    // the ones that started, said once; with none, a start-up ends.
+    void KeepStartedWorkers(int running, int startError);
     // maxLoops: empty rounds before the worker goes idle.
     void WorkerLoop(int32_t maxLoops);
     void IdleRound();

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Posix/OsCalls.h"
 #include "Runtime/Threads/AtomicWord128.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -10,8 +11,17 @@
 
 namespace
 {
+// The refusal hook's error (0: none) and the creations it refused.
+std::atomic<int> gRefusedCreationError{0};
+std::atomic<int> gRefusedCreations{0};
+
 int SystemCreateThread(ThreadHandle* handle, const ThreadCreateAttributes& attributes, ThreadBodyFunction body, void* argument)
 {
+    if (const int refused = gRefusedCreationError.load(std::memory_order_acquire); refused != 0)
+    {
+        gRefusedCreations.fetch_add(1, std::memory_order_relaxed);
+        return refused;
+    }
     pthread_attr_t attr;
     int result = pthread_attr_init(&attr);
     if (result != 0)
@@ -193,3 +203,18 @@ void SetOsCalls(const OsCalls& calls)
     gOsCalls.store(&slot, std::memory_order_release);
 }
 void ResetOsCalls() { gOsCalls.store(&kSystemOsCalls, std::memory_order_release); }
+
+ScopedThreadCreationRefusal::ScopedThreadCreationRefusal(int error)
+    : m_PreviousError(gRefusedCreationError.exchange(error, std::memory_order_acq_rel)), m_RefusedAtStart(gRefusedCreations.load())
+{
+}
+
+ScopedThreadCreationRefusal::~ScopedThreadCreationRefusal()
+{
+    gRefusedCreationError.store(m_PreviousError, std::memory_order_release);
+}
+
+int ScopedThreadCreationRefusal::GetRefusedCount() const
+{
+    return gRefusedCreations.load() - m_RefusedAtStart;
+}

@@ -43,7 +43,7 @@ int GetLevelForPriority(int priority, int currentLevel)
     }
 }
 
-int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stackSize, int processor)
+int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stackSize, int processor, bool logFailure)
 {
     const OsCalls& os = GetOsCalls();
     m_DefaultPriority = 0;
@@ -63,9 +63,12 @@ int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stack
     const int error = os.createThread(&handle, attributes, body, &thread);
     if (error != 0)
     {
-        char message[512];
-        snprintf(message, sizeof(message), "Failed to create thread '%s': error %d", thread.GetName(), error);
-        LogThreadError(message, __LINE__);
+        if (logFailure)
+        {
+            char message[512];
+            snprintf(message, sizeof(message), "Failed to create thread '%s': error %d", thread.GetName(), error);
+            LogThreadError(message, __LINE__);
+        }
         m_Handle = 0;
         return error;
     }

@@ -25,8 +25,8 @@ struct PlatformThread
     int m_Processor = -1;      // stored; affinity is not applied on this platform
 
     // Creates the system thread running body(thread). Returns 0 or the system's
-    // error; on failure the handle stays 0.
-    int Create(Thread& thread, ThreadBodyFunction body, size_t stackSize, int processor);
+    // error (logged when asked); on failure the handle stays 0.
+    int Create(Thread& thread, ThreadBodyFunction body, size_t stackSize, int processor, bool logFailure = true);
     // Joins and clears the handle; joining the calling thread or a failing join is
     // logged and the caller continues.
     void Join(const Thread& thread);

@@ -1,10 +1,12 @@
 #include <atomic>
+#include <cerrno>
 #include <set>
 #include <thread>
 #include "Modules/Input/InputBackend.h"
 #include "Runtime/Modules/InputDeviceCallbacks.h"
 #include "Modules/Input/InputDeviceDescription.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "tests/Modules/Input/InputTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -284,6 +286,25 @@ TEST_F(InputBackendTest, InconsistentHandedBackCountsDropTheEvents)
     EXPECT_EQ(GetInputMainThreadEvents().sizeInBytes, 0);
     EXPECT_NE(GetInputMainThreadEvents().data, managedMemory.data());
     EXPECT_TRUE(QueueRecord(record));
+}
+
+// A polling thread the system refuses is said once by the thread layer; the
+// next polled device asks for it again and gets it.
+TEST_F(InputBackendTest, APollingThreadTheSystemRefusesIsSaidOnceAndAskedForByTheNextPolledDevice)
+{
+    CountingPolledDevice refused;
+    ScopedLogCapture capture;
+    {
+        ScopedThreadCreationRefusal refusal;
+        RegisterInputDevice(core::string("refused"), &refused);
+    }
+    EXPECT_FALSE(IsInputPollingThreadRunning());
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Failed to create thread 'Input Polling': error " + std::to_string(EAGAIN));
+    CountingPolledDevice later;
+    RegisterInputDevice(core::string("later"), &later);
+    EXPECT_TRUE(IsInputPollingThreadRunning());
+    ShutdownInputBackend();
 }
 
 TEST_F(InputBackendTest, PollingThreadRunsForPolledDevicesUntilShutdown)

@@ -6,6 +6,7 @@
 // arguments on another thread, their exceptions logged).
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
@@ -135,6 +137,24 @@ TEST_F(PYLNManagerTest, ScriptsCallingBeforeStartOrAfterCleanupGetTheNotStartedE
     ManagedCallResult after = CallManaged(method, nullptr);
     EXPECT_EQ(after.exception, "NullReferenceException");
     EXPECT_EQ(after.message, kNotStarted);
+}
+
+// A network thread the system refuses leaves the transport unstarted, said
+// once: scripts get the not-started error, and a later start succeeds.
+TEST_F(PYLNManagerTest, AStartWhoseNetworkThreadTheSystemRefusesLeavesTheTransportUnstarted)
+{
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        PYLNManager::InitializeClass();
+    }
+    EXPECT_FALSE(PYLNManager::IsStarted());
+    EXPECT_EQ(PYLNManager::GetInstance(), nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "The network transport cannot start: the system refused a thread (error " + std::to_string(EAGAIN) + ")");
+    PYLNManager::InitializeClass();
+    EXPECT_TRUE(PYLNManager::IsStarted());
+    EXPECT_TRUE(Library().GetNetworkThread()->IsStarted());
 }
 
 TEST_F(PYLNManagerTest, PausingLogsThatTheNetworkKeepsWorking)

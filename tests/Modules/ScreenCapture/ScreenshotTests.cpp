@@ -7,6 +7,7 @@
 // and what the module publishes.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <chrono>
@@ -32,10 +33,12 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Allocator/FailingHeap.h"
@@ -43,6 +46,7 @@
 #include "tests/Support/InternalCallRows.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ManagedCallTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 #include "tests/Support/PNGReader.h"
 
 namespace ScreenshotTests
@@ -56,11 +60,12 @@ class PatternDevice final : public GfxDeviceNull
 {
 public:
     bool fails = false;
+    int32_t failingRead = 0; // this read alone fails (counted from 1)
     int32_t reads = 0;
     bool ReadPixels(ImageReference& dst, int32_t, int32_t, int32_t width, int32_t height, int32_t, int32_t) override
     {
         ++reads;
-        if (fails)
+        if (fails || reads == failingRead)
             return false;
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
@@ -271,6 +276,69 @@ TEST_F(ScreenshotTest, FailuresAreLoggedNeverRaised)
     EXPECT_EQ(m_Environment.device.reads, 3);
 }
 
+// The pixels each store was given, in order.
+std::vector<const void*> gStoredPixels;
+bool RecordPixels(const ImageReference& image, const char*)
+{
+    gStoredPixels.push_back(image.GetPixels());
+    return true;
+}
+
+// A capture reads back into the memory of the shot stored before it (its
+// pages are the process's already): the store waited for, the one shot's
+// memory serves every capture; one after another without a wait between,
+// two take turns. A shot of another size gets memory of its own.
+TEST_F(ScreenshotTest, ACaptureReadsBackIntoTheMemoryOfTheShotStoredBefore)
+{
+    gStoredPixels.clear();
+    SetScreenshotEncoderForTests(&RecordPixels);
+    CaptureScreenshotImplementation capture;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+    {
+        CaptureScreenshot(name, 1, 1);
+        capture.CaptureRequestedScreenshot();
+        WaitForScreenshotWriter();
+    }
+    for (const char* name : {"d.png", "e.png", "f.png", "g.png"})
+    {
+        CaptureScreenshot(name, 1, 1);
+        capture.CaptureRequestedScreenshot(); // the writer is waited for only by the next capture
+    }
+    WaitForScreenshotWriter();
+    CaptureScreenshot("big.png", 2, 1);
+    capture.CaptureRequestedScreenshot();
+    WaitForScreenshotWriter();
+    ASSERT_EQ(gStoredPixels.size(), 8u);
+    EXPECT_EQ(gStoredPixels[1], gStoredPixels[0]);
+    EXPECT_EQ(gStoredPixels[2], gStoredPixels[0]);
+    EXPECT_EQ(gStoredPixels[3], gStoredPixels[0]) << "the spare first";
+    EXPECT_NE(gStoredPixels[4], gStoredPixels[3]) << "the spare is the store's meanwhile";
+    EXPECT_EQ(gStoredPixels[5], gStoredPixels[3]);
+    EXPECT_EQ(gStoredPixels[6], gStoredPixels[4]);
+    EXPECT_EQ(m_Environment.device.reads, 7 + 4);
+}
+
+// A writer thread the system refuses fails that store, said in one line with
+// its cause, and the next shot asks for the thread again.
+TEST_F(ScreenshotTest, AWriterThreadTheSystemRefusesFailsTheStoreInOneLine)
+{
+    ScopedLogCapture capture;
+    {
+        ScopedThreadCreationRefusal refusal;
+        CaptureScreenshot("refused.png", 1, 1);
+        m_Environment.Capture();
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Failed to store screen shot (" + Documents() + "/refused.png): the system refused a thread (error " +
+                                            std::to_string(EAGAIN) + ")");
+    EXPECT_FALSE(std::filesystem::exists(Documents() + "/refused.png"));
+    EXPECT_FALSE(IsScreenshotRequestPending());
+    CaptureScreenshot("later.png", 1, 1);
+    m_Environment.Capture();
+    EXPECT_TRUE(std::filesystem::exists(Documents() + "/later.png"));
+}
+
 // A VR device that captures itself: an eye of its own colour (none when it
 // has no picture).
 struct CapturingVRDevice final : IVRDevice
@@ -434,6 +502,64 @@ TEST_F(ScreenshotTest, TheModulePublishesTheCaptureForThePresentStepAndItsEndOfF
     CaptureScreenshot("late.png", 1, 1);
     EXPECT_FALSE(EngineIsScreenshotPending()) << "without the module nothing is pending for the surface";
     ScreenCaptureModuleShutdown(); // a second clean-up does nothing
+}
+// Frames counted by the time manager: the last request of a frame is kept;
+// one of a frame that was not captured (a refresh whose present is skipped)
+// waits beside the later frames' until a capture takes them all.
+class ScreenshotFramesTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        ResetTimeManagerForTests();
+        m_Environment = std::make_unique<ScreenshotEnvironment>();
+    }
+    void TearDown() override
+    {
+        m_Environment.reset();
+        ObjectModelTest::TearDown();
+    }
+    std::unique_ptr<ScreenshotEnvironment> m_Environment;
+};
+
+TEST_F(ScreenshotFramesTest, ARequestOfAFrameNotCapturedWaitsBesideTheNextFramesOwn)
+{
+    TimeManager& time = GetTimeManager();
+    time.SetFrameCount(10);
+    CaptureScreenshot("replaced.png", 1, 1);
+    CaptureScreenshot("ten.png", 1, 1);
+    time.SetFrameCount(11);
+    CaptureScreenshot("eleven.png", 0, 1);
+    core::string path(kMemString);
+    int32_t superSize = -1;
+    ASSERT_TRUE(GetPendingScreenshot(path, superSize));
+    EXPECT_EQ(std::string(path.c_str()), m_Environment->documents + "/eleven.png") << "the newest request";
+    m_Environment->Capture();
+    EXPECT_FALSE(IsScreenshotRequestPending());
+    EXPECT_EQ(m_Environment->device.reads, 2);
+    EXPECT_FALSE(std::filesystem::exists(m_Environment->documents + "/replaced.png"));
+    PNGPicture ten, eleven;
+    ExpectRGBPicture(m_Environment->documents + "/ten.png", ten);
+    ExpectRGBPicture(m_Environment->documents + "/eleven.png", eleven);
+    EXPECT_EQ(ten.Pixel(0, 0)[2], 1) << "captured first";
+    EXPECT_EQ(eleven.Pixel(0, 0)[2], 2);
+
+    // Frames that are never captured: the oldest beyond eight are given up, logged.
+    ScopedLogCapture capture;
+    for (int32_t frame = 20; frame < 30; ++frame)
+    {
+        time.SetFrameCount(frame);
+        CaptureScreenshot("frame" + core::string(std::to_string(frame).c_str()) + ".png", 1, 1);
+    }
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entry(0).message, "Failed to capture screen shot");
+    m_Environment->device.reads = 0;
+    m_Environment->Capture();
+    EXPECT_EQ(m_Environment->device.reads, 8);
+    EXPECT_FALSE(std::filesystem::exists(m_Environment->documents + "/frame21.png"));
+    EXPECT_TRUE(std::filesystem::exists(m_Environment->documents + "/frame22.png"));
+    EXPECT_TRUE(std::filesystem::exists(m_Environment->documents + "/frame29.png"));
 }
 } // namespace ScreenshotTests
 
@@ -661,6 +787,50 @@ TEST_F(ScreenshotSuperSizeTest, ACameraOrTextureDestroyedMeanwhileIsSkipped)
     EXPECT_EQ(gPerspective->GetProjectionMatrixMode(), kProjectionExplicit);
     EXPECT_EQ(gOrthographic->GetProjectionMatrixMode(), kProjectionImplicit);
     EXPECT_EQ(gMipped->GetMipMapBias(), 0.25f);
+}
+
+// The super-size render does not check its read-backs: a failed tile leaves
+// what the tile image held (zeros before the first read), and the shot is
+// stored all the same.
+TEST_F(ScreenshotSuperSizeTest, AFailedTileReadKeepsTheTilesEarlierPixelsAndTheShotIsStored)
+{
+    const struct
+    {
+        int32_t failingRead;
+        int32_t keptTag; // the read whose pattern the failed tile shows; 0: zeros
+    } cases[] = {{1, 0}, {3, 2}};
+    for (const auto& c : cases)
+    {
+        m_Environment->device.reads = 0;
+        m_Environment->device.failingRead = c.failingRead;
+        ScreenshotImage image;
+        ASSERT_TRUE(CaptureScreenshotImage(2, 1, image)) << c.failingRead;
+        EXPECT_EQ(m_Environment->device.reads, 4);
+        // Tile (tx, ty) is read tx + 2·ty + 1st and lands at (2c + tx, 2r + ty).
+        bool asExpected = true;
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < image.width; ++x)
+            {
+                int32_t tag = x % 2 + (y % 2) * 2 + 1;
+                if (tag == c.failingRead)
+                    tag = c.keptTag;
+                const uint8_t* pixel = image.pixels + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+                const bool zero = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && pixel[3] == 0;
+                asExpected = asExpected && (tag == 0 ? zero : pixel[0] == PatternRed(x / 2, tag) && pixel[1] == PatternGreen(y / 2) && pixel[2] == tag);
+            }
+        EXPECT_TRUE(asExpected) << c.failingRead;
+    }
+
+    ScopedLogCapture capture;
+    m_Environment->device.reads = 0;
+    m_Environment->device.failingRead = 2;
+    CaptureScreenshot("tiles.png", 2, 1);
+    m_Environment->Capture();
+    EXPECT_EQ(capture.Count(), 0u);
+    PNGPicture picture;
+    ExpectRGBPicture(m_Environment->documents + "/tiles.png", picture);
+    EXPECT_EQ(picture.width, 12u);
+    EXPECT_EQ(picture.height, 8u);
 }
 
 TEST_F(ScreenshotSuperSizeTest, ARefusedAllocationTouchesNothingAndIsLoggedAsACaptureFailure)

@@ -321,3 +321,50 @@ TEST(KitBank, FilesCutShortAreRefusedWithTheFormatError)
     for (const auto& [name, bytes] : refused)
         EXPECT_EQ(KitDecodeFile(bytes.data(), bytes.size(), &sound), kKitErrFormat) << name;
 }
+
+// Where a container's samples start: after a WAV "data" chunk's header, or
+// an AIFF "SSND" chunk's header and its offset and block fields.
+size_t SampleStart(const std::vector<uint8_t>& bytes)
+{
+    for (size_t at = 12; at + 8 <= bytes.size(); ++at)
+    {
+        if (std::memcmp(bytes.data() + at, "data", 4) == 0)
+            return at + 8;
+        if (std::memcmp(bytes.data() + at, "SSND", 4) == 0)
+            return at + 16;
+    }
+    return 0;
+}
+
+// Every container and coding the kit hands to libsndfile: the whole file is
+// its sound, and the file cut where its samples start, a few bytes into
+// them or half-way is the format error, never a sound of fewer frames.
+TEST(KitBank, EveryContainerCutShortIsRefusedByTheFramesItsHeaderDeclares)
+{
+    const std::vector<float> tone = Sine(4000, 1, 44100, 300.0f);
+    const struct
+    {
+        const char* name;
+        int format;
+    } cases[] = {
+        {"WAV PCM 16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"WAV u-law", SF_FORMAT_WAV | SF_FORMAT_ULAW},       {"WAV IMA ADPCM", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+        {"WAV MS ADPCM", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM}, {"WAVEX PCM 24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"AIFF PCM 16", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},  {"AIFF PCM 24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"AIFC float", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},    {"AIFC u-law", SF_FORMAT_AIFF | SF_FORMAT_ULAW},
+        {"AIFC a-law", SF_FORMAT_AIFF | SF_FORMAT_ALAW},     {"AIFC IMA ADPCM", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM},
+        {"FLAC 16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},      {"FLAC 24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<uint8_t> bytes = SndfileBytes(tone, 1, 44100, c.format);
+        KitDecodedSound sound;
+        ASSERT_EQ(KitDecodeFile(bytes.data(), bytes.size(), &sound), kKitOK) << c.name;
+        EXPECT_GE(sound.Frames(), 4000u) << c.name;
+        // FLAC has no such chunk: its first frame follows the stream header.
+        const size_t start = SampleStart(bytes) != 0 ? SampleStart(bytes) : 42;
+        ASSERT_LT(start + 3, bytes.size() / 2) << c.name;
+        for (const size_t length : {start, start + 3, bytes.size() / 2, bytes.size() - 1})
+            EXPECT_EQ(KitDecodeFile(bytes.data(), length, &sound), kKitErrFormat) << c.name << " cut to " << length << " of " << bytes.size();
+    }
+}

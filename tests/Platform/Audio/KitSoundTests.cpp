@@ -13,6 +13,7 @@
 #include "Platform/Audio/KitBank.h"
 #include "Platform/Audio/KitSound.h"
 #include "Platform/Audio/KitSystem.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 
 namespace KitSoundTestSupport
 {
@@ -221,6 +222,20 @@ TEST_F(KitSoundTest, NonBlockingOpensReportReadyOrError)
     EXPECT_EQ(bad->GetNumSubSounds(&count), kKitErrNotReady);
     good->Release();
     bad->Release();
+}
+
+// Without a thread to open it on, a non-blocking create makes no sound and
+// says why; a blocking one needs no thread.
+TEST_F(KitSoundTest, ANonBlockingOpenWhoseThreadCannotBeStartedFailsAsOutOfMemory)
+{
+    m_Files.files["good"] = SmallBank();
+    ScopedThreadCreationRefusal refusal;
+    KitSound* sound = reinterpret_cast<KitSound*>(1);
+    EXPECT_EQ(KitSound::Create(m_System, "good", kKitModeNonBlocking | kKitModeCreateSample, nullptr, &sound), kKitErrMemory);
+    EXPECT_EQ(sound, nullptr);
+    EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    ASSERT_EQ(KitSound::Create(m_System, "good", kKitModeCreateSample, nullptr, &sound), kKitOK);
+    sound->Release();
 }
 
 TEST_F(KitSoundTest, BankTypeOnOtherBytesIsAFormatErrorThatOpensWithoutTheType)

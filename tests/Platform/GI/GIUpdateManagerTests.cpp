@@ -3,13 +3,16 @@
 // environment's mean colour through the thread group's three phases; the
 // busy query, the refusals, and the set-parameter requests of an absent target.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 #include "Platform/GI/GIAllocation.h"
 #include "Platform/GI/GINullSolutionSpace.h"
 #include "Platform/GI/GIOutputEncoding.h"
 #include "Platform/GI/GIProbeSet.h"
 #include "Platform/GI/GIUpdateManager.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "tests/Platform/GI/GISolverTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -79,6 +82,25 @@ TEST(GIUpdateManager, RunsRequestsAtOnceBeforeItsWorkerStartsAndInOrderOnItAfter
     EXPECT_FALSE(manager.IsWorkerRunning());
     manager.MarkAll(); // at once again: nothing to wait for
     manager.FlushAndWait();
+}
+
+// A worker the system refuses is asked for once and said once; the steps
+// then run at once on the caller.
+TEST(GIUpdateManager, AWorkerTheSystemRefusesIsAskedForOnceAndTheStepsRunOnTheCaller)
+{
+    SolverFixture solver;
+    GIUpdateManager& manager = *solver.manager;
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        for (int step = 0; step < 3; ++step)
+            manager.UpdateStep();
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
+    EXPECT_FALSE(manager.IsWorkerRunning());
+    EXPECT_EQ(manager.GetCompletedStepCount(), 3u);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Realtime GI steps run on the calling thread: the system refused a thread (error " + std::to_string(EAGAIN) + ")");
 }
 
 TEST(GIUpdateManager, AStepLightsEachOutputWithItsEnvironmentInTheDestinationsFormat)

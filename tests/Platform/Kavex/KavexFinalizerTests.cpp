@@ -12,6 +12,7 @@ namespace FinalizerTests
 int gFinalized = 0;
 int gWeakStillAlive = 0;
 int gThrown = 0;
+int gSuppressedFinalized = 0;
 
 struct Finalizable : KavexObject
 {
@@ -25,6 +26,11 @@ struct Finalizable : KavexObject
     }
 };
 struct DerivedFinalizable : Finalizable {};
+struct Suppressible : KavexObject
+{
+    bool m_Suppressed;
+    void Finalize() { ++(m_Suppressed ? gSuppressedFinalized : gFinalized); }
+};
 struct Throwing : KavexObject
 {
     void Finalize()
@@ -41,6 +47,11 @@ KX_CLASS("FinalizerTests.dll", "FinalizerTests", "Finalizable", Finalizable, Kav
 KX_END()
 
 KX_CLASS("FinalizerTests.dll", "FinalizerTests", "DerivedFinalizable", DerivedFinalizable, Finalizable)
+KX_END()
+
+KX_CLASS("FinalizerTests.dll", "FinalizerTests", "Suppressible", Suppressible, KavexObject)
+    KX_FIELD(m_Suppressed)
+    KX_METHOD(Finalize)
 KX_END()
 
 KX_CLASS("FinalizerTests.dll", "FinalizerTests", "Throwing", Throwing, KavexObject)
@@ -63,6 +74,21 @@ __attribute__((noinline)) void AllocateGarbage()
     }
 }
 
+// Every other object's finalizer suppressed through GC.SuppressFinalize.
+__attribute__((noinline)) void AllocateSuppressedGarbage(KavexMethod* suppress)
+{
+    for (int i = 0; i < kCount; ++i)
+    {
+        Suppressible* object = static_cast<Suppressible*>(KavexObjectNew(gKavexClassSlot<Suppressible>));
+        object->m_Suppressed = i % 2 == 0;
+        void* arguments[] = {object};
+        KavexObject* exception = nullptr;
+        if (object->m_Suppressed)
+            KavexRuntimeInvoke(suppress, nullptr, arguments, &exception);
+        EXPECT_EQ(exception, nullptr);
+    }
+}
+
 class KavexFinalizers : public ::testing::Test
 {
 protected:
@@ -70,7 +96,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         KavexRunPendingFinalizers();
-        gFinalized = gWeakStillAlive = gThrown = 0;
+        gFinalized = gWeakStillAlive = gThrown = gSuppressedFinalized = 0;
     }
 };
 
@@ -95,6 +121,24 @@ TEST_F(KavexFinalizers, RunOnlyOnRequestAfterTheWeakHandlesCleared)
         EXPECT_NE(capture.Entry(0).message.find("the finalizer failed"), std::string::npos) << capture.Entry(0).message;
     }
     EXPECT_EQ(KavexRunPendingFinalizers(), 0) << "each finalizer runs once";
+}
+
+TEST_F(KavexFinalizers, ASuppressedFinalizerNeverRunsAndANullObjectIsRefused)
+{
+    KavexMethod* suppress = FindKavexMethod(KavexClassFromName(KavexGetCorlib(), "System", "GC"), "SuppressFinalize");
+    ASSERT_NE(suppress, nullptr);
+    AllocateSuppressedGarbage(suppress);
+    ScrubKavexTestStack();
+    KavexGCCollect(0);
+    KavexRunPendingFinalizers();
+    EXPECT_GT(gFinalized, 0) << "a conservative scan may keep a few, not all";
+    EXPECT_EQ(gSuppressedFinalized, 0);
+
+    void* arguments[] = {nullptr};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(suppress, nullptr, arguments, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "ArgumentNullException");
 }
 } // namespace
 } // namespace FinalizerTests

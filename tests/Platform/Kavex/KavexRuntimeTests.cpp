@@ -1,5 +1,6 @@
 // The runtime itself: layouts, registration, invoke, exceptions, GC handles, threads.
 #include <gtest/gtest.h>
+#include <exception>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -422,6 +423,35 @@ TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)
     KavexRuntimeInvoke(FindKavexMethod(square, "Nothing"), nullptr, nullptr, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "NullReferenceException");
+}
+
+// A throw that native code catches and drops, whole or after copying it,
+// gives its handle back with the exception object.
+TEST_F(KavexRuntime, AThrowThatNativeCodeDropsFreesItsHandle)
+{
+    const int32_t handles = KavexGCHandleGetLiveCount();
+    KavexObject* raised = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "InvalidOperationException", "dropped");
+    try
+    {
+        KavexRaiseException(raised);
+    }
+    catch (...)
+    {
+        EXPECT_EQ(KavexGCHandleGetLiveCount(), handles + 1) << "held while in flight";
+    }
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), handles);
+
+    std::exception_ptr kept;
+    try
+    {
+        KavexRaiseException(raised);
+    }
+    catch (...)
+    {
+        kept = std::current_exception();
+    }
+    kept = nullptr;
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), handles);
 }
 
 uint32_t MakeWeakHandleToGarbage()

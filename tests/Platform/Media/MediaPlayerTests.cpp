@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cstdio>
+#include <fstream>
+#include <atomic>
+#include <cerrno>
+#include <string>
 #include <mutex>
 #include "Platform/Media/MediaPlayer.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
+#include "tests/Support/SanitizerBuild.h"
 #include "tests/Platform/Media/MediaTestSupport.h"
 
 namespace
@@ -139,4 +148,89 @@ TEST_F(MediaPlayerTest, AnUnreadableFileFailsTheItem)
     player->WaitUntilCaughtUp(10.0);
     EXPECT_EQ(item->GetStatus(), kMediaPlayerItemStatusFailed);
     EXPECT_FALSE(item->GetError().empty());
+}
+
+namespace
+{
+class StatusRecordingObserver : public MediaPlayerItemObserver
+{
+public:
+    void ItemStatusChanged(MediaPlayerItem& item) override { failedStatuses += item.GetStatus() == kMediaPlayerItemStatusFailed; }
+    void ItemDidPlayToEndTime(MediaPlayerItem&) override {}
+    void ItemFailedToPlayToEndTime(MediaPlayerItem&, const std::string&) override {}
+    void ItemPlaybackStalled(MediaPlayerItem&) override {}
+    std::atomic<int> failedStatuses{0};
+};
+} // namespace
+
+// Where the system refuses a thread (its limit, or too little address space
+// for the stack) the asset's load and the item each fail with their reason,
+// the load's completion still runs, and the item's observers hear of it.
+TEST_F(MediaPlayerTest, ThreadsThatCannotBeStartedFailTheLoadAndTheItemWithTheirReason)
+{
+    std::string error;
+    ASSERT_TRUE(WriteTestMovie(m_Folder.File("movie.mov"), TestMovie(), error)) << error;
+    const MediaURL url = MediaURL::FileURLWithPath(m_Folder.File("movie.mov"));
+    {
+        ScopedThreadCreationRefusal refusal;
+        MediaRef<MediaAsset> refused = LoadTestAsset(url);
+        EXPECT_EQ(refused->StatusOfValueForKey("tracks", &error), kMediaKeyValueStatusFailed);
+        EXPECT_EQ(error, "the loading thread could not be started (error " + std::to_string(EAGAIN) + ")");
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
+
+    MediaRef<MediaAsset> asset = LoadTestAsset(url);
+    ASSERT_EQ(asset->StatusOfValueForKey("tracks", nullptr), kMediaKeyValueStatusLoaded);
+    MediaRef<MediaPlayerItem> item = MediaRef<MediaPlayerItem>::Adopt(MediaPlayerItem::CreateWithAsset(asset.Get()));
+    StatusRecordingObserver observer;
+    item->AddObserver(&observer);
+    {
+        ScopedThreadCreationRefusal refusal;
+        MediaRef<MediaPlayer> player = MediaRef<MediaPlayer>::Adopt(MediaPlayer::CreateWithPlayerItem(item.Get()));
+        EXPECT_FALSE(player->WaitUntilCaughtUp(1.0));
+    }
+    EXPECT_EQ(item->GetStatus(), kMediaPlayerItemStatusFailed);
+    EXPECT_EQ(item->GetError(), "the decoding thread could not be started (error " + std::to_string(EAGAIN) + ")");
+    EXPECT_EQ(observer.failedStatuses.load(), 1);
+    item->RemoveObserver(&observer);
+}
+
+namespace
+{
+// The process's address space as /proc tells it, in bytes.
+uint64_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * uint64_t(sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+using MediaPlayerDeathTest = MediaPlayerTest;
+
+// Under an address-space limit a thread's stack cannot be mapped: opening
+// the asset ends its load with the reason, and the process goes on.
+TEST_F(MediaPlayerDeathTest, AnAssetOpenedUnderAnAddressSpaceLimitFailsItsLoadAndTheProcessGoesOn)
+{
+    if (kSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address-space limit";
+    std::string error;
+    ASSERT_TRUE(WriteTestMovie(m_Folder.File("movie.mov"), TestMovie(), error)) << error;
+    const MediaURL url = MediaURL::FileURLWithPath(m_Folder.File("movie.mov"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Room for small allocations, none for a thread's default stack.
+            rlimit limit = {};
+            limit.rlim_cur = AddressSpaceInUse() + (2u << 20);
+            limit.rlim_max = RLIM_INFINITY;
+            setrlimit(RLIMIT_AS, &limit);
+            MediaRef<MediaAsset> asset = LoadTestAsset(url);
+            std::string reason;
+            const bool failed = asset->StatusOfValueForKey("tracks", &reason) == kMediaKeyValueStatusFailed;
+            std::fprintf(stderr, "%s\n", reason.c_str());
+            _exit(failed ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "the loading thread could not be started");
 }

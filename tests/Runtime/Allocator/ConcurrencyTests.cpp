@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -56,4 +57,68 @@ TEST(MemoryManagerConcurrency, CountersReturnToTheirStartValues)
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(manager.GetAllocator(labels[i])->GetNumberOfAllocations(), before[i]) << i;
+}
+
+// Two threads meet here before each step, spinning, so that their next
+// calls start together; a waiter that spins long gives way (one core).
+class SpinBarrier
+{
+public:
+    void ArriveAndWait()
+    {
+        const int target = (m_Arrived.fetch_add(1, std::memory_order_acq_rel) / 2 + 1) * 2;
+        for (int spins = 0; m_Arrived.load(std::memory_order_acquire) < target; ++spins)
+            if (spins > 256)
+                std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int> m_Arrived{0};
+};
+
+// A block handed to two freeing threads at once (a double free that races
+// with itself): one free takes it, the other is refused, and the block is
+// handed out again once at most: the two threads' next blocks of its size
+// (which come from their thread caches first) are never the same block.
+TEST(MemoryManagerConcurrency, ABlockFreedByTwoThreadsAtOnceIsTakenByOneAndHandedOutOnce)
+{
+    BaseAllocator& allocator = *GetMemoryManager()->GetAllocator(kMemDefault);
+    constexpr size_t kSize = 200;
+    constexpr int kRounds = 2000;
+    SpinBarrier barrier;
+    void* block = nullptr;
+    bool freed[2] = {};
+    void* next[2] = {};
+    int bothFreed = 0, neitherFreed = 0, handedTwice = 0;
+    auto freer = [&](int side) {
+        for (int r = 0; r < kRounds; ++r)
+        {
+            if (side == 0)
+                block = allocator.Allocate(kSize, 16);
+            barrier.ArriveAndWait();
+            freed[side] = allocator.TryDeallocate(block);
+            // Both frees end before either thread allocates again: a free
+            // arriving after the block was handed out anew would be a free
+            // of the new block.
+            barrier.ArriveAndWait();
+            next[side] = allocator.Allocate(kSize, 16);
+            barrier.ArriveAndWait();
+            if (side == 0)
+            {
+                bothFreed += freed[0] && freed[1] ? 1 : 0;
+                neitherFreed += !freed[0] && !freed[1] ? 1 : 0;
+                handedTwice += next[0] == next[1] ? 1 : 0;
+                allocator.Deallocate(next[0]);
+                if (next[1] != next[0])
+                    allocator.Deallocate(next[1]);
+            }
+            barrier.ArriveAndWait();
+        }
+    };
+    std::thread other(freer, 1);
+    freer(0);
+    other.join();
+    EXPECT_EQ(bothFreed, 0);
+    EXPECT_EQ(neitherFreed, 0);
+    EXPECT_EQ(handedTwice, 0);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Runtime/Allocator/FailingHeap.h"
 #include "tests/Runtime/Allocator/LogCapture.h"
+#include "tests/Support/SanitizerBuild.h"
 
 namespace
 {
@@ -28,6 +30,26 @@ uintptr_t AddressOf(const void* ptr)
     volatile uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
     return address;
 }
+}
+
+// Once the memory manager has started, a block from the mapping threshold on
+// is mapped on its own even after a much larger mapped block was freed (which
+// would otherwise raise the threshold past it); smaller blocks stay in the heap.
+TEST(MemoryManager, BlocksFromTheMappingThresholdOnStayMappedAfterALargerMappedBlockIsFreed)
+{
+    if (kSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's allocator serves malloc";
+    ASSERT_NE(GetMemoryManager(), nullptr);
+    free(malloc(size_t(16) << 20));
+    const size_t mappedBefore = mallinfo2().hblks;
+    void* megabyte = malloc((size_t(1) << 20) + 48);
+    ASSERT_NE(megabyte, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "mapped on its own";
+    void* small = malloc(kSystemHeapMappingThreshold / 2);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "from the heap";
+    free(small);
+    free(megabyte);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore);
 }
 
 TEST(MemoryManager, AllocateRoundsSizeAndAlignment)

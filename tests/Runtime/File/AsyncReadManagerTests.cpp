@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/File/OpenFileCache.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -307,6 +309,36 @@ TEST_F(AsyncReadTest, TheGlobalManagerIsCreatedOnceAndDestroyed)
     DestroyAsyncReadManager(); // finishes what is queued
     EXPECT_EQ(command.status.load(), kReadStatusCompleted);
     EXPECT_EQ(GetAsyncReadManager(), nullptr);
+    DestroyAsyncReadManager();
+}
+
+// A reader whose worker the system refuses says so once and fails each
+// later request at once, instead of keeping it queued for ever.
+TEST_F(AsyncReadTest, AManagerWhoseWorkerCannotBeStartedFailsItsRequestsAtOnce)
+{
+    if (GetAsyncReadManager() != nullptr)
+        GTEST_SKIP() << "the engine start created it";
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        CreateAsyncReadManager();
+    }
+    AsyncReadManagerThreaded* manager = GetAsyncReadManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->IsRunning());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Asynchronous file reads cannot be served: the system refused a thread (error " + std::to_string(EAGAIN) + ")");
+
+    const std::string path = Write("refused", "0123");
+    char buffer[4];
+    AsyncReadCommand command;
+    Prepare(command, path, buffer, 4);
+    manager->Request(&command);
+    EXPECT_EQ(command.status.load(), kReadStatusFailed);
+    AsyncReadCommand sync;
+    Prepare(sync, path, buffer, 4);
+    manager->SyncRequest(&sync);
+    EXPECT_EQ(sync.status.load(), kReadStatusCompleted) << "reads on the caller's thread need no worker";
     DestroyAsyncReadManager();
 }
 }

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/LogCapture.h"
 
@@ -285,36 +286,62 @@ TEST_F(GfxDeviceSetupTest, PresentTimingFromTheOptionAndTheFlushPoints)
     CallPlayerAfterScriptUpdateHook();
 }
 
+// One processor runs the device directly, so the real device is asked to
+// wait for its jobs itself; with more a render thread runs it, and the client
+// waits for its own jobs while the real device waits for its own there.
 TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
 {
-    GfxDevice* device = InitializeGfxDevice();
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
-    // What the start-up sent (the back buffer's activation) is done first.
-    device->WaitOnCPUFence(device->InsertCPUFence());
-    NullDevice().SetLogging(true);
-    device->FinishRendering();
-    device->SetColorSpaceLinear(true);
-    device->InsertCustomMarkerCallback(nullptr, 3); // no callback: nothing to run or record
-    // With a render thread the client waits for its own jobs; the real device
-    // waits for its own there.
-    device->SyncPendingJobs();
-    EXPECT_TRUE(device->IsColorSpaceLinear());
-    const dynamic_array<GfxDeviceCall>& calls = NullDevice().GetLoggedCalls();
-    // On one processor there is no render thread and the wait is the null
-    // device's own call.
-    const bool direct = &GetGfxDevice() == &GetRealGfxDevice();
-    ASSERT_EQ(calls.size(), direct ? 3u : 2u);
-    EXPECT_EQ(calls[0].line, "FinishRendering");
-    EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
-    EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
-    if (direct)
+    const struct
     {
-        EXPECT_EQ(calls[2].op, GfxDeviceOp::kSyncPendingJobs);
+        uint32_t processors;
+        bool threaded;
+    } cases[] = {{1, false}, {4, true}};
+    for (const auto& c : cases)
+    {
+        SetProcessorCountForTests(c.processors);
+        GfxDevice* device = InitializeGfxDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+        EXPECT_EQ(IsGfxThreadingModeDirect(GetGfxThreadingMode()), !c.threaded) << c.processors;
+        // What the start-up sent (the back buffer's activation) is done first.
+        device->WaitOnCPUFence(device->InsertCPUFence());
+        NullDevice().SetLogging(true);
+        device->FinishRendering();
+        device->SetColorSpaceLinear(true);
+        device->InsertCustomMarkerCallback(nullptr, 3); // no callback: nothing to run or record
+        device->SyncPendingJobs();
+        EXPECT_TRUE(device->IsColorSpaceLinear());
+        device->WaitOnCPUFence(device->InsertCPUFence());
+        const dynamic_array<GfxDeviceCall>& calls = NullDevice().GetLoggedCalls();
+        ASSERT_EQ(calls.size(), c.threaded ? 2u : 3u) << c.processors;
+        EXPECT_EQ(calls[0].line, "FinishRendering");
+        EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
+        EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
+        if (!c.threaded)
+        {
+            EXPECT_EQ(calls[2].line, "SyncPendingJobs");
+        }
+        DestroyGfxDevice();
+        EXPECT_FALSE(IsGfxDeviceCreated());
+        DestroyGfxDevice();
     }
-    DestroyGfxDevice();
+}
+
+// A render thread the system refuses: no device is made (the start then
+// ends, saying so), the refusal is said once, and nothing is left behind.
+TEST_F(GfxDeviceSetupTest, ARenderThreadTheSystemRefusesMakesNoDevice)
+{
+    SetProcessorCountForTests(4);
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        EXPECT_EQ(InitializeGfxDevice(), nullptr);
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
     EXPECT_FALSE(IsGfxDeviceCreated());
-    DestroyGfxDevice();
+    EXPECT_EQ(log.CountContaining("Failed to create thread"), 1u);
+    ASSERT_NE(InitializeGfxDevice(), nullptr) << "the next start gets its thread";
+    EXPECT_FALSE(IsGfxThreadingModeDirect(GetGfxThreadingMode()));
 }
 
 TEST_F(GfxDeviceSetupTest, TheDeviceMakesTheGPUFencePoolAndItsDestructionFreesIt)

@@ -1,16 +1,22 @@
 // Groups, fences, dependencies, waiting, workers and manual fences.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "tests/Runtime/Jobs/JobTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -754,4 +760,74 @@ TEST(MainJobQueue, AThreadThatSchedulesNowAndThenReusesItsGroupsWhileTheMainThre
     }
     EXPECT_EQ(counter.load(), kRounds);
     EXPECT_LE(CountAllocatedJobGroups(), before + 1) << "the other thread allocated anew in the later rounds";
+}
+
+namespace
+{
+std::atomic<int> gWorkerCreationsLeft{0};
+
+int CreateWhileAllowed(ThreadHandle* handle, const ThreadCreateAttributes& attributes, ThreadBodyFunction body, void* argument)
+{
+    if (gWorkerCreationsLeft.fetch_sub(1) <= 0)
+        return EAGAIN;
+    return GetSystemOsCalls().createThread(handle, attributes, body, argument);
+}
+
+// Jobs waited for by this thread, counted.
+int RunWaitedJobs(JobQueue& queue)
+{
+    std::atomic<int> counter{0};
+    JobFence fences[8];
+    for (JobFence& fence : fences)
+        fence = queue.CreateSingleJobGroup(&Increment, &counter, queue.GetRootFence(), kJobScheduleReleaseNow);
+    for (JobFence& fence : fences)
+        queue.WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    return counter.load();
+}
+} // namespace
+
+// A queue whose workers the system refuses goes on with those that started,
+// said in one line; with none, the thread that waits runs the jobs.
+TEST(JobQueueWorkers, AQueueKeepsTheWorkersThatStartedAndSaysSoOnce)
+{
+    const struct
+    {
+        int allowed;
+        int workers;
+    } cases[] = {{2, 2}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture log;
+        gWorkerCreationsLeft = c.allowed;
+        OsCalls calls = GetSystemOsCalls();
+        calls.createThread = &CreateWhileAllowed;
+        SetOsCalls(calls);
+        std::unique_ptr<JobQueue> queue = MakeTestQueue(4, "Refused");
+        ResetOsCalls();
+        EXPECT_EQ(queue->GetWorkerCount(), c.workers);
+        ASSERT_EQ(log.Count(), 1u) << c.allowed;
+        EXPECT_EQ(log.Entry(0).message,
+                  "Job queue 'Refused' started " + std::to_string(c.workers) + " of its 4 workers: the system refused a thread (error " +
+                      std::to_string(EAGAIN) + ")");
+        EXPECT_EQ(RunWaitedJobs(*queue), 8) << c.allowed;
+        queue.reset();
+    }
+}
+
+using JobQueueWorkersDeathTest = ::testing::Test;
+
+// At start-up a queue without a single worker ends the start as when its
+// memory runs out: nothing would run the jobs no thread waits for.
+TEST_F(JobQueueWorkersDeathTest, AStartWhoseQueueHasNoWorkerEndsWithTheOutOfMemoryMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // the log prints on standard output
+            SetStartingUp(true);
+            ScopedThreadCreationRefusal refusal;
+            MakeTestQueue(2, "Start");
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "Could not allocate memory: System out of memory!\nJob queue 'Start' started 0 of its 2 workers: the system refused a thread");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,8 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
@@ -155,6 +158,24 @@ TEST_F(BatchDeleteTest, WithoutTheThreadTheCallerDeletesTheBatch)
     BatchDeleteObjects::Batch small = BatchDeleteObjects::BeginBatch(1);
     EXPECT_TRUE(small.Add(nullptr));
     EXPECT_FALSE(small.Add(nullptr)) << "full";
+}
+
+// A deletion thread the system refuses is said once, and deleting stays with
+// the callers.
+TEST_F(BatchDeleteTest, ADeletionThreadTheSystemRefusesLeavesTheDeletingToTheCaller)
+{
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        CreateBatchDeleteObjects();
+    }
+    EXPECT_FALSE(IsBatchDeleteThreadRunning());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Failed to create thread 'BatchDeleteObjects': error " + std::to_string(EAGAIN));
+    std::vector<int32_t> ids = MakeShards(3);
+    BatchDeleteObjects::DeleteObjects(ids.data(), ids.size());
+    EXPECT_EQ(gDestroyedByCaller.load(), 3);
+    EXPECT_EQ(gDestroyedByDeletionThread.load(), 0);
 }
 
 TEST_F(BatchDeleteTest, FourThreadsCreatingAndDestroyingMeetOnlyOnTheDeletionThread)

@@ -341,6 +341,36 @@ TEST_F(PreloadManagerTest, ASynchronousLoadAfterAStopWhoseThreadCannotBeCreatedI
     EXPECT_TRUE(again->IsDone());
 }
 
+// Frames that find an asynchronous load queued and cannot have the loading
+// thread: the first asks for it once, cancels the load and says so once; the
+// frames after it neither ask again nor say it again.
+TEST_F(PreloadManagerTest, AnAsynchronousLoadWhoseThreadCannotBeCreatedIsCancelledOnceNotRetriedEachFrame)
+{
+    gCompletions = 0;
+    gCleanups = 0;
+    GameObject* target = NewRegisteredObject<GameObject>();
+    RecordingOperation* before = Queue("before");
+    ASSERT_TRUE(GetPreloadManager().WaitForAllAsyncOperationsToComplete());
+    GetPreloadManager().Stop();
+
+    RefuseTheNextTwentyThreadCreations();
+    RecordingOperation* after = Queue("after");
+    SetCompletionCallback(*after, &CountCompletion, target, nullptr, &CountCleanup);
+    ScopedLogCapture log;
+    for (int frame = 0; frame < 5; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    ResetOsCalls();
+
+    EXPECT_EQ(CountThreadCreationCalls(), 1) << "the thread is asked for once";
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.CountContaining("The loading thread could not be started: the queued loads are cancelled (error 11)"), 1u);
+    EXPECT_TRUE(before->IsDone());
+    EXPECT_FALSE(after->IsDone());
+    EXPECT_EQ(gCompletions, 0);
+    EXPECT_EQ(gCleanups, 1);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
 TEST(PreloadLoadProgress, GrowsWithTheLoadedShareUpToItsScale)
 {
     std::atomic<float> shown{0.0f};

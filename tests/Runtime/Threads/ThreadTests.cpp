@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/SystemThread.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "tests/Runtime/Threads/ThreadTestSupport.h"
 
 namespace
@@ -402,4 +404,69 @@ TEST_F(RealThreadTest, ThreadNamesItselfWithAtMostFifteenBytes)
         ASSERT_EQ(gNamesSet.size(), 1u) << c.name;
         EXPECT_EQ(gNamesSet[0], c.systemName);
     }
+}
+
+// The refusal hook answers for the real system call: an engine thread does
+// not start and keeps the error, logged by the layer unless its caller
+// reports it; hooks nest, and threads start again once the last one ends.
+TEST_F(RealThreadTest, TheRefusalHookRefusesEngineThreadsWithItsErrorLoggedUnlessTheCallerReports)
+{
+    Thread thread;
+    thread.SetName("Refused");
+    {
+        ScopedThreadCreationRefusal refusal;
+        EXPECT_FALSE(thread.Run(NoEntry, nullptr, 0));
+        EXPECT_EQ(thread.GetStartError(), EAGAIN);
+        EXPECT_FALSE(thread.IsRunning());
+        {
+            ScopedThreadCreationRefusal inner(ENOMEM);
+            EXPECT_FALSE(thread.Run(NoEntry, nullptr, 0, -1, Thread::StartFailure::kCallerReports));
+            EXPECT_EQ(thread.GetStartError(), ENOMEM);
+            EXPECT_EQ(inner.GetRefusedCount(), 1);
+        }
+        EXPECT_FALSE(thread.Run(NoEntry, nullptr, 0, -1, Thread::StartFailure::kCallerReports));
+        EXPECT_EQ(thread.GetStartError(), EAGAIN) << "the outer hook's error again";
+        EXPECT_EQ(refusal.GetRefusedCount(), 3);
+    }
+    const std::vector<CapturedLogEntry> logged = Logged();
+    ASSERT_EQ(logged.size(), 1u) << "only the start the layer reports";
+    EXPECT_NE(logged[0].message.find("'Refused'"), std::string::npos);
+
+    ASSERT_TRUE(thread.Run(NoEntry, nullptr, 0));
+    EXPECT_EQ(thread.GetStartError(), 0);
+    thread.WaitForExit();
+}
+
+TEST_F(RealThreadTest, ASystemThreadRunsItsBodyOrGivesTheRefusalsErrorWithoutAWord)
+{
+    std::atomic<int> ran{0};
+    SystemThread thread;
+    EXPECT_FALSE(thread.Joinable());
+    {
+        ScopedThreadCreationRefusal refusal(EAGAIN);
+        EXPECT_EQ(thread.Start([&] { ran.fetch_add(1); }), EAGAIN);
+        EXPECT_FALSE(thread.Joinable());
+    }
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_EQ(ran.load(), 0);
+
+    std::atomic<bool> calledFromItself{false};
+    ASSERT_EQ(thread.Start([&] {
+        calledFromItself = thread.IsCallingThread();
+        ran.fetch_add(1);
+    }),
+              0);
+    EXPECT_TRUE(thread.Joinable());
+    EXPECT_FALSE(thread.IsCallingThread());
+    thread.Join();
+    EXPECT_FALSE(thread.Joinable());
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(calledFromItself.load());
+
+    // Detached, it runs on alone.
+    std::atomic<bool> finished{false};
+    ASSERT_EQ(thread.Start([&] { finished = true; }), 0);
+    thread.Detach();
+    EXPECT_FALSE(thread.Joinable());
+    EXPECT_TRUE(WaitUntil([&] { return finished.load(); }));
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -281,6 +283,8 @@ TEST(ThreadedStreamBuffer, TwoThreadsNeverLoseOrReorderAByte)
         {256, 4000, 700, 32},
         {4096, 2000, 9000, 64},
         {65536, 500, 70000, 64},
+        // A ring that gives read pages back, over many laps.
+        {ThreadedStreamBuffer::kReleaseChunk * 4, 400, 70000, 64},
     };
     for (const StressCase& c : cases)
     {
@@ -329,8 +333,43 @@ TEST(ThreadedStreamBuffer, TwoThreadsNeverLoseOrReorderAByte)
         reader.join();
         EXPECT_EQ(mismatches, 0u) << "ring " << c.ringSize;
         EXPECT_EQ(Crc32Finish(readerCrc), Crc32Finish(writerCrc)) << "ring " << c.ringSize;
-        EXPECT_EQ(stream.GetReadTotal(), stream.GetWriteTotal()) << "ring " << c.ringSize;
+        // A ring that gives pages back publishes its reads in those steps.
+        if (c.ringSize < ThreadedStreamBuffer::kReleaseChunk * 4)
+        {
+            EXPECT_EQ(stream.GetReadTotal(), stream.GetWriteTotal()) << "ring " << c.ringSize;
+        }
     }
+}
+
+// The pages of a ring the reader has passed go back to the system: after laps
+// of small frames only about a release chunk stays resident, not the ring.
+// (Pages given back too early would read back as zeros.)
+TEST(ThreadedStreamBuffer, ARingKeepsResidentAboutAReleaseChunkNotEveryPageItPassed)
+{
+    constexpr uint32_t kRing = ThreadedStreamBuffer::kReleaseChunk * 8;
+    constexpr uint32_t kFrame = 5800;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, kRing, kMemDefault);
+    std::vector<uint8_t> frame(kFrame), back(kFrame);
+    uint64_t index = 0, checked = 0, mismatches = 0;
+    for (uint32_t f = 0; f < 3 * kRing / kFrame; ++f)
+    {
+        for (uint8_t& byte : frame)
+            byte = StreamByte(index++);
+        ASSERT_TRUE(stream.WriteStreamingData(frame.data(), kFrame, true));
+        ASSERT_TRUE(stream.ReadStreamingData(back.data(), kFrame));
+        for (uint32_t i = 0; i < kFrame; ++i)
+            mismatches += back[i] != StreamByte(checked++);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    const long page = sysconf(_SC_PAGESIZE);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(stream.GetBuffer()) + uintptr_t(page) - 1) & ~uintptr_t(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(stream.GetBuffer()) + kRing) & ~uintptr_t(page - 1);
+    std::vector<unsigned char> resident((end - start) / uintptr_t(page));
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0);
+    size_t residentBytes = 0;
+    for (unsigned char pageState : resident)
+        residentBytes += (pageState & 1) ? size_t(page) : 0;
+    EXPECT_LE(residentBytes, ThreadedStreamBuffer::kReleaseChunk + 2 * kFrame + 2 * size_t(page));
 }
 
 // A reader poll that reports work keeps the reader spinning; it still gets every byte.

@@ -46,14 +46,16 @@ const char* const kScreenshotAssets = R"([
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}}
 ])";
 
-// The quads: 1.6 x 1.6 at z = 0, centred at x = -1.5 and x = 1.5, seen by
+// The quads: 1.6 x 1.6 at z = 0, the orange one centred at (-1.5, 0.9) above
+// the middle row and the green one at (1.5, -0.9) below it, so a picture
+// stored upside down or mirrored shows neither where it belongs; seen by
 // the camera at z = -5.
 struct Quad
 {
-    double centreX;
+    double centreX, centreY;
     int r, g, b;
 };
-constexpr Quad kQuads[] = {{-1.5, 255, 128, 64}, {1.5, 64, 204, 51}};
+constexpr Quad kQuads[] = {{-1.5, 0.9, 255, 128, 64}, {1.5, -0.9, 64, 204, 51}};
 constexpr double kHalfSide = 0.8;
 constexpr double kFieldOfView = 60.0;
 const SceneContent::ScenePoint kEye{0.0, 0.0, -5.0};
@@ -73,12 +75,12 @@ const char* const kScreenshotLevel = R"([
         "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 0.25, "g": 0.8, "b": 0.2, "a": 1}}]}}},
     {"id": 20, "class": "GameObject", "fields": {"m_Name": "OrangeQuad", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}, {"component": {"ref": 23}}]}},
-    {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalPosition": {"x": -1.5, "y": 0, "z": 0}}},
+    {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalPosition": {"x": -1.5, "y": 0.9, "z": 0}}},
     {"id": 22, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 20}, "m_Mesh": {"ref": 10}}},
     {"id": 23, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 20}, "m_Materials": [{"ref": 11}]}},
     {"id": 30, "class": "GameObject", "fields": {"m_Name": "GreenQuad", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 31}}, {"component": {"ref": 32}}, {"component": {"ref": 33}}]}},
-    {"id": 31, "class": "Transform", "fields": {"m_GameObject": {"ref": 30}, "m_LocalPosition": {"x": 1.5, "y": 0, "z": 0}}},
+    {"id": 31, "class": "Transform", "fields": {"m_GameObject": {"ref": 30}, "m_LocalPosition": {"x": 1.5, "y": -0.9, "z": 0}}},
     {"id": 32, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 30}, "m_Mesh": {"ref": 10}}},
     {"id": 33, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 30}, "m_Materials": [{"ref": 12}]}},
     {"id": 40, "class": "GameObject", "fields": {"m_Name": "ScreenshotButton", "m_IsActive": 1,
@@ -99,8 +101,8 @@ struct PixelRect
 PixelRect InsideQuad(const Quad& quad)
 {
     double left = 0, top = 0, right = 0, bottom = 0;
-    SceneContent::ProjectToScreen({quad.centreX - kHalfSide, kHalfSide, 0.0}, kEye, kFieldOfView, left, top);
-    SceneContent::ProjectToScreen({quad.centreX + kHalfSide, -kHalfSide, 0.0}, kEye, kFieldOfView, right, bottom);
+    SceneContent::ProjectToScreen({quad.centreX - kHalfSide, quad.centreY + kHalfSide, 0.0}, kEye, kFieldOfView, left, top);
+    SceneContent::ProjectToScreen({quad.centreX + kHalfSide, quad.centreY - kHalfSide, 0.0}, kEye, kFieldOfView, right, bottom);
     return {int(std::ceil(left)) + 3, int(std::ceil(top)) + 3, int(std::floor(right)) - 3, int(std::floor(bottom)) - 3};
 }
 

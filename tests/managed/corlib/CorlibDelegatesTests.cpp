@@ -105,3 +105,26 @@ KX_CLASS("CorlibDelegateTests.dll", "CorlibDelegateTests", "Listener", CorlibDel
     KX_METHOD(Hear)
     KX_STATIC(Shout)
 KX_END()
+
+namespace CorlibDelegateTests
+{
+// System.Action is found by name and its Invoke calls the list in order.
+TEST_F(CorlibDelegates, ActionIsFoundByNameAndItsInvokeCallsTheList)
+{
+    KavexClass* action = KavexClassFromName(KavexGetCorlib(), "System", "Action");
+    ASSERT_EQ(action, gKavexClassSlot<System::Action>);
+    EXPECT_TRUE(KavexClassIsSubclassOf(action, gKavexClassSlot<System::MulticastDelegate>, false));
+    KavexMethod* invoke = FindKavexMethod(action, "Invoke");
+    ASSERT_NE(invoke, nullptr);
+    EXPECT_EQ(KavexMethodGetParamCount(invoke), 0);
+    KavexClass* listener = gKavexClassSlot<Listener>;
+    auto* first = static_cast<Listener*>(KavexObjectNew(listener));
+    first->m_Tag = 1;
+    System::Delegate* list = CorlibDelegateCombine(CorlibDelegateCreate(action, first, FindKavexMethod(listener, "Hear")),
+                                                   CorlibDelegateCreate(action, nullptr, FindKavexMethod(listener, "Shout")));
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(invoke, list, nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(gDelegateCalls, (std::vector<std::string>{"hear 1", "shout"}));
+}
+} // namespace CorlibDelegateTests

@@ -187,3 +187,32 @@ KX_CLASS("CorlibReflectionTests.dll", "CorlibReflectionTests", "ReflectedStringA
          CorlibReflectionTests::ReflectedStringAction, System::MulticastDelegate)
     kx.Method<&CorlibReflectionTests::ReflectedStringAction::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
+
+namespace CorlibReflectionTests
+{
+// Type.IsPrimitive through the managed getter: the thirteen primitives
+// (Int32 among them), and no other value type, string or class.
+TEST_F(CorlibReflectionTest, IsPrimitiveIsTrueForThePrimitivesAlone)
+{
+    KavexMethod* isPrimitive = FindKavexMethod(gKavexClassSlot<KavexTypeObject>, "get_IsPrimitive");
+    ASSERT_NE(isPrimitive, nullptr);
+    const struct
+    {
+        const char* name;
+        bool primitive;
+    } cases[] = {{"System.Boolean", true}, {"System.Char", true},    {"System.SByte", true},     {"System.Byte", true},
+                 {"System.Int16", true},   {"System.UInt16", true},  {"System.Int32", true},     {"System.UInt32", true},
+                 {"System.Int64", true},   {"System.UInt64", true},  {"System.Single", true},    {"System.Double", true},
+                 {"System.IntPtr", true},  {"System.DateTime", false}, {"System.ValueType", false}, {"System.String", false},
+                 {"System.Object", false}, {"System.IO.SeekOrigin", false}};
+    for (const auto& c : cases)
+    {
+        KavexClass* klass = CorlibFindType(c.name);
+        ASSERT_NE(klass, nullptr) << c.name;
+        KavexObject* result = nullptr;
+        ASSERT_EQ(Raised(isPrimitive, TypeOf(klass), {}, &result), "") << c.name;
+        ASSERT_NE(result, nullptr) << c.name;
+        EXPECT_EQ(*static_cast<bool*>(KavexObjectUnbox(result)), c.primitive) << c.name;
+    }
+}
+} // namespace CorlibReflectionTests

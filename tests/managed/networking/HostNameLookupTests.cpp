@@ -1,9 +1,11 @@
 // The host-name lookup on its worker: the system resolver over numeric texts
 // (never DNS), and an outcome taken once on the caller's thread.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
+#include "Runtime/Threads/ThreadCreationRefusal.h"
 #include "managed/networking/HostNameLookup.h"
 
 namespace
@@ -36,5 +38,24 @@ TEST(HostNameLookupTest, AnOutcomeIsTakenOnceAndTheLookupIsFreedWithIt)
     Net::NameLookup* abandoned = Net::StartNameLookup("127.0.0.1");
     Net::AbandonNameLookup(abandoned);
     EXPECT_EQ(abandoned, nullptr);
+}
+
+// A lookup whose thread the system refuses ends at once as a failure that
+// says why, taken like any outcome.
+TEST(HostNameLookupTest, ALookupWhoseThreadTheSystemRefusesFailsAtOnceSayingWhy)
+{
+    const int32_t running = Net::GetRunningNameLookupCount();
+    Net::NameLookup* lookup = nullptr;
+    {
+        ScopedThreadCreationRefusal refusal;
+        lookup = Net::StartNameLookup("127.0.0.1");
+    }
+    EXPECT_LE(Net::GetRunningNameLookupCount(), running) << "none started (an earlier one may end meanwhile)";
+    Net::NameLookupOutcome outcome;
+    ASSERT_TRUE(Net::TakeNameLookupOutcome(lookup, outcome));
+    EXPECT_EQ(lookup, nullptr);
+    EXPECT_TRUE(outcome.addresses.empty());
+    EXPECT_EQ(outcome.socketError, EAGAIN);
+    EXPECT_EQ(outcome.errorText, "the lookup's thread could not be started (error " + std::to_string(EAGAIN) + ")");
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
@@ -48,8 +49,7 @@ VideoReadBufferPool::~VideoReadBufferPool()
         m_TimerStop = true;
         m_TimerWake.notify_all();
     }
-    if (m_Timer.joinable())
-        m_Timer.join();
+    m_Timer.Join();
     for (SizeClassQueue& queue : m_Classes)
         for (const Entry& entry : queue.entries)
             FreeMemory(entry.buffer, kMemVideo);
@@ -136,15 +136,21 @@ void VideoReadBufferPool::UpdateReadBufferTrimTimer()
     }
     // A timer told to end by an earlier empty pool keeps going.
     m_TimerStop = false;
-    if (m_TimerRunning)
+    if (m_TimerRunning || m_TimerRefused)
         return;
     state.unlock();
     // A timer that ended is joined before the next starts.
-    if (m_Timer.joinable())
-        m_Timer.join();
+    m_Timer.Join();
     state.lock();
     m_TimerRunning = true;
-    m_Timer = std::thread([this] { TimerLoop(); });
+    if (const int error = m_Timer.Start([this] { TimerLoop(); }); error != 0)
+    {
+        // The pooled buffers then wait for their reuse or the pool's end;
+        // the thread is asked for once.
+        m_TimerRunning = false;
+        m_TimerRefused = true;
+        LogThreadStartFailure("Pooled video read buffers are not trimmed", error, "Modules/Video/Public/Media/AVFoundation/VideoReadBufferPool", __LINE__);
+    }
 }
 
 void VideoReadBufferPool::TimerLoop()

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Threads/SimpleLock.h"
+#include "Runtime/Threads/SystemThread.h"
 
 class VideoReadBufferPool
 {
@@ -65,9 +65,10 @@ private:
     std::atomic<int32_t> m_Pooled{0};
     const bool m_TimerEnabled;
     SimpleLock m_TimerLock;
-    std::thread m_Timer;
+    SystemThread m_Timer;
     std::mutex m_TimerWaitLock;
     std::condition_variable m_TimerWake;
     bool m_TimerStop = false;
     bool m_TimerRunning = false;
+    bool m_TimerRefused = false;
 };

@@ -1,7 +1,11 @@
 // Serving "quarnvideo" requests from the loader's data provider in chunks,
 // and the read-buffer pool's classes and trimming.
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <string>
 #include "Modules/Video/Public/Media/AVFoundation/VideoReadBufferPool.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Modules/Video/Public/Media/AVFoundation/MediaLoaderTestSupport.h"
 
 namespace AVFoundationMediaLoaderDataTests
@@ -145,5 +149,23 @@ TEST(VideoReadBufferPoolTest, ACrowdedClassDrainsFastAndALoneBufferStaysTenTicks
         EXPECT_EQ(pooled, c.pooledAfterTicks) << c.buffers << " buffers";
         EXPECT_EQ(pool.GetPooledCount(), 0);
     }
+}
+
+// A trim timer the system refuses is asked for once and said once; the
+// pooled buffers stay for their reuse.
+TEST(VideoReadBufferPoolTest, ATrimTimerTheSystemRefusesIsAskedForOnceAndSaidOnce)
+{
+    VideoReadBufferPool pool(true);
+    ScopedLogCapture log;
+    {
+        ScopedThreadCreationRefusal refusal;
+        for (int i = 0; i < 3; ++i)
+            pool.ReleaseReadBuffer(pool.AcquireReadBuffer(262144), 262144);
+        EXPECT_EQ(refusal.GetRefusedCount(), 1);
+    }
+    EXPECT_FALSE(pool.IsTrimTimerRunning());
+    EXPECT_EQ(pool.GetPooledCount(), 1);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Pooled video read buffers are not trimmed: the system refused a thread (error " + std::to_string(EAGAIN) + ")");
 }
 } // namespace AVFoundationMediaLoaderDataTests
