@@ -72,6 +72,9 @@ void WriteAnimatorTransforms(AnimatorWorkItem& item);
 // IK), each sending "OnAnimatorIK" to the human Animators whose layer has
 // its IK pass on, then solving and writing their poses again.
 void RunAnimatorHumanPasses(std::vector<AnimatorWorkItem>& items);
+// Some item evaluated a pose for a human Animator: the human passes have
+// work between the pose job and the writes.
+bool HasHumanWorkItem(std::vector<AnimatorWorkItem>& items);
 
 // At least ceil(sqrt(n)) items a block.
 uint32_t AnimatorMinimumItemsPerBlock(uint32_t itemCount);
