@@ -84,6 +84,12 @@ int32_t AnimatorJobPassBlockCount(uint32_t itemCount, int32_t workerCount);
 // The worker count the passes split for; -1 (the default) takes the job
 // queue's. 0 runs every pass on the calling thread.
 void SetAnimatorJobPassWorkerCount(int32_t workerCount);
+// Passes on the job queue's workers that run on the calling thread after
+// one whose wall time passed the ticks its blocks took between them.
+constexpr int32_t kAnimatorCallingThreadPassesAfterSlowPass = 64;
+// A pass on the job queue's workers took wallTicks, its blocks workTicks.
+void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t workTicks);
+int32_t GetAnimatorCallingThreadPassesLeft();
 // A parallel-for over the items or the groups; the caller waits for it.
 void RunAnimatorJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItem>& items);
 void RunAnimatorGroupJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItemGroup>& groups);
