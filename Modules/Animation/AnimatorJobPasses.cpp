@@ -2,13 +2,15 @@
 // least the square root of their count, one parallel-for iteration a block,
 // and the items grouped by hierarchy so that one job writes a hierarchy.
 //
-// On the job queue's own workers a pass that took longer than its blocks'
-// work (a machine busy elsewhere: workers that come late or lose their
-// core) is followed by passes on the calling thread, until a number of
+// On the job queue's own workers a pass that took longer than the calling
+// thread alone would have (its blocks' time there, for all the blocks; a
+// machine busy elsewhere: workers that come late, lose their core or run
+// slower) is followed by passes on the calling thread, until a number of
 // them has run and workers are tried again.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include "Modules/Animation/AnimatorWorkItem.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -33,8 +35,12 @@ struct BlockPass
     AnimatorWorkItemStep step;
     Element* elements;
     BlockRange ranges[kMaxBlockRanges];
-    // The ticks the blocks took, whichever thread ran them.
+    // The ticks the blocks took, whichever thread ran them, and those of
+    // the blocks the calling thread ran.
+    std::thread::id caller = std::this_thread::get_id();
     std::atomic<uint64_t> workTicks{0};
+    std::atomic<uint64_t> callerTicks{0};
+    std::atomic<uint32_t> callerBlocks{0};
 };
 
 // One pass of those left to run on the calling thread; false when none is.
@@ -71,7 +77,13 @@ void RunBlock(void* userData, uint32_t block)
     const uint64_t start = GetTimeTicks();
     for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
         StepItem(pass.step, pass.elements[i]);
-    pass.workTicks.fetch_add(GetTimeTicks() - start, std::memory_order_relaxed);
+    const uint64_t ticks = GetTimeTicks() - start;
+    pass.workTicks.fetch_add(ticks, std::memory_order_relaxed);
+    if (std::this_thread::get_id() == pass.caller)
+    {
+        pass.callerTicks.fetch_add(ticks, std::memory_order_relaxed);
+        pass.callerBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 template <class Element>
@@ -94,8 +106,14 @@ void RunBlocks(AnimatorWorkItemStep step, Element* elements, uint32_t count)
     JobFence fence;
     ScheduleJobForEach(fence, &RunBlock<Element>, &pass, uint32_t(blocks), nullptr);
     SyncFence(fence);
-    if (queueWorkers)
-        NoteAnimatorJobPassTicks(GetTimeTicks() - start, pass.workTicks.load(std::memory_order_relaxed));
+    if (!queueWorkers)
+        return;
+    // The blocks are of one size but for the last: what the calling thread
+    // took for its blocks, for all of them; all the work when it ran none.
+    const uint32_t callerBlocks = pass.callerBlocks.load(std::memory_order_relaxed);
+    const uint64_t alone = callerBlocks ? pass.callerTicks.load(std::memory_order_relaxed) * uint64_t(blocks) / callerBlocks
+                                        : pass.workTicks.load(std::memory_order_relaxed);
+    NoteAnimatorJobPassTicks(GetTimeTicks() - start, alone);
 }
 } // namespace
 
@@ -114,9 +132,9 @@ void SetAnimatorJobPassWorkerCount(int32_t workerCount)
     gJobPassWorkerCount.store(workerCount < 0 ? -1 : workerCount, std::memory_order_relaxed);
 }
 
-void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t workTicks)
+void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t aloneTicks)
 {
-    if (wallTicks > workTicks)
+    if (wallTicks > aloneTicks)
         gCallingThreadPassesLeft.store(kAnimatorCallingThreadPassesAfterSlowPass, std::memory_order_relaxed);
 }
 

@@ -85,10 +85,11 @@ int32_t AnimatorJobPassBlockCount(uint32_t itemCount, int32_t workerCount);
 // queue's. 0 runs every pass on the calling thread.
 void SetAnimatorJobPassWorkerCount(int32_t workerCount);
 // Passes on the job queue's workers that run on the calling thread after
-// one whose wall time passed the ticks its blocks took between them.
+// one whose wall time passed what the calling thread alone would have taken.
 constexpr int32_t kAnimatorCallingThreadPassesAfterSlowPass = 64;
-// A pass on the job queue's workers took wallTicks, its blocks workTicks.
-void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t workTicks);
+// A pass on the job queue's workers took wallTicks; the calling thread
+// alone would have taken aloneTicks.
+void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t aloneTicks);
 int32_t GetAnimatorCallingThreadPassesLeft();
 // A parallel-for over the items or the groups; the caller waits for it.
 void RunAnimatorJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItem>& items);
