@@ -68,11 +68,8 @@ void BeginPass(const AnimationEvalConstant& constant, AnimationEvalOutput& targe
 // Values the output did not write take the defaults; its mask stays as it is.
 void FillUnwrittenFromDefaults(const kinora::ValueArray* defaults, kinora::AnimationNodeOutput& output)
 {
-    if (!defaults)
-        return;
-    kinora::ValueArrayMaskNot(*output.m_ValuesMask);
-    kinora::ValueArrayMaskedCopy(*defaults, *output.m_Values, *output.m_ValuesMask);
-    kinora::ValueArrayMaskNot(*output.m_ValuesMask);
+    if (defaults)
+        kinora::ValueArrayUnmaskedCopy(*defaults, *output.m_Values, *output.m_ValuesMask);
 }
 
 // The temporary outputs of a blend of several outputs, from "TempJobAlloc".

@@ -4,6 +4,7 @@
 // components on the main thread between job passes. Script callbacks may
 // destroy an Animator at any point: items hold it by instance id and are
 // looked up again after each callback, a gone one being skipped.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include "Modules/Animation/Animator.h"
@@ -135,6 +136,12 @@ void PoseStep(AnimatorWorkItem& item)
 {
     if (item.m_RunPose)
         EvaluateAnimationPass(item.m_Job);
+}
+
+void PoseAndWriteStep(AnimatorWorkItem& item)
+{
+    PoseStep(item);
+    WriteAnimatorTransforms(item);
 }
 
 // Without bone transforms the skeleton pose is what skinned meshes read:
@@ -472,7 +479,13 @@ void Animator::RunPreparePass(PlayableOutput* const* outputs, uint32_t count, bo
         // handler that updates its own Animator gathers no second time.
         item.m_GatherEvents = item.m_FireEvents && !(animator.m_ProcessingFlags & kProcessingEvents);
     }
-    RunAnimatorJobPass(&PrepareStep, items);
+    // Without a root-motion pass or events to gather the step only clears
+    // the avatars' motion: too little to wake the workers for.
+    if (std::any_of(items.begin(), items.end(), [](const AnimatorWorkItem& item) { return item.m_RunRootMotion || item.m_GatherEvents; }))
+        RunAnimatorJobPass(&PrepareStep, items);
+    else
+        for (AnimatorWorkItem& item : items)
+            PrepareStep(item);
     {
         MessageRestriction restriction(kRestrictAnimationCallbacks);
         for (AnimatorWorkItem& item : items)
@@ -513,11 +526,21 @@ void Animator::RunEvaluatePass(PlayableOutput* const* outputs, uint32_t count, b
         ReadRootPose(item);
         item.m_RunPose = PrepareJob(item);
     }
-    RunAnimatorJobPass(&PoseStep, items);
     for (AnimatorWorkItem& item : items)
         item.m_NeedsWrite = item.m_RunPose;
-    RunAnimatorHumanPasses(items);
-    RunAnimatorGroupJobPass(&WriteAnimatorTransforms, groups);
+    if (HasHumanWorkItem(items))
+    {
+        RunAnimatorJobPass(&PoseStep, items);
+        RunAnimatorHumanPasses(items);
+        RunAnimatorGroupJobPass(&WriteAnimatorTransforms, groups);
+    }
+    else
+    {
+        // Nothing comes between a generic Animator's pose and its writes, and
+        // the pose reads no transform: one job pass poses and writes each
+        // hierarchy's Animators.
+        RunAnimatorGroupJobPass(&PoseAndWriteStep, groups);
+    }
     MessageRestriction restriction(kRestrictAnimationCallbacks);
     for (AnimatorWorkItem& item : items)
         if (item.m_RunPose && RevalidateAnimatorWorkItem(item))

@@ -109,6 +109,14 @@ void Animator::DispatchAnimatorIK(AnimatorWorkItem& item, int32_t layer)
     DispatchStateMachineMessages(item, kOnStateIK, layer);
 }
 
+bool HasHumanWorkItem(std::vector<AnimatorWorkItem>& items)
+{
+    for (AnimatorWorkItem& item : items)
+        if (item.m_RunPose && RevalidateAnimatorWorkItem(item) && IsHumanWorkItem(item))
+            return true;
+    return false;
+}
+
 void RunAnimatorHumanPasses(std::vector<AnimatorWorkItem>& items)
 {
     int32_t passCount = 0;

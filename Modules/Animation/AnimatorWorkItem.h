@@ -72,6 +72,9 @@ void WriteAnimatorTransforms(AnimatorWorkItem& item);
 // IK), each sending "OnAnimatorIK" to the human Animators whose layer has
 // its IK pass on, then solving and writing their poses again.
 void RunAnimatorHumanPasses(std::vector<AnimatorWorkItem>& items);
+// Some item evaluated a pose for a human Animator: the human passes have
+// work between the pose job and the writes.
+bool HasHumanWorkItem(std::vector<AnimatorWorkItem>& items);
 
 // At least ceil(sqrt(n)) items a block.
 uint32_t AnimatorMinimumItemsPerBlock(uint32_t itemCount);
@@ -81,6 +84,13 @@ int32_t AnimatorJobPassBlockCount(uint32_t itemCount, int32_t workerCount);
 // The worker count the passes split for; -1 (the default) takes the job
 // queue's. 0 runs every pass on the calling thread.
 void SetAnimatorJobPassWorkerCount(int32_t workerCount);
+// Passes on the job queue's workers that run on the calling thread after
+// one whose wall time passed what the calling thread alone would have taken.
+constexpr int32_t kAnimatorCallingThreadPassesAfterSlowPass = 64;
+// A pass on the job queue's workers took wallTicks; the calling thread
+// alone would have taken aloneTicks.
+void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t aloneTicks);
+int32_t GetAnimatorCallingThreadPassesLeft();
 // A parallel-for over the items or the groups; the caller waits for it.
 void RunAnimatorJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItem>& items);
 void RunAnimatorGroupJobPass(AnimatorWorkItemStep step, std::vector<AnimatorWorkItemGroup>& groups);

@@ -183,7 +183,7 @@ void PrepareWithClock(PlayableGraph& graph, const DirectorClock& clock, bool onW
             break;
     }
     const uint64_t position = graph.GetTimeUpdateMode() == kPlayableGraphTimeDSPClock ? clock.audioSamplePosition : clock.gameSamplePosition;
-    graph.PreparePass(kPlayableEvaluateFrame, position, static_cast<int32_t>(clock.sampleRate), onWorker, deltaTime);
+    graph.PreparePass(kPlayableEvaluateFrame, position, static_cast<int32_t>(clock.sampleRate), onWorker, deltaTime, false);
 }
 } // namespace
 
@@ -689,6 +689,7 @@ void DirectorManager::PrepareJob(void* userData, uint32_t index)
     DirectorManager& manager = *static_cast<DirectorManager*>(userData);
     const BlockRange& range = manager.m_JobRanges[index];
     const dynamic_array<WorkEntry>& jobs = manager.m_JobGraphs[manager.m_JobPhase];
+    const PlayableGraph::PassBatchScope passes;
     for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
         PrepareWithClock(*jobs[i].graph, jobs[i].clock, true);
 }
@@ -720,6 +721,9 @@ void DirectorManager::PrepareGraphs(uint32_t phase)
                 PrepareJob(this, i);
         }
     }
+    if (m_MainThreadGraphs[phase].empty())
+        return;
+    const PlayableGraph::PassBatchScope passes;
     for (const WorkEntry& entry : m_MainThreadGraphs[phase])
         PrepareWithClock(*entry.graph, clock, false);
 }

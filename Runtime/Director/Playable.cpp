@@ -392,11 +392,6 @@ Playable* Playable::GetInput(int32_t index) const
     return index >= 0 && index < GetInputCount() ? m_Ports->m_Inputs[index].source : nullptr;
 }
 
-float Playable::GetInputWeight(int32_t index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Ports->m_Inputs[index].weight : -1.0f;
-}
-
 Playable* Playable::GetOutput(int32_t port) const
 {
     return port >= 0 && port < GetOutputCount() ? m_Ports->m_Outputs[port] : nullptr;

@@ -181,8 +181,8 @@ public:
     const PlayableInputPort& GetInputPort(int32_t index) const { return m_Ports->m_Inputs[index]; }
     // The source of an input; null when empty or out of range.
     Playable* GetInput(int32_t index) const;
-    // -1.0 outside [0, input count).
-    float GetInputWeight(int32_t index) const;
+    // -1.0 outside [0, input count). Inline: the animation passes read it per input.
+    float GetInputWeight(int32_t index) const { return index >= 0 && index < GetInputCount() ? m_Ports->m_Inputs[index].weight : -1.0f; }
     int32_t GetOutputCount() const { return static_cast<int32_t>(m_Ports->m_Outputs.size()); }
     // The destination of an output port; null when free or out of range.
     Playable* GetOutput(int32_t port) const;

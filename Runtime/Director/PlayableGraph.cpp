@@ -1,5 +1,7 @@
 #include "Runtime/Director/PlayableGraph.h"
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -14,6 +16,11 @@ const char* const kSourceFile = "Runtime/Director/Core/PlayableGraph";
 const char kRecursiveEvaluationMessage[] = "A PlayableGraph is being directly or indirectly evaluated recursively.";
 
 using PlayablePortPairSet = core::hash_set<PlayablePortPair, PlayablePortPairHash>;
+
+// The thread a walk runs on, when the pass knows it.
+constexpr int kWalkOnMainThread = 0;
+constexpr int kWalkOnWorker = 1;
+constexpr int kWalkOnEither = 2;
 
 // Walks this deep keep their stack in the caller's frame.
 constexpr uint32_t kInlineTraversalDepth = 32;
@@ -37,18 +44,21 @@ int32_t PassThroughInput(const Playable& playable, int32_t port)
 // Passes running now, on any thread; the main thread's drains wait for 0.
 std::atomic<int32_t> gPassesRunning{0};
 
-// The evaluating guard of one pass, released on every way out.
+// The evaluating guard of one pass, released on every way out. A pass of a
+// batch the director manager prepares is counted by the batch's scope.
 class EvaluatingScope
 {
 public:
-    explicit EvaluatingScope(uint8_t& guard) : m_Guard(guard)
+    EvaluatingScope(uint8_t& guard, bool counted) : m_Guard(guard), m_Counted(counted)
     {
         m_Guard = 1;
-        gPassesRunning.fetch_add(1, std::memory_order_relaxed);
+        if (m_Counted)
+            gPassesRunning.fetch_add(1, std::memory_order_relaxed);
     }
     ~EvaluatingScope()
     {
-        gPassesRunning.fetch_sub(1, std::memory_order_relaxed);
+        if (m_Counted)
+            gPassesRunning.fetch_sub(1, std::memory_order_relaxed);
         m_Guard = 0;
     }
     EvaluatingScope(const EvaluatingScope&) = delete;
@@ -56,6 +66,72 @@ public:
 
 private:
     uint8_t& m_Guard;
+    const bool m_Counted;
+};
+
+// The frames of one prepare walk: in the caller's frame up to
+// kInlineTraversalDepth, then in a block of its own.
+template <class Frame>
+class TraversalStack
+{
+public:
+    TraversalStack() = default;
+    ~TraversalStack()
+    {
+        if (m_Frames != m_Inline)
+            FreeMemory(m_Frames, kMemTempAlloc);
+    }
+    TraversalStack(const TraversalStack&) = delete;
+    TraversalStack& operator=(const TraversalStack&) = delete;
+
+    bool empty() const { return m_Size == 0; }
+    Frame& back() { return m_Frames[m_Size - 1]; }
+    void pop_back() { --m_Size; }
+    Frame& emplace_back()
+    {
+        if (m_Size == m_Capacity)
+            Grow();
+        return m_Frames[m_Size++];
+    }
+
+private:
+    void Grow()
+    {
+        const uint32_t capacity = m_Capacity * 2;
+        Frame* frames = static_cast<Frame*>(AllocateMemory(sizeof(Frame) * capacity, alignof(Frame), kMemTempAlloc, 0, kSourceFile, __LINE__));
+        std::memcpy(static_cast<void*>(frames), m_Frames, sizeof(Frame) * m_Size);
+        if (m_Frames != m_Inline)
+            FreeMemory(m_Frames, kMemTempAlloc);
+        m_Frames = frames;
+        m_Capacity = capacity;
+    }
+
+    Frame m_Inline[kInlineTraversalDepth];
+    Frame* m_Frames = m_Inline;
+    uint32_t m_Size = 0;
+    uint32_t m_Capacity = kInlineTraversalDepth;
+};
+
+// The pass-through nodes on the walk's path, made when the first is met:
+// most graphs have none.
+class TraversalPath
+{
+public:
+    bool contains(const PlayablePortPair& node) const { return m_Set && m_Set->contains(node); }
+    void insert(const PlayablePortPair& node)
+    {
+        if (!m_Set)
+            m_Set.emplace(kMemTempAlloc);
+        m_Set->insert(node);
+    }
+    void erase(const PlayablePortPair& node)
+    {
+        if (m_Set)
+            m_Set->erase(node);
+    }
+
+private:
+    std::optional<PlayablePortPairSet> m_Set;
 };
 
 // The process pass of one evaluation: every output's processors by phase,
@@ -399,20 +475,29 @@ bool PlayableGraph::IsAnyPassRunning()
     return gPassesRunning.load(std::memory_order_relaxed) != 0;
 }
 
-bool PlayableGraph::HasCycle()
+PlayableGraph::PassBatchScope::PassBatchScope()
 {
-    CheckCycles();
-    return (m_Flags & kPlayableGraphHasCycle) != 0;
+    gPassesRunning.fetch_add(1, std::memory_order_relaxed);
+}
+
+PlayableGraph::PassBatchScope::~PassBatchScope()
+{
+    gPassesRunning.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void PlayableGraph::PreparePass(int32_t kind, uint64_t samplePosition, int32_t sampleRate, bool onWorker, double deltaTime)
+{
+    PreparePass(kind, samplePosition, sampleRate, onWorker, deltaTime, true);
+}
+
+void PlayableGraph::PreparePass(int32_t kind, uint64_t samplePosition, int32_t sampleRate, bool onWorker, double deltaTime, bool counted)
 {
     if (m_Evaluating)
     {
         SubmitLogEntry(MakeLogEntry(kRecursiveEvaluationMessage, kLogModeError, kSourceFile, __LINE__));
         return;
     }
-    const EvaluatingScope scope(m_Evaluating);
+    const EvaluatingScope scope(m_Evaluating, counted);
     PlayableFrameInfo info{m_FrameID, deltaTime, samplePosition, sampleRate, nullptr, 1.0f, 1.0f, 0.0, 1.0f, kPlayablePlaying,
                            1.0f, kPlayablePlaying, kind, onWorker ? 1 : 0, nullptr};
     m_LastDeltaTime = deltaTime;
@@ -422,14 +507,23 @@ void PlayableGraph::PreparePass(int32_t kind, uint64_t samplePosition, int32_t s
                                     kLogModeWarningWithFileLine, kSourceFile, __LINE__));
         return;
     }
+    // The frame pass, every frame for every playing graph, has walks of its
+    // own on workers and on the main thread.
+    const bool framePass = kind == kPlayableEvaluateFrame;
     uint32_t index = 0;
     for (PlayableOutput* output = m_FirstOutput; output; output = output->m_NextInGraph, ++index)
     {
         info.output = output;
-        PrepareOutput(*output, index, info);
+        if (framePass && onWorker)
+            PrepareOutput<true, kWalkOnWorker>(*output, index, info);
+        else if (framePass)
+            PrepareOutput<true, kWalkOnMainThread>(*output, index, info);
+        else
+            PrepareOutput<false, kWalkOnEither>(*output, index, info);
     }
 }
 
+template <bool kFramePass, int kWorker>
 void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, PlayableFrameInfo& info)
 {
     Playable* source = output.GetSourcePlayable();
@@ -448,15 +542,13 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
 
     bool allEligible = true;
     bool rootChanged = false;
-    PlayablePortPairSet path(kMemTempAlloc);
-    PlayableTraversalFrame inlineFrames[kInlineTraversalDepth];
-    dynamic_array<PlayableTraversalFrame> stack(kMemTempAlloc);
-    stack.assign_external(inlineFrames, 0, kInlineTraversalDepth);
+    TraversalPath path;
+    TraversalStack<PlayableTraversalFrame> stack;
     // A node takes a frame of the walk only when it has inputs to visit: the
     // leaves, most of a graph, are visited without one.
     {
         PlayableTraversalContext root{&info, source, nullptr, static_cast<int32_t>(index), info.deltaTime, 1.0f, false};
-        if (EnterNode(root, allEligible, path) && source->GetInputCount() > 0)
+        if (EnterNode<kFramePass, kWorker>(root, allEligible, path) && source->GetInputCount() > 0)
             PushFrame(stack, root, path);
         else
             rootChanged = root.changed;
@@ -465,9 +557,13 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
     {
         PlayableTraversalFrame& frame = stack.back();
         Playable& playable = *frame.context.playable;
-        int32_t input = -1;
-        if (frame.nextInput >= 0)
+        // The frame's inputs in turn, until one takes a frame of its own. The
+        // counts and ports are read again for each: a callback of a visit
+        // may connect or disconnect inputs.
+        bool pushed = false;
+        while (frame.nextInput >= 0)
         {
+            int32_t input = -1;
             const int32_t inputCount = playable.GetInputCount();
             if (playable.GetTraversalMode() == kPlayableTraversalMix)
             {
@@ -488,33 +584,37 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
                 }
                 frame.nextInput = -1;
             }
+            if (input < 0)
+                break;
+            const PlayableInputPort port = playable.GetInputPort(input);
+            Playable& child = *port.source;
+            info.effectiveWeight = port.weight * frame.weight;
+            info.weight = port.weight;
+            info.effectiveParentDelay = frame.delay;
+            info.parentState = frame.state;
+            info.effectiveParentSpeed = frame.speed;
+            info.effectiveState = ChildState(frame.state, child);
+            info.effectiveSpeed = static_cast<float>(child.m_Speed * frame.speed);
+            PlayableTraversalContext context{&info, &child, &playable, port.sourcePort, frame.context.deltaTime, port.weight, frame.context.changed};
+            if (EnterNode<kFramePass, kWorker>(context, allEligible, path) && child.GetInputCount() > 0)
+            {
+                PushFrame(stack, context, path); // may move the stack: frame is not used after this
+                pushed = true;
+                break;
+            }
+            if (context.changed)
+                frame.context.changed = true;
         }
-        if (input < 0)
-        {
-            const bool changed = frame.context.changed;
-            if (frame.onPath)
-                path.erase(PlayablePortPair{&playable, frame.context.port});
-            stack.pop_back();
-            if (stack.empty())
-                rootChanged = changed;
-            else if (changed)
-                stack.back().context.changed = true;
+        if (pushed)
             continue;
-        }
-        const PlayableInputPort port = playable.GetInputPort(input);
-        Playable& child = *port.source;
-        info.effectiveWeight = port.weight * frame.weight;
-        info.weight = port.weight;
-        info.effectiveParentDelay = frame.delay;
-        info.parentState = frame.state;
-        info.effectiveParentSpeed = frame.speed;
-        info.effectiveState = ChildState(frame.state, child);
-        info.effectiveSpeed = static_cast<float>(child.m_Speed * frame.speed);
-        PlayableTraversalContext context{&info, &child, &playable, port.sourcePort, frame.context.deltaTime, port.weight, frame.context.changed};
-        if (EnterNode(context, allEligible, path) && child.GetInputCount() > 0)
-            PushFrame(stack, context, path); // may move the stack: frame is not used after this
-        else if (context.changed)
-            frame.context.changed = true;
+        const bool changed = frame.context.changed;
+        if (frame.onPath)
+            path.erase(PlayablePortPair{&playable, frame.context.port});
+        stack.pop_back();
+        if (stack.empty())
+            rootChanged = changed;
+        else if (changed)
+            stack.back().context.changed = true;
     }
     // A worker never prepares a playable that is not job-eligible: the graph
     // is prepared on the main thread from the next frame on.
@@ -527,8 +627,10 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
     }
 }
 
-template <class PathSet>
-inline bool PlayableGraph::EnterNode(PlayableTraversalContext& context, bool& allEligible, const PathSet& path)
+// Inlined into the walk: it runs once per playable per frame. Job
+// eligibility matters on a worker only.
+template <bool kFramePass, int kWorker, class PathSet>
+[[gnu::always_inline]] inline bool PlayableGraph::EnterNode(PlayableTraversalContext& context, bool& allEligible, const PathSet& path)
 {
     Playable& playable = *context.playable;
     const bool passThrough = playable.GetTraversalMode() == kPlayableTraversalPassThrough;
@@ -536,12 +638,16 @@ inline bool PlayableGraph::EnterNode(PlayableTraversalContext& context, bool& al
     // input of the port it is reached by: a loop of them ends here.
     if (passThrough && path.contains(PlayablePortPair{&playable, context.port}))
         return false;
-    const bool eligible = playable.IsJobEligible();
-    const bool eligibleBefore = allEligible;
-    allEligible = allEligible && eligible;
-    if (context.frameInfo->onWorker && (!eligible || !eligibleBefore))
-        return false;
-    return PrepareVisit(playable, context) || passThrough;
+    if constexpr (kWorker != kWalkOnMainThread)
+    {
+        const bool eligible = playable.IsJobEligible();
+        const bool eligibleBefore = allEligible;
+        allEligible = allEligible && eligible;
+        const bool onWorker = kWorker == kWalkOnWorker || context.frameInfo->onWorker;
+        if (onWorker && (!eligible || !eligibleBefore))
+            return false;
+    }
+    return PrepareVisit<kFramePass>(playable, context) || passThrough;
 }
 
 template <class Stack, class PathSet>
@@ -563,17 +669,20 @@ inline void PlayableGraph::PushFrame(Stack& stack, const PlayableTraversalContex
         path.insert(PlayablePortPair{&playable, context.port});
 }
 
-inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& context)
+// The frame pass (kFramePass) is of kind 0, which neither starts nor stops
+// the graph: its visits skip those tests.
+template <bool kFramePass>
+[[gnu::always_inline]] inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& context)
 {
     PlayableFrameInfo& info = *context.frameInfo;
     const int64_t frameID = static_cast<int64_t>(info.frameID);
     if (playable.m_LastVisitFrameID == frameID)
         return false;
     playable.m_LastVisitFrameID = frameID;
-    const int32_t kind = info.evaluationKind;
+    const int32_t kind = kFramePass ? kPlayableEvaluateFrame : info.evaluationKind;
     if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateGraphStop || kind == kPlayableEvaluateGraphDestroy)
     {
-        NotifyPlayState(playable, context);
+        NotifyPlayState<kFramePass>(playable, context);
         return true;
     }
     if (info.parentState == kPlayablePlaying && playable.m_Delay > 0.0)
@@ -596,19 +705,19 @@ inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalCon
     }
     if (info.parentState == kPlayableDelayed || playable.m_Delay > 0.0)
     {
-        NotifyPlayState(playable, context);
+        NotifyPlayState<kFramePass>(playable, context);
         if (playable.m_Delay <= playable.m_LeadTime)
             RaisePrepareData(playable, context);
     }
     else if (info.effectiveState == kPlayablePlaying)
     {
         playable.AdvanceTime(context.deltaTime * info.effectiveSpeed);
-        NotifyPlayState(playable, context);
+        NotifyPlayState<kFramePass>(playable, context);
         playable.PrepareFrame(context);
     }
     else
     {
-        NotifyPlayState(playable, context);
+        NotifyPlayState<kFramePass>(playable, context);
     }
     if (playable.m_Flags & kPlayableFlagConnectionsChanged)
     {
@@ -618,10 +727,11 @@ inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalCon
     return true;
 }
 
+template <bool kFramePass>
 inline void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableTraversalContext& context)
 {
     const PlayableFrameInfo& info = *context.frameInfo;
-    const int32_t kind = info.evaluationKind;
+    const int32_t kind = kFramePass ? kPlayableEvaluateFrame : info.evaluationKind;
     if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateManual)
         playable.SendGraphStart();
     const int32_t effective = info.effectiveState;
@@ -650,7 +760,7 @@ void PlayableGraph::Evaluate(uint64_t samplePosition, int32_t sampleRate, double
     {
         FlushOutputs();
         // A processor that evaluates this graph again would never return.
-        const EvaluatingScope scope(m_Evaluating);
+        const EvaluatingScope scope(m_Evaluating, true);
         dynamic_array<GraphProcessorEntry> buckets[kDirectorPhaseCount] = {
             dynamic_array<GraphProcessorEntry>(kMemTempAlloc), dynamic_array<GraphProcessorEntry>(kMemTempAlloc),
             dynamic_array<GraphProcessorEntry>(kMemTempAlloc), dynamic_array<GraphProcessorEntry>(kMemTempAlloc),

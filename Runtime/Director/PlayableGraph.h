@@ -167,9 +167,27 @@ public:
     void RequestDeferredEvaluation() { m_Flags |= kPlayableGraphDeferredEvaluation; }
     // Checks for cycles when a topology change asks for it.
     void CheckCycles();
-    bool HasCycle();
+    // Inline: the director manager asks it of every graph of every phase.
+    bool HasCycle()
+    {
+        if (m_Flags & kPlayableGraphCycleCheckNeeded)
+            CheckCycles();
+        return (m_Flags & kPlayableGraphHasCycle) != 0;
+    }
 
     void PreparePass(int32_t kind, uint64_t samplePosition, int32_t sampleRate, bool onWorker, double deltaTime);
+    // A batch of passes run on one thread (the director manager's phases)
+    // counts as one running pass from its start to its end; its passes are
+    // made with counted false.
+    class PassBatchScope
+    {
+    public:
+        PassBatchScope();
+        ~PassBatchScope();
+        PassBatchScope(const PassBatchScope&) = delete;
+        PassBatchScope& operator=(const PassBatchScope&) = delete;
+    };
+    void PreparePass(int32_t kind, uint64_t samplePosition, int32_t sampleRate, bool onWorker, double deltaTime, bool counted);
     // Prepare pass of kind 3, then the process pass, notifications and deletions.
     void Evaluate(uint64_t samplePosition, int32_t sampleRate, double deltaTime);
     void FlushOutputs();
@@ -183,6 +201,7 @@ public:
 private:
     friend class DirectorManager;
 
+
     static void* AllocateRecord(size_t size);
     static void FreeRecord(void* record);
     void AddCreatedPlayable(Playable* playable);
@@ -194,14 +213,19 @@ private:
     static void Unlink(T*& first, T*& last, T& node);
     // The destruction's first step for a playable of this graph.
     void MarkForDeletion(Playable& playable);
+    // The walks are instantiated for the frame pass on workers and on the
+    // main thread (kWorker), and for the other kinds.
+    template <bool kFramePass, int kWorker>
     void PrepareOutput(PlayableOutput& output, uint32_t index, PlayableFrameInfo& info);
     // Visits a node of the walk; false when its inputs are not to be visited.
-    template <class PathSet>
+    template <bool kFramePass, int kWorker, class PathSet>
     static bool EnterNode(PlayableTraversalContext& context, bool& allEligible, const PathSet& path);
     // Takes a frame of the walk for a visited node whose inputs are visited next.
     template <class Stack, class PathSet>
     static void PushFrame(Stack& stack, const PlayableTraversalContext& context, PathSet& path);
+    template <bool kFramePass>
     static bool PrepareVisit(Playable& playable, PlayableTraversalContext& context);
+    template <bool kFramePass>
     static void NotifyPlayState(Playable& playable, const PlayableTraversalContext& context);
 
     PlayableGraph* m_PreviousInList = nullptr;

@@ -285,6 +285,24 @@ void AnimationClipPlayable::EvaluatePosePass(const AnimationEvalConstant& consta
     }
 }
 
+bool AnimationClipPlayable::PreparePoseSource(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& scratch,
+                                              float w, kinora::ClipSampleSource& source)
+{
+    if (constant.m_IsHuman || !m_Memory.m_CompiledClip)
+        return false;
+    if (!m_Memory.m_SampledThisFrame)
+        EvaluateRootMotionPass(constant, input, scratch);
+    m_Memory.m_SampledThisFrame = 0;
+    source = kinora::ClipSampleSource{};
+    source.defaults = Defaults(constant, input);
+    source.samples = m_Memory.m_Samples->m_Values;
+    source.sampleCount = m_Memory.m_Samples->m_Count;
+    source.binding = m_Memory.m_ClipBindings;
+    source.defaultMask = m_WriteDefaultValues ? 0 : 1;
+    source.weight = w;
+    return true;
+}
+
 void AnimationClipPlayable::GatherEventRanges(dynamic_array<AnimationClipEventInfo>& ranges, float weight)
 {
     const kinora::ClipMuscleConstant* compiled = m_Memory.m_CompiledClip;

@@ -10,6 +10,7 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/kinora/ClipEvaluation.h"
 #include "Modules/Animation/kinora/ClipMuscle.h"
+#include "Modules/Animation/kinora/ClipValues.h"
 
 namespace kinora
 {
@@ -50,6 +51,14 @@ public:
     ScriptingClassPtr GetPlayableType() const override;
     void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
+    // The pose pass of a mixer input of weight w as a source of the mixer's
+    // sums: samples as the pass would (scratch takes what sampling writes on
+    // the way) and describes them in source, whose defaults stay null when
+    // the pass would write nothing. False, with nothing done, for a human
+    // binding or a clip without compiled data: the mixer evaluates the
+    // input into its scratch output then.
+    bool PreparePoseSource(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& scratch, float w,
+                           kinora::ClipSampleSource& source);
     void GatherClips(dynamic_array<AnimationClip*>& clips) override;
     void GatherEventRanges(dynamic_array<AnimationClipEventInfo>& ranges, float weight) override;
     void GatherClipNodes(dynamic_array<AnimationPlayable*>& clipNodes) override;

@@ -55,7 +55,11 @@ AnimationLayerMixerPlayable::LayerRecord NewLayerRecord()
 } // namespace
 
 AnimationLayerMixerPlayable::AnimationLayerMixerPlayable()
-    : m_LayerResults(kMemDynamicArray), m_LayerValueMasks(kMemDynamicArray), m_AffectsRoot(kMemDynamicArray), m_Layers(kMemDynamicArray)
+    : m_LayerResults(kMemDynamicArray),
+      m_LayerValueMasks(kMemDynamicArray),
+      m_AffectsRoot(kMemDynamicArray),
+      m_LayerMaskSelects(kMemDynamicArray),
+      m_Layers(kMemDynamicArray)
 {
     m_NodeKind = kNodeKind;
 }
@@ -222,6 +226,7 @@ void AnimationLayerMixerPlayable::BindBuffers(const AnimationEvalConstant& const
         m_LayerResults.resize_filled(count, nullptr);
         m_LayerValueMasks.resize_filled(count, nullptr);
         m_AffectsRoot.resize_filled(count, 0);
+        m_LayerMaskSelects.resize_filled(count, 0);
         for (size_t i = 0; i < count && complete; ++i)
         {
             kinora::AnimationNodeOutput* result = kinora::CreateAnimationNodeOutput(layout, constant.m_IsHuman, constant.m_NoSecondPose, m_NodeAllocator);
@@ -235,7 +240,10 @@ void AnimationLayerMixerPlayable::BindBuffers(const AnimationEvalConstant& const
                 kinora::ValueArrayCopy(*constant.m_DefaultValues, *result->m_Values);
             kinora::ValueArrayMaskFill(*mask, 1);
             if (HasSkeletonMask(m_Layers[i].m_SkeletonMask))
+            {
                 BuildLayerValueMask(constant, *m_Layers[i].m_SkeletonMask, *mask);
+                m_LayerMaskSelects[i] = 1;
+            }
             m_AffectsRoot[i] = i == 0 || ComputeAffectsRoot(constant, m_Layers[i]) ? 1 : 0;
         }
         if (!complete)
@@ -260,6 +268,7 @@ void AnimationLayerMixerPlayable::UnbindBuffers()
     m_LayerValueMasks.clear();
     m_LayerResults.clear();
     m_AffectsRoot.clear();
+    m_LayerMaskSelects.clear();
     m_LayerDefaults = nullptr;
     AnimationPlayable::UnbindBuffers();
 }
@@ -302,7 +311,8 @@ void AnimationLayerMixerPlayable::EvaluateSingleLayer(const AnimationEvalConstan
         result.m_HasMotion = out.m_HasMotion;
         if (constant.m_RootAnimated || input.m_PartialFloats)
         {
-            kinora::ValueArrayMaskAnd(*out.m_ValuesMask, layerMask);
+            if (m_LayerMaskSelects[0])
+                kinora::ValueArrayMaskAnd(*out.m_ValuesMask, layerMask);
             kinora::ValueArrayTransformCopy(*out.m_Values, *result.m_Values, constant.m_Root);
             kinora::ValueArrayTransformMaskCopy(*out.m_ValuesMask, *result.m_ValuesMask, constant.m_Root);
             if (input.m_PartialFloats)
@@ -314,7 +324,8 @@ void AnimationLayerMixerPlayable::EvaluateSingleLayer(const AnimationEvalConstan
         return;
     }
     node->EvaluatePosePass(constant, layerInput, output);
-    kinora::ValueArrayMaskAnd(*out.m_ValuesMask, layerMask);
+    if (m_LayerMaskSelects[0])
+        kinora::ValueArrayMaskAnd(*out.m_ValuesMask, layerMask);
     kinora::ValueArrayMaskedCopy(*out.m_Values, *result.m_Values, *out.m_ValuesMask);
     kinora::ValueArrayMaskOr(*result.m_ValuesMask, *out.m_ValuesMask);
     if (constant.m_IsHuman)
@@ -350,6 +361,8 @@ void AnimationLayerMixerPlayable::Layer(const AnimationEvalConstant& constant, c
 
     const bool human = constant.m_IsHuman;
     const kinora::ValueArray* defaults = GetEvalDefaults(constant, input);
+    // Until a layer plays, the output's mask stays clear.
+    bool anyPlayed = false;
     for (int32_t i = 0; i < GetInputCount() && size_t(i) < m_Layers.size(); ++i)
     {
         float w = 0.0f;
@@ -359,7 +372,9 @@ void AnimationLayerMixerPlayable::Layer(const AnimationEvalConstant& constant, c
         const LayerRecord& layer = m_Layers[i];
         kinora::AnimationNodeOutput& result = *m_LayerResults[i];
         // The layer defaults hold the result of the layers below.
-        kinora::ValueArrayMaskedCopy(*out.m_Values, *m_LayerDefaults, *out.m_ValuesMask);
+        if (anyPlayed)
+            kinora::ValueArrayMaskedCopy(*out.m_Values, *m_LayerDefaults, *out.m_ValuesMask);
+        anyPlayed = true;
         AnimationEvalInput layerInput = input;
         layerInput.m_Additive = layer.m_Additive != 0;
         layerInput.m_HumanMask = &layer.m_HumanMask;
@@ -372,7 +387,7 @@ void AnimationLayerMixerPlayable::Layer(const AnimationEvalConstant& constant, c
         }
         else
             node->EvaluatePosePass(constant, layerInput, into);
-        if (m_LayerValueMasks[i])
+        if (m_LayerValueMasks[i] && m_LayerMaskSelects[i])
             kinora::ValueArrayMaskAnd(*result.m_ValuesMask, *m_LayerValueMasks[i]);
         const bool affectsRoot = m_AffectsRoot[i] != 0;
         if (rootMotion)

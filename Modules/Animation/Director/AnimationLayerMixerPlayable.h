@@ -70,6 +70,9 @@ private:
     dynamic_array<kinora::AnimationNodeOutput*> m_LayerResults;
     dynamic_array<kinora::ValueArrayMask*> m_LayerValueMasks;
     dynamic_array<uint8_t> m_AffectsRoot;
+    // 1 where the layer's value mask comes from a skeleton mask; the others
+    // are all set, and and-ing with them changes no mask.
+    dynamic_array<uint8_t> m_LayerMaskSelects;
     kinora::ValueArray* m_LayerDefaults = nullptr;
     dynamic_array<LayerRecord> m_Layers;
 };

@@ -1,10 +1,14 @@
 #include "Modules/Animation/Director/AnimationMixerPlayable.h"
 #include <cstring>
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/kinora/HumanPoseOps.h"
 #include "Modules/Animation/kinora/MotionSample.h"
 
 namespace
 {
+// Clip inputs gathered before their samples are added in one walk.
+constexpr uint32_t kSourcesPerWalk = 16;
+
 template <class T>
 void ZeroWeightArray(uint32_t count, kinora::OffsetPtr<T>& values)
 {
@@ -169,15 +173,37 @@ void AnimationMixerPlayable::Mix(const AnimationEvalConstant& constant, const An
 
     kinora::AnimationNodeOutput& scratch = *m_Scratch;
     float total = 0.0f;
+    // Clips add their samples to the sums directly, a run of them in one
+    // walk over the values; the scratch output would only carry each from
+    // one walk to the next. A run ends before any other kind of input.
+    kinora::ClipSampleSource sources[kSourcesPerWalk];
+    uint32_t pending = 0;
+    auto addPending = [&] {
+        kinora::ClipSamplesAccumulate(sources, pending, input.m_Mask, *out.m_Values, *out.m_ValuesMask, *m_WeightSums);
+        pending = 0;
+    };
     for (size_t k = 0; k < m_ActiveInputs.size(); ++k)
     {
         const float w = m_ActiveWeights[k];
-        // Each input starts from an empty mask, so a value it does not
-        // write is not taken over from the input before it.
-        kinora::ValueArrayMaskFill(*scratch.m_ValuesMask, 0);
         scratch.m_HasMotion = false;
         scratch.m_Reserved = 0;
         AnimationEvalOutput into{&scratch, 0, 0};
+        if (!rootMotion)
+        {
+            AnimationClipPlayable* clip = NodeAs<AnimationClipPlayable>(m_ActiveInputs[k]);
+            kinora::ClipSampleSource& source = sources[pending];
+            if (clip && clip->PreparePoseSource(constant, input, into, w, source))
+            {
+                if (source.defaults && ++pending == kSourcesPerWalk)
+                    addPending();
+                total += w;
+                continue;
+            }
+            addPending();
+        }
+        // Each input starts from an empty mask, so a value it does not
+        // write is not taken over from the input before it.
+        kinora::ValueArrayMaskFill(*scratch.m_ValuesMask, 0);
         if (rootMotion)
         {
             m_ActiveInputs[k]->EvaluateRootMotionPass(constant, input, into);
@@ -207,6 +233,7 @@ void AnimationMixerPlayable::Mix(const AnimationEvalConstant& constant, const An
         total += w;
     }
 
+    addPending();
     const kinora::ValueArray* defaults = input.m_Additive ? nullptr : GetEvalDefaults(constant, input);
     if (rootMotion)
     {

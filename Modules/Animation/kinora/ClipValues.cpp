@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Modules/Animation/kinora/ClipMuscle.h"
 #include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
+#include "Modules/Animation/kinora/ValueArrayLanes.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 
@@ -77,7 +78,8 @@ void VectorsToValues(const float3* defaults, const float* samples, uint32_t coun
         if (filter && !filter[i])
             continue;
         const bool animated = Fits(map[i], 3, count);
-        output[i] = animated ? Read3(samples, map[i]) : defaults[i];
+        // One 16-byte store: the readers load each value whole.
+        lanes::StoreLanes(output[i], animated ? lanes::LoadThree(samples + map[i]) : lanes::LoadLanes(defaults[i]));
         mask[i] = animated ? 1 : defaultMask;
     }
 }
@@ -175,6 +177,138 @@ void ClipSamplesToValues(const ValueArray& defaults, const float* samples, uint3
                                                                                      : Truncated(samples[index], value);
         output.m_IntValues[i] = animated ? value : defaults.m_IntValues[i];
         mask.m_IntValues[i] = animated ? 1 : defaultMask;
+    }
+}
+
+namespace
+{
+uint32_t Smallest(uint32_t a, uint32_t b, uint32_t c)
+{
+    return a < b ? (a < c ? a : c) : (b < c ? b : c);
+}
+
+// A source without samples reads as a clip that animates nothing.
+uint32_t SampleCount(const ClipSampleSource& source)
+{
+    return source.samples ? source.sampleCount : 0;
+}
+
+// The map and the defaults of positions or of scales.
+struct PositionMaps
+{
+    static const int16_t* Map(const AnimationSetClip& binding) { return binding.m_PositionMap; }
+    static const float3* Defaults(const ValueArray& values) { return values.m_PositionValues.Get(); }
+};
+struct ScaleMaps
+{
+    static const int16_t* Map(const AnimationSetClip& binding) { return binding.m_ScaleMap; }
+    static const float3* Defaults(const ValueArray& values) { return values.m_ScaleValues.Get(); }
+};
+
+// Positions or scales as VectorsToValues reads them: each value's sum,
+// weight and mark are read once, every source adds to them in order, and
+// they are stored once.
+template <class Maps>
+void AccumulateVectorSamples(const ClipSampleSource* sources, uint32_t sourceCount, uint32_t valueCount, const uint8_t* filter, float3* sums,
+                             uint8_t* present, float* weights)
+{
+    for (uint32_t i = 0; i < valueCount; ++i)
+    {
+        if (filter && !filter[i])
+            continue;
+        lanes::Lanes sum = lanes::LoadLanes(sums[i]);
+        float weight = weights[i];
+        uint8_t mark = present[i];
+        bool added = false;
+        for (uint32_t k = 0; k < sourceCount; ++k)
+        {
+            const ClipSampleSource& source = sources[k];
+            const int32_t index = Maps::Map(*source.binding)[i];
+            if (Fits(index, 3, SampleCount(source)))
+                lanes::AddValue<false>(sum, weight, mark, lanes::LoadThree(source.samples + index), source.weight);
+            else if (source.defaultMask)
+                lanes::AddValue<false>(sum, weight, mark, lanes::LoadLanes(Maps::Defaults(*source.defaults)[i]), source.weight);
+            else
+                continue;
+            added = true;
+        }
+        if (!added)
+            continue;
+        lanes::StoreLanes(sums[i], sum);
+        weights[i] = weight;
+        present[i] = mark;
+    }
+}
+} // namespace
+
+void ClipSamplesAccumulate(const ClipSampleSource* sources, uint32_t sourceCount, const ValueArrayMask* writeFilter, ValueArray& accumulator,
+                           ValueArrayMask& accumulatorMask, ValueArrayWeight& weight)
+{
+    if (sourceCount == 0)
+        return;
+    AccumulateVectorSamples<PositionMaps>(sources, sourceCount, Smallest(accumulator.m_PositionCount, accumulatorMask.m_PositionCount, weight.m_PositionCount),
+                                          writeFilter ? writeFilter->m_PositionValues.Get() : nullptr, accumulator.m_PositionValues.Get(),
+                                          accumulatorMask.m_PositionValues.Get(), weight.m_PositionValues.Get());
+    AccumulateVectorSamples<ScaleMaps>(sources, sourceCount, Smallest(accumulator.m_ScaleCount, accumulatorMask.m_ScaleCount, weight.m_ScaleCount),
+                                       writeFilter ? writeFilter->m_ScaleValues.Get() : nullptr, accumulator.m_ScaleValues.Get(),
+                                       accumulatorMask.m_ScaleValues.Get(), weight.m_ScaleValues.Get());
+    const uint32_t quaternions = Smallest(accumulator.m_QuaternionCount, accumulatorMask.m_QuaternionCount, weight.m_QuaternionCount);
+    for (uint32_t i = 0; i < quaternions; ++i)
+    {
+        if (!Writes(writeFilter, writeFilter ? writeFilter->m_QuaternionValues.Get() : nullptr, i))
+            continue;
+        lanes::Lanes sum = lanes::LoadLanes(accumulator.m_QuaternionValues[i]);
+        float total = weight.m_QuaternionValues[i];
+        uint8_t mark = accumulatorMask.m_QuaternionValues[i];
+        bool added = false;
+        for (uint32_t k = 0; k < sourceCount; ++k)
+        {
+            const ClipSampleSource& source = sources[k];
+            float4 q;
+            const bool animated = ReadRotation(source.samples, SampleCount(source), *source.binding, i, true, q);
+            if (!animated && !source.defaultMask)
+                continue;
+            lanes::AddValue<true>(sum, total, mark, lanes::LoadLanes(animated ? q : source.defaults->m_QuaternionValues[i]), source.weight);
+            added = true;
+        }
+        if (!added)
+            continue;
+        lanes::StoreLanes(accumulator.m_QuaternionValues[i], sum);
+        weight.m_QuaternionValues[i] = total;
+        accumulatorMask.m_QuaternionValues[i] = mark;
+    }
+    const uint32_t floats = Smallest(accumulator.m_FloatCount, accumulatorMask.m_FloatCount, weight.m_FloatCount);
+    for (uint32_t i = 0; i < floats; ++i)
+    {
+        if (!Writes(writeFilter, writeFilter ? writeFilter->m_FloatValues.Get() : nullptr, i))
+            continue;
+        for (uint32_t k = 0; k < sourceCount; ++k)
+        {
+            const ClipSampleSource& source = sources[k];
+            const int32_t index = source.binding->m_FloatMap[i];
+            const bool animated = Fits(index, 1, SampleCount(source));
+            if (animated || source.defaultMask)
+                lanes::AddFloat(accumulator.m_FloatValues[i], weight.m_FloatValues[i], accumulatorMask.m_FloatValues[i],
+                                animated ? source.samples[index] : source.defaults->m_FloatValues[i], source.weight);
+        }
+    }
+    const uint32_t ints = Smallest(accumulator.m_IntCount, accumulatorMask.m_IntCount, weight.m_IntCount);
+    for (uint32_t i = 0; i < ints; ++i)
+    {
+        for (uint32_t k = 0; k < sourceCount; ++k)
+        {
+            const ClipSampleSource& source = sources[k];
+            const AnimationSetClip& binding = *source.binding;
+            const int32_t index = binding.m_DiscreteMap[i];
+            int32_t value = 0;
+            bool animated = Fits(index, 1, SampleCount(source));
+            if (animated)
+                animated = binding.m_DiscreteIsPPtrMap && binding.m_DiscreteIsPPtrMap[i] ? ObjectReference(source.references, source.samples[index], value)
+                                                                                         : Truncated(source.samples[index], value);
+            if (animated || source.defaultMask)
+                lanes::AddInt(accumulator.m_IntValues[i], weight.m_IntValues[i], accumulatorMask.m_IntValues[i],
+                              animated ? value : source.defaults->m_IntValues[i], source.weight);
+        }
     }
 }
 

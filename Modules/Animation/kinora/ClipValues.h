@@ -50,6 +50,27 @@ float4 EulerDegreesToQuaternion(const float3& degrees, int32_t order);
 void ClipSamplesToValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount, const AnimationSetClip& binding,
                          const ClipObjectReferences& references, ValueArray& output, ValueArrayMask& mask, uint8_t defaultMask,
                          const ValueArrayMask* writeFilter = nullptr);
+// One clip's samples as an input of a weighted sum: what ClipSamplesToValues
+// reads (the defaults, the samples, the binding, the references and the
+// default mask) and the input's weight.
+struct ClipSampleSource
+{
+    const ValueArray* defaults = nullptr;
+    const float* samples = nullptr;
+    uint32_t sampleCount = 0;
+    const AnimationSetClip* binding = nullptr;
+    ClipObjectReferences references;
+    uint8_t defaultMask = 0;
+    float weight = 0.0f;
+};
+
+// For each source in turn, ClipSamplesToValues into a record of the
+// accumulator's shape whose mask starts clear and ValueArrayAccumulate of
+// that record by the source's weight; in one walk over the values and
+// without the records: the same sums, masks and weights bit for bit. The
+// write filter is every source's.
+void ClipSamplesAccumulate(const ClipSampleSource* sources, uint32_t sourceCount, const ValueArrayMask* writeFilter, ValueArray& accumulator,
+                           ValueArrayMask& accumulatorMask, ValueArrayWeight& weight);
 // The floats alone.
 void ClipSamplesToFloatValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount, const AnimationSetClip& binding,
                               ValueArray& output, ValueArrayMask& mask, uint8_t defaultMask);

@@ -4,34 +4,14 @@
 #include <cstring>
 #include <new>
 #include "Modules/Animation/kinora/ControllerConstant.h"
+#include "Modules/Animation/kinora/ValueArrayLanes.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
 namespace kinora
 {
 namespace
 {
-// Four lanes processed at once (SSE on the machines we build for).
-typedef float Lanes __attribute__((vector_size(16)));
-
-template <class V>
-inline Lanes LoadLanes(const V& v)
-{
-    static_assert(sizeof(V) == 16 && alignof(V) == 16);
-    Lanes lanes;
-    std::memcpy(&lanes, &v, 16);
-    return lanes;
-}
-
-template <class V>
-inline void StoreLanes(V& v, Lanes lanes)
-{
-    std::memcpy(static_cast<void*>(&v), &lanes, 16);
-}
-
-inline Lanes Splat(float x)
-{
-    return Lanes{x, x, x, x};
-}
+using namespace lanes;
 
 inline float Dot(Lanes a, Lanes b)
 {
@@ -177,16 +157,29 @@ void CopyPrefix(uint32_t sourceCount, const OffsetPtr<T>& source, uint32_t desti
         std::memcpy(static_cast<void*>(destination.Get()), source.Get(), uint64_t(count) * sizeof(T));
 }
 
+// Every entry whose mask byte is not kSkip: 0 for the masked copy, 1 for
+// its complement. The pointers are read once: a value stored through one
+// could otherwise be taken as a change of the offsets.
+template <uint8_t kSkip, class T>
+void CopyWhere(uint32_t sourceCount, const OffsetPtr<T>& source, uint32_t destinationCount, const OffsetPtr<T>& destination, uint32_t maskCount,
+               const OffsetPtr<uint8_t>& mask)
+{
+    const uint32_t count = std::min({sourceCount, destinationCount, maskCount});
+    const T* from = source.Get();
+    T* to = destination.Get();
+    const uint8_t* marks = mask.Get();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (marks[i] != kSkip)
+            to[i] = from[i];
+    }
+}
+
 template <class T>
 void CopyMasked(uint32_t sourceCount, const OffsetPtr<T>& source, uint32_t destinationCount, const OffsetPtr<T>& destination, uint32_t maskCount,
                 const OffsetPtr<uint8_t>& mask)
 {
-    const uint32_t count = std::min({sourceCount, destinationCount, maskCount});
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (mask[i])
-            destination[i] = source[i];
-    }
+    CopyWhere<0>(sourceCount, source, destinationCount, destination, maskCount, mask);
 }
 
 template <class Op>
@@ -214,24 +207,6 @@ template <class... Counts>
 uint32_t Common(uint32_t first, Counts... rest)
 {
     return std::min({first, rest...});
-}
-
-typedef int32_t IntLanes __attribute__((vector_size(16)));
-
-// The dot product in every lane.
-inline Lanes DotLanes(Lanes a, Lanes b)
-{
-    const Lanes p = a * b;
-    const Lanes pairs = p + __builtin_shufflevector(p, p, 1, 0, 3, 2);
-    return pairs + __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1);
-}
-
-// b with every lane negated where the dot product with a is negative.
-inline Lanes SameHemisphere(Lanes a, Lanes b)
-{
-    const IntLanes negative = DotLanes(a, b) < Splat(0.0f);
-    const IntLanes signBit = IntLanes{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
-    return reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(b) ^ (negative & signBit));
 }
 
 // values[i] += w × input[i] (input null: += w), four at a time.
@@ -382,6 +357,18 @@ inline Lanes BlendLanes(Lanes below, Lanes layer, float w, bool additive)
 template <class V>
 void BlendVectors(uint32_t count, const V* base, const V* layer, const uint8_t* layerMask, bool additive, V* output, uint8_t* outputMask, float w)
 {
+    // A full-weight override takes the layer's values as they are.
+    if (!additive && !(w < 1.0f))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (!layerMask[i])
+                continue;
+            StoreLanes(output[i], LoadLanes(layer[i]));
+            outputMask[i] = 1;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
     {
         if (!layerMask[i])
@@ -614,6 +601,17 @@ void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, con
     CopyMasked(source.m_ScaleCount, source.m_ScaleValues, destination.m_ScaleCount, destination.m_ScaleValues, mask.m_ScaleCount, mask.m_ScaleValues);
     ValueArrayFloatMaskedCopy(source, destination, mask);
     CopyMasked(source.m_IntCount, source.m_IntValues, destination.m_IntCount, destination.m_IntValues, mask.m_IntCount, mask.m_IntValues);
+}
+
+void ValueArrayUnmaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    CopyWhere<1>(source.m_PositionCount, source.m_PositionValues, destination.m_PositionCount, destination.m_PositionValues, mask.m_PositionCount,
+                 mask.m_PositionValues);
+    CopyWhere<1>(source.m_QuaternionCount, source.m_QuaternionValues, destination.m_QuaternionCount, destination.m_QuaternionValues,
+                 mask.m_QuaternionCount, mask.m_QuaternionValues);
+    CopyWhere<1>(source.m_ScaleCount, source.m_ScaleValues, destination.m_ScaleCount, destination.m_ScaleValues, mask.m_ScaleCount, mask.m_ScaleValues);
+    CopyWhere<1>(source.m_FloatCount, source.m_FloatValues, destination.m_FloatCount, destination.m_FloatValues, mask.m_FloatCount, mask.m_FloatValues);
+    CopyWhere<1>(source.m_IntCount, source.m_IntValues, destination.m_IntCount, destination.m_IntValues, mask.m_IntCount, mask.m_IntValues);
 }
 
 void ValueArrayFloatCopy(const ValueArray& source, ValueArray& destination)

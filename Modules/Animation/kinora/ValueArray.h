@@ -95,6 +95,9 @@ ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& constant, u
 // takes what the mask marks (bools never).
 void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
 void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// The masked copy's complement: every entry whose mask byte is not 1 (the
+// masked copy of the negated mask, leaving the mask as it is).
+void ValueArrayUnmaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayFloatCopy(const ValueArray& source, ValueArray& destination);
 void ValueArrayFloatMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 

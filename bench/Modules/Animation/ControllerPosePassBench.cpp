@@ -150,6 +150,11 @@ struct PoseBenchData
             AnimationPlayable::ConnectInternal(tree, mixer, 0, -1);
         }
         AnimationPlayable::ConnectInternal(graph->CreatePlayable<AnimationPosePlayable>(), mixer, 0, -1);
+        // As the controller playable leaves them: the current state plays,
+        // the next state and the interruption pose wait at weight 0.
+        mixer->SetInputWeight(0, 1.0f);
+        mixer->SetInputWeight(1, 0.0f);
+        mixer->SetInputWeight(2, 0.0f);
         return mixer;
     }
 

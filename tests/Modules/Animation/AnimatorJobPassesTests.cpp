@@ -2,6 +2,8 @@
 // hierarchy, and Animators sharing a hierarchy updated with and without
 // workers.
 #include <array>
+#include <atomic>
+#include <thread>
 #include "Runtime/Jobs/Jobs.h"
 #include "tests/Modules/Animation/AnimatorUpdateFixture.h"
 
@@ -48,6 +50,41 @@ TEST(AnimatorJobPasses, ItemsAreGroupedByHierarchyInAscendingOrder)
     }
     GroupWorkItemsByHierarchy(items, groups);
     EXPECT_EQ(groups.size(), 3u) << "the groups are made anew";
+}
+
+std::thread::id gCallingThread;
+std::atomic<int32_t> gStepsElsewhere{0};
+
+void CountStepElsewhere(AnimatorWorkItem&)
+{
+    if (std::this_thread::get_id() != gCallingThread)
+        gStepsElsewhere.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST(AnimatorJobPasses, APassOnTheQueuesWorkersSlowerThanItsWorkSendsTheNextPassesToTheCallingThread)
+{
+    ASSERT_GT(GetJobQueueThreadCount(), 0);
+    std::vector<AnimatorWorkItem> items(100);
+    ASSERT_GT(AnimatorJobPassBlockCount(uint32_t(items.size()), GetJobQueueThreadCount()), 1);
+    gCallingThread = std::this_thread::get_id();
+    gStepsElsewhere = 0;
+    SetAnimatorJobPassWorkerCount(-1);
+    NoteAnimatorJobPassTicks(1, 2);
+    EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), 0) << "a pass faster than its work";
+    NoteAnimatorJobPassTicks(2, 1);
+    ASSERT_EQ(GetAnimatorCallingThreadPassesLeft(), kAnimatorCallingThreadPassesAfterSlowPass);
+
+    // A count the caller sets splits for its workers and takes none of them.
+    SetAnimatorJobPassWorkerCount(1);
+    RunAnimatorJobPass(&CountStepElsewhere, items);
+    EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), kAnimatorCallingThreadPassesAfterSlowPass);
+
+    SetAnimatorJobPassWorkerCount(-1);
+    gStepsElsewhere = 0;
+    for (int32_t i = 0; i < kAnimatorCallingThreadPassesAfterSlowPass; ++i)
+        RunAnimatorJobPass(&CountStepElsewhere, items);
+    EXPECT_EQ(gStepsElsewhere.load(), 0) << "every step of those passes ran here";
+    EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), 0) << "then workers are tried again";
 }
 
 class AnimatorJobPassesTest : public AnimatorUpdateTest

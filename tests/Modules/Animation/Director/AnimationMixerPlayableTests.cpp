@@ -2,6 +2,7 @@
 // from the defaults below weight 1, additive passes, ints from the
 // heaviest input, delayed and missing inputs, and the root-motion pass.
 #include "Modules/Animation/Director/AnimationMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "tests/Modules/Animation/Director/AnimationPlayableTestRig.h"
 
 using namespace AnimationPlayableRig;
@@ -102,4 +103,56 @@ TEST_F(AnimationMixerPlayableTest, TheRootMotionPassMixesTheRootTheMotionAndWith
     EXPECT_TRUE(m_Node->m_HasMotion);
     EXPECT_NEAR(m_Node->m_MotionSample.m_DeltaX.t.x, 0.5f * 1.0f + 0.25f * 3.0f, 1e-5f);
     EXPECT_EQ(m_Node->m_ValuesMask->m_IntValues[0], 0) << "the root-motion pass leaves the pose's values alone";
+}
+
+TEST_F(AnimationMixerPlayableTest, ClipInputsAddTheirSamplesInInputOrderAroundOtherInputsAndBeyondSixteenClips)
+{
+    AnimationClip* clip = Clip(0, 2.0f);
+    // The clip animates no rotation, scale or int; the table frees none of these maps.
+    struct NoneMaps
+    {
+        explicit NoneMaps(kinora::AnimationSetClip& clipBinding) : binding(clipBinding)
+        {
+            binding.m_RotationMap = binding.m_EulerMap = binding.m_ScaleMap = binding.m_DiscreteMap = none;
+        }
+        ~NoneMaps() { binding.m_RotationMap = binding.m_EulerMap = binding.m_ScaleMap = binding.m_DiscreteMap = nullptr; }
+        kinora::AnimationSetClip& binding;
+        int16_t none[1] = {-1};
+    } maps(m_Table->m_ClipConstant[0]);
+    auto clipAt = [&](double time) {
+        AnimationClipPlayable* node = Graph().CreatePlayable<AnimationClipPlayable>();
+        node->SetClip(clip);
+        node->SetTime(time);
+        return node;
+    };
+    // What one clip input at weight 1 gives float A.
+    PosePass(*Mixer({{clipAt(1.0), 1.0f}}));
+    const float sample = FloatA();
+
+    // Float sums show the order: 1e8, 1, -1e8 (the pose), 1 adds up to 1,
+    // with the pose first to 2 and with the pose last to 0.
+    const float terms[] = {1e8f * sample, 1.0f * sample, -1e8f, 1.0f * sample};
+    auto sum = [](std::initializer_list<float> values) {
+        float total = 0.0f;
+        for (float value : values)
+            total += value;
+        return total;
+    };
+    const float expected = sum({terms[0], terms[1], terms[2], terms[3]});
+    ASSERT_NE(expected, sum({terms[2], terms[0], terms[1], terms[3]}));
+    ASSERT_NE(expected, sum({terms[0], terms[1], terms[3], terms[2]}));
+    PosePass(*Mixer({{clipAt(1.0), 1e8f}, {clipAt(1.0), 1.0f}, {Pose(0.0f, -1e8f, 0), 1.0f}, {clipAt(1.0), 1.0f}}));
+    EXPECT_EQ(FloatA(), expected);
+
+    // Eighteen clips of weights 1 to 18: none left out.
+    AnimationMixerPlayable* mixer = Mixer({});
+    float total = 0.0f;
+    for (int i = 1; i <= 18; ++i)
+    {
+        ASSERT_TRUE(Playable::Connect(clipAt(1.0), 0, mixer, -1));
+        mixer->SetInputWeight(i - 1, float(i));
+        total += float(i) * sample;
+    }
+    PosePass(*mixer);
+    EXPECT_EQ(FloatA(), total);
 }

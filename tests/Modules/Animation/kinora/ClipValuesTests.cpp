@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include "Modules/Animation/kinora/ClipValues.h"
 #include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
@@ -353,4 +354,144 @@ TEST(ClipValuesTest, AReferencePoseOfNoCurvesAllocatesNothing)
     SampleReferencePose(*target.constant, *reference.constant, pair.set, counting, 0.5f);
     EXPECT_EQ(counting.allocations, 1) << "the pose alone comes from the clip's allocator";
     counting.Deallocate(target.constant->m_ValueArrayReferencePose.Get());
+}
+
+namespace
+{
+// The bytes of every value, mask and weight array, for comparisons bit for bit.
+template <class T>
+void AppendBytes(std::vector<uint8_t>& bytes, const T* data, uint32_t count)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + sizeof(T) * count);
+}
+
+std::vector<uint8_t> SumBytes(const ValueArray& v, const ValueArrayMask& m, const ValueArrayWeight& w)
+{
+    std::vector<uint8_t> bytes;
+    AppendBytes(bytes, v.m_PositionValues.Get(), v.m_PositionCount);
+    AppendBytes(bytes, v.m_QuaternionValues.Get(), v.m_QuaternionCount);
+    AppendBytes(bytes, v.m_ScaleValues.Get(), v.m_ScaleCount);
+    AppendBytes(bytes, v.m_FloatValues.Get(), v.m_FloatCount);
+    AppendBytes(bytes, v.m_IntValues.Get(), v.m_IntCount);
+    AppendBytes(bytes, m.m_PositionValues.Get(), m.m_PositionCount);
+    AppendBytes(bytes, m.m_QuaternionValues.Get(), m.m_QuaternionCount);
+    AppendBytes(bytes, m.m_ScaleValues.Get(), m.m_ScaleCount);
+    AppendBytes(bytes, m.m_FloatValues.Get(), m.m_FloatCount);
+    AppendBytes(bytes, m.m_IntValues.Get(), m.m_IntCount);
+    AppendBytes(bytes, w.m_PositionValues.Get(), w.m_PositionCount);
+    AppendBytes(bytes, w.m_QuaternionValues.Get(), w.m_QuaternionCount);
+    AppendBytes(bytes, w.m_ScaleValues.Get(), w.m_ScaleCount);
+    AppendBytes(bytes, w.m_IntValues.Get(), w.m_IntCount);
+    AppendBytes(bytes, w.m_FloatValues.Get(), w.m_FloatCount);
+    return bytes;
+}
+
+// An accumulator over the layout: sums, mask and weights, the position
+// already holding a contribution and every other value stale.
+struct Sums
+{
+    explicit Sums(Layout& layout) : heap(layout.heap)
+    {
+        values = CloneValueArray(*layout.defaults, heap);
+        mask = CreateValueArrayMask(*layout.constant, heap);
+        weight = CreateValueArrayWeight(*layout.constant, heap);
+        for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+            values->m_QuaternionValues[i] = float4{9, 9, 9, 9};
+        values->m_FloatValues[1] = 99.0f;
+        values->m_PositionValues[0] = float3{1, 1, 1, 0};
+        mask->m_PositionValues[0] = 1;
+        weight->m_PositionValues[0] = 0.2f;
+    }
+    ~Sums()
+    {
+        DestroyValueArray(values, heap);
+        DestroyValueArrayMask(mask, heap);
+        DestroyValueArrayWeight(weight, heap);
+    }
+    memory::HeapAllocator& heap;
+    ValueArray* values = nullptr;
+    ValueArrayMask* mask = nullptr;
+    ValueArrayWeight* weight = nullptr;
+};
+} // namespace
+
+TEST(ClipValuesTest, AccumulatingSamplesGivesTheSumsOfEachSourceWrittenAndAccumulatedInTurnBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Per source: 0-2 position, 3-6 a raw quaternion, 7-9 Euler degrees,
+    // 10-12 scale, 13-14 floats, 15-16 int and object samples.
+    const float samples[4][17] = {
+        {1.5f, -2, 3, 0.1f, 0.2f, 0.3f, 0.9f, 30, 0, 45, 2, -0.0f, 2, 0.25f, -0.0f, -3.9f, 1},
+        {-7, 0.5f, 1e-20f, -0.1f, -0.2f, -0.3f, -0.9f, 0, 90, 0, 1, -0.0f, 1, nan, 6, 2.5e9f, 2},
+        {3, 3, 3, 0, 0, 0, 0, -30, 10, 5, 0.5f, 0.5f, 0.5f, 1e30f, 1e-30f, 7.9f, -1},
+        {0, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0, 4, -0.0f, 4, -1, 1, 0, 0},
+    };
+    const int32_t table[] = {100, 101, 102};
+    struct Source
+    {
+        uint32_t samples; // 4: none
+        uint32_t count;
+        float weight;
+        uint8_t defaultMask;
+    };
+    // The third source's curves end before its scale, floats and ints.
+    // The last ties with the second, whose ints win.
+    const Source cases[] = {{0, 17, 0.3f, 0}, {1, 17, 0.7f, 1}, {2, 10, 0.5f, 0}, {4, 17, 0.25f, 1}, {3, 17, 0.7f, 0}};
+    Layout layouts[5];
+    for (Layout& layout : layouts)
+    {
+        layout.position[0] = 0;
+        layout.rotation[0] = 3;
+        layout.euler[1] = 7;
+        layout.order[1] = 2;
+        layout.scale[0] = 10;
+        layout.floats[0] = 13;
+        layout.floats[1] = 14;
+        layout.ints[0] = 15;
+        layout.ints[1] = 16;
+        layout.isObject[1] = 1;
+    }
+    layouts[1].defaults->m_QuaternionValues[2] = float4{0, 0.6f, 0, -0.8f};
+    layouts[1].defaults->m_IntValues[0] = 5;
+    layouts[1].defaults->m_IntValues[3] = -4;
+    layouts[3].defaults->m_FloatValues[1] = -2.0f;
+    // Every scale y is a negative zero: the sum starts from a positive one.
+    layouts[3].defaults->m_ScaleValues[0] = float3{3, -0.0f, 2, 0};
+    // Only the second rotation and the first float are left out.
+    Layout& target = layouts[0];
+    ValueArrayMask* filter = CreateValueArrayMask(*target.constant, target.heap);
+    ValueArrayMaskFill(*filter, 1);
+    filter->m_QuaternionValues[1] = 0;
+    filter->m_FloatValues[0] = 0;
+
+    for (const ValueArrayMask* writeFilter : {static_cast<const ValueArrayMask*>(nullptr), static_cast<const ValueArrayMask*>(filter)})
+    {
+        Sums expected(target), actual(target);
+        ClipSampleSource sources[5];
+        for (uint32_t k = 0; k < 5; ++k)
+        {
+            const Source& c = cases[k];
+            const float* s = c.samples < 4 ? samples[c.samples] : nullptr;
+            const ClipObjectReferences references{table, 3, sizeof(int32_t)};
+            // The way through a record: written whole, then accumulated.
+            ValueArrayMaskFill(*target.mask, 0);
+            ClipSamplesToValues(*layouts[k].defaults, s, c.count, layouts[k].binding, references, *target.values, *target.mask, c.defaultMask,
+                                writeFilter);
+            ValueArrayAccumulate(*target.values, *target.mask, *expected.values, *expected.mask, *expected.weight, c.weight);
+            sources[k].defaults = layouts[k].defaults;
+            sources[k].samples = s;
+            sources[k].sampleCount = c.count;
+            sources[k].binding = &layouts[k].binding;
+            sources[k].references = references;
+            sources[k].defaultMask = c.defaultMask;
+            sources[k].weight = c.weight;
+        }
+        ClipSamplesAccumulate(sources, 5, writeFilter, *actual.values, *actual.mask, *actual.weight);
+        EXPECT_EQ(SumBytes(*actual.values, *actual.mask, *actual.weight), SumBytes(*expected.values, *expected.mask, *expected.weight))
+            << (writeFilter ? "filtered" : "unfiltered");
+        EXPECT_EQ(actual.mask->m_QuaternionValues[2], 1) << "the second source's default joined the sums";
+        EXPECT_EQ(actual.values->m_IntValues[1], 102) << "the earlier of two inputs of one weight";
+    }
+    DestroyValueArrayMask(filter, target.heap);
 }

@@ -221,6 +221,15 @@ TEST(ValueArray, TheOperationsFollowTheirRules)
              ValueArrayMaskedCopy(*a.values, *b.values, *a.mask);
              EXPECT_EQ(b.values->m_FloatValues[0], 4.0f);
              EXPECT_EQ(b.values->m_FloatValues[1], 0.0f);
+             // The unmasked copy takes the rest and leaves the mask as it is.
+             ValueArrayUnmaskedCopy(*a.values, *b.values, *b.mask);
+             EXPECT_EQ(b.values->m_FloatValues[0], 4.0f);
+             EXPECT_EQ(b.values->m_FloatValues[1], 0.0f) << "marked: kept";
+             b.values->m_FloatValues[0] = 0.0f;
+             ValueArrayUnmaskedCopy(*a.values, *b.values, *b.mask);
+             EXPECT_EQ(b.values->m_FloatValues[0], 4.0f) << "unmarked: copied";
+             EXPECT_EQ(b.mask->m_FloatValues[0], 0);
+             EXPECT_EQ(b.mask->m_FloatValues[1], 1);
          }},
         {"one transform's components, a missing one skipped",
          [] {
