@@ -78,12 +78,58 @@ struct ShownPose2D
     PhysicsPose2D pose;
 };
 
+// How many records ahead the pose loops ask for the memory they are about to
+// read: the bodies, their transforms and their blocks are scattered objects,
+// each reached through a chain of loads, so the hints come in stages at this
+// distance, half of it and a quarter of it.
+constexpr size_t kPosePrefetchDistance2D = 16;
+
+// Always inlined: a helper whose only effect is a prefetch is otherwise taken
+// for a function without effects, and its calls are dropped.
+[[gnu::always_inline]] inline void PrefetchForRead2D(const void* address)
+{
+    __builtin_prefetch(address, 0, 3);
+}
+
+// The rigid body (every line of it: its record sits at its end), then its
+// library body and its game object, then that object's component list.
+[[gnu::always_inline]] inline void PrefetchBodyStages2D(Rigidbody2D* const* bodies, size_t i, size_t count)
+{
+    if (i + kPosePrefetchDistance2D < count)
+    {
+        if (const Rigidbody2D* body = bodies[i + kPosePrefetchDistance2D])
+        {
+            for (size_t offset = 0; offset < sizeof(Rigidbody2D); offset += 64)
+                PrefetchForRead2D(reinterpret_cast<const char*>(body) + offset);
+        }
+    }
+    if (i + kPosePrefetchDistance2D / 2 < count)
+    {
+        if (const Rigidbody2D* body = bodies[i + kPosePrefetchDistance2D / 2])
+        {
+            if (const r2Body* library = body->GetBody())
+            {
+                PrefetchForRead2D(library);
+                PrefetchForRead2D(&library->m_linearVelocity);
+            }
+            PrefetchForRead2D(body->GetGameObjectPtr());
+        }
+    }
+    if (i + kPosePrefetchDistance2D / 4 < count)
+    {
+        const Rigidbody2D* body = bodies[i + kPosePrefetchDistance2D / 4];
+        if (const GameObject* gameObject = body ? body->GetGameObjectPtr() : nullptr; gameObject && gameObject->GetComponentCount() > 0)
+            PrefetchForRead2D(&gameObject->GetComponentPairAtIndex(0));
+    }
+}
+
 // Each body's record takes the frame's mode, motion and shown pose; the
 // records of a block are touched only by the thread that computes it.
 void ComputeShownPosesOfBodies2D(Rigidbody2D* const* bodies, ShownPose2D* shown, size_t count, float t, double elapsed)
 {
     for (size_t i = 0; i < count; ++i)
     {
+        PrefetchBodyStages2D(bodies, i, count);
         shown[i].transform = nullptr;
         Rigidbody2D* body = bodies[i];
         if (!body)
@@ -101,10 +147,33 @@ void ComputeShownPosesOfBodies2D(Rigidbody2D* const* bodies, ShownPose2D* shown,
     }
 }
 
+// The transform and the parts of its block the setter reads, in stages as above.
+[[gnu::always_inline]] inline void PrefetchTransformStages2D(const ShownPose2D* shown, size_t i, size_t count)
+{
+    if (i + kPosePrefetchDistance2D < count && shown[i + kPosePrefetchDistance2D].transform)
+        shown[i + kPosePrefetchDistance2D].transform->PrefetchHierarchyLink();
+    if (i + kPosePrefetchDistance2D / 2 < count && shown[i + kPosePrefetchDistance2D / 2].transform)
+        shown[i + kPosePrefetchDistance2D / 2].transform->PrefetchHierarchyHeader();
+    if (i + kPosePrefetchDistance2D / 4 < count && shown[i + kPosePrefetchDistance2D / 4].transform)
+        shown[i + kPosePrefetchDistance2D / 4].transform->PrefetchHierarchySlot();
+}
+
+void ApplyShownPoses2D(const ShownPose2D* shown, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        PrefetchTransformStages2D(shown, i, count);
+        if (shown[i].transform)
+            shown[i].transform->SetPositionAndRotation(shown[i].pose.position, shown[i].pose.rotation);
+    }
+}
+
 // The frame's poses in blocks: the workers compute them while the calling
 // thread applies the blocks in list order, each as soon as it is done. A
-// block is computed once, by whichever thread takes it first; the calling
-// thread takes the next one itself when no worker has.
+// block is computed once, by whichever thread takes it first: the calling
+// thread takes them from the front, as it needs them, and the workers from
+// the back, so the caller rarely waits for a worker that is still starting
+// or has lost its core, and takes every block itself when none comes.
 class ShownPosesJob2D
 {
 public:
@@ -117,9 +186,10 @@ public:
     }
     int32_t GetBlockCount() const { return m_BlockCount; }
     const BlockRange& GetRange(int32_t block) const { return m_Ranges[block]; }
+    // One job per block but the first, which the calling thread takes at once.
     void Start(JobFence& fence)
     {
-        ScheduleJobForEach(fence, &ComputeOnWorker, this, static_cast<uint32_t>(m_BlockCount), nullptr, kJobScheduleReleaseNow);
+        ScheduleJobForEach(fence, &ComputeOnWorker, this, static_cast<uint32_t>(m_BlockCount - 1), nullptr, kJobScheduleReleaseNow);
     }
     // Returns once the block's poses are in place.
     void WaitForBlock(int32_t block)
@@ -147,6 +217,8 @@ private:
     // Computes the block unless another thread took it first; true when this one did.
     bool Take(int32_t block)
     {
+        if (m_States[block].load(std::memory_order_relaxed) != kWaiting)
+            return false;
         uint8_t expected = kWaiting;
         if (!m_States[block].compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel))
             return false;
@@ -155,7 +227,16 @@ private:
         m_States[block].store(kDone, std::memory_order_release);
         return true;
     }
-    static void ComputeOnWorker(void* userData, uint32_t block) { static_cast<ShownPosesJob2D*>(userData)->Take(static_cast<int32_t>(block)); }
+    // A worker's job takes the last block nobody has taken, if any is left.
+    static void ComputeOnWorker(void* userData, uint32_t)
+    {
+        ShownPosesJob2D& job = *static_cast<ShownPosesJob2D*>(userData);
+        for (int32_t block = job.m_BlockCount - 1; block > 0; --block)
+        {
+            if (job.Take(block))
+                return;
+        }
+    }
 
     Rigidbody2D* const* m_Bodies;
     ShownPose2D* m_Shown;
@@ -309,11 +390,7 @@ void ShowPoses2D(PhysicsScene2D& scene, double frameTime, int32_t posesPerJob)
     {
         job.WaitForBlock(block);
         const BlockRange& range = job.GetRange(block);
-        for (const ShownPose2D* pose = shown.data() + range.startIndex; pose != shown.data() + range.startIndex + range.rangeSize; ++pose)
-        {
-            if (pose->transform)
-                pose->transform->SetPositionAndRotation(pose->pose.position, pose->pose.rotation);
-        }
+        ApplyShownPoses2D(shown.data() + range.startIndex, range.rangeSize);
     }
     if (fence.NamesGroup())
         SyncFence(fence);

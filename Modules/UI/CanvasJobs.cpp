@@ -97,13 +97,14 @@ void PrepareCanvasBlock(void* userData, uint32_t block)
     uint32_t indices = 0;
     Vector3f min(INFINITY, INFINITY, INFINITY);
     Vector3f max(-INFINITY, -INFINITY, -INFINITY);
+    CanvasMaterialLookup materials;
     for (uint64_t e = range.startIndex; e < range.startIndex + range.rangeSize; ++e)
     {
         const CanvasElement& element = context.elements[e];
         for (int32_t k = 0; k == 0 || k < std::min(element.slotCount, kMaxCanvasMaterialSlots); ++k)
         {
             ElementDrawRecord& record = slots[records];
-            if (!PrepareElementDrawRecord(element, k, context.cullEmpty != 0, record))
+            if (!PrepareElementDrawRecord(element, k, context.cullEmpty != 0, record, &materials))
                 continue;
             record.recordIndex = static_cast<int32_t>(records);
             vertices += record.subMesh.vertexCount;
@@ -981,11 +982,34 @@ bool IsMeshFullyTransparent(const SharedMeshData& mesh)
     return false;
 }
 
-bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool cullEmpty, ElementDrawRecord& record)
+bool CanvasMaterialLookup::IsLiveMaterial(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return false;
+    const uint32_t index = (static_cast<uint32_t>(instanceID) * 2654435761u) >> 28;
+    if (m_IDs[index] == instanceID)
+        return m_Live[index];
+    const Object* object = Object::IDToPointer(instanceID);
+    m_IDs[index] = instanceID;
+    m_Live[index] = object && object->Is<Material>();
+    return m_Live[index];
+}
+
+namespace
+{
+bool InvalidDrawRecord(ElementDrawRecord& record)
 {
     std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    return false;
+}
+} // namespace
+
+bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool cullEmpty, ElementDrawRecord& record,
+                              CanvasMaterialLookup* materials)
+{
     if (element.nestedCanvas)
     {
+        std::memset(static_cast<void*>(&record), 0, sizeof(record));
         record.meshData = element.meshData;
         record.transform = element.transform;
         record.canvasMin = element.canvasMin;
@@ -999,24 +1023,27 @@ bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool c
         return true;
     }
     if (element.cull || !element.meshData || slot >= element.slotCount || slot >= kMaxCanvasMaterialSlots)
-        return false;
+        return InvalidDrawRecord(record);
     if (cullEmpty && !(element.canvasMax.x - element.canvasMin.x > 0.0f && element.canvasMax.y - element.canvasMin.y > 0.0f))
-        return false;
+        return InvalidDrawRecord(record);
     if (!(element.inheritedAlpha > 0.0f) || !(element.color[3] > 0.0f))
-        return false;
+        return InvalidDrawRecord(record);
     const SubMesh& subMesh = element.subMeshes[slot];
     if (subMesh.vertexCount == 0 || subMesh.indexCount == 0)
-        return false;
-    Object* material = element.materialIDs[slot] ? Object::IDToPointer(element.materialIDs[slot]) : nullptr;
-    if (!material || !material->Is<Material>())
-        return false;
+        return InvalidDrawRecord(record);
+    CanvasMaterialLookup single;
+    if (!(materials ? *materials : single).IsLiveMaterial(element.materialIDs[slot]))
+        return InvalidDrawRecord(record);
     if (element.cullTransparentMesh && IsMeshFullyTransparent(*element.meshData))
-        return false;
+        return InvalidDrawRecord(record);
+    // Every field is written here, so the record needs no clearing first:
+    // most of a canvas's records are of this kind, one per element.
     record.materialID = element.materialIDs[slot];
     record.mainTextureID = element.mainTextureID;
     record.alphaTextureID = element.alphaTextureID;
     std::memcpy(record.texelSize, element.texelSize, sizeof(record.texelSize));
     record.subMesh = subMesh;
+    record.recordIndex = 0;
     record.transform = element.transform;
     record.rect = element.rect;
     record.canvasMin = element.canvasMin;
@@ -1026,6 +1053,7 @@ bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool c
     std::memcpy(record.clipRect, element.clipRect, sizeof(record.clipRect));
     record.alphaOnly = element.alphaOnly;
     record.clipEnabled = element.clipEnabled;
+    record.nestedCanvas = 0;
     record.flat = element.flat;
     record.valid = 1;
     element.meshData->Retain();
@@ -1192,6 +1220,8 @@ void ScheduleCanvasJobs(BatchGenerator& generator, uint32_t elementCount, const 
     instruction.indexBuffer = buffers ? buffers->indexBuffer : nullptr;
     instruction.indexSize = buffers ? kCanvasIndexSize * indexTotal : 0;
     generator.m_GeometryJobID = static_cast<int32_t>(instruction.fence);
-    GetGfxDevice().ScheduleGeometryJobs(&FillCanvasGeometryJob, &instruction, 1);
+    // After the batch job: a worker that took the geometry job at once would
+    // only wait on that job's fence, holding a core the chain needs.
+    GetGfxDevice().ScheduleGeometryJobs(&FillCanvasGeometryJob, &instruction, 1, &generator.m_BatchFence);
 }
 } // namespace UI

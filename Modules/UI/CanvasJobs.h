@@ -50,8 +50,24 @@ int32_t SplitCanvasPrepareBlocks(BlockRange* ranges, uint32_t elementCount, int3
 // Waits for the jobs, releases the sheets and the buffers: the canvas has no batches.
 void ReleaseCanvasBatches(BatchGenerator& generator);
 
+// The materials a prepare block has found live: each lookup reads the object
+// map under its lock, and a canvas's elements share a few materials.
+class CanvasMaterialLookup
+{
+public:
+    // The object of the id is loaded and a material.
+    bool IsLiveMaterial(int32_t instanceID);
+
+private:
+    static constexpr uint32_t kSlots = 16;
+    int32_t m_IDs[kSlots] = {};
+    bool m_Live[kSlots] = {};
+};
+
 // A record for slot k of the element; invalid when the slot draws nothing.
-bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool cullEmpty, ElementDrawRecord& record);
+// Materials are looked up through the block's lookup when one is given.
+bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool cullEmpty, ElementDrawRecord& record,
+                              CanvasMaterialLookup* materials = nullptr);
 // Every vertex colour transparent: byte alpha 0, or float alpha at most 0.001.
 bool IsMeshFullyTransparent(const SharedMeshData& mesh);
 

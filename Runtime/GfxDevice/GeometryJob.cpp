@@ -146,7 +146,8 @@ bool GeometryJobTasks::IsFenceActive(GeometryJobFence fence)
     return fence < m_Entries.size() && m_Entries[fence].active;
 }
 
-void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
+void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc job, const GeometryJobInstruction* instructions, int32_t count,
+                                            const JobFence* dependsOn)
 {
     if (count <= 0)
         return;
@@ -166,7 +167,7 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc job, cons
                       entry.vertexBytes, output->vertexData, output->vertexSize);
         BeginJobWrite(device, instruction.indexBuffer, instruction.indexOffset, instruction.indexSize, entry.indexTarget,
                       entry.indexBytes, output->indexData, output->indexSize);
-        batch.ScheduleJob(entry.jobFence, job, instruction.userData);
+        batch.ScheduleJob(entry.jobFence, job, instruction.userData, dependsOn);
     }
 }
 

@@ -109,7 +109,9 @@ public:
     // indices come round again.
     GeometryJobFence CreateFence();
 
-    void ScheduleGeometryJobs(GfxDevice& device, JobFunc job, const GeometryJobInstruction* instructions, int32_t count);
+    // Each job after dependsOn when it names a group, else without a dependency.
+    void ScheduleGeometryJobs(GfxDevice& device, JobFunc job, const GeometryJobInstruction* instructions, int32_t count,
+                              const JobFence* dependsOn = nullptr);
     void ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceCallback fenceCallback,
                                     const GeometryJobMemoryInstruction* instructions, int32_t count);
     void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,

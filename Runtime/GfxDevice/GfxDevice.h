@@ -271,7 +271,12 @@ public:
                                     uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
                                     int32_t rangeCount, VertexDeclaration* declaration);
     // Maps each instruction's buffers and schedules its job (GeometryJob.h).
-    virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count);
+    // With a dependency the jobs start once it is done, so a worker that
+    // takes one does not sit waiting for the data it writes from. A device
+    // that schedules them later on its own thread may drop it: a job still
+    // waits for what it reads.
+    virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count,
+                                      const JobFence* dependsOn = nullptr);
     // One parallel-for job over the items of the user data, writing into one
     // vertex and one index chunk (a dynamic chunk at the running thread's
     // current offset, a fixed buffer from 0). Bit 0 of the result: the jobs

@@ -4,9 +4,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 
-void GfxDevice::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
+void GfxDevice::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count, const JobFence* dependsOn)
 {
-    GetGeometryJobTasks().ScheduleGeometryJobs(*this, job, instructions, count);
+    GetGeometryJobTasks().ScheduleGeometryJobs(*this, job, instructions, count, dependsOn);
 }
 
 void GfxDevice::ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceCallback fenceCallback,

@@ -48,6 +48,24 @@ public:
         m_Hierarchy = hierarchy;
         m_Slot = slot;
     }
+    // Hints for a loop that sets many transforms: each asks for what the
+    // next one reads (the link to the block, the block's header, then the
+    // slot's values and parent), issued some items ahead and in that order,
+    // a stage once the previous one has arrived. Always inlined: a call whose
+    // only effect is a prefetch would be dropped as one without effects.
+    [[gnu::always_inline]] void PrefetchHierarchyLink() const { __builtin_prefetch(&m_Hierarchy); }
+    [[gnu::always_inline]] void PrefetchHierarchyHeader() const
+    {
+        if (m_Hierarchy)
+            __builtin_prefetch(m_Hierarchy);
+    }
+    [[gnu::always_inline]] void PrefetchHierarchySlot() const
+    {
+        if (!m_Hierarchy)
+            return;
+        __builtin_prefetch(&m_Hierarchy->localTransforms[m_Slot]);
+        __builtin_prefetch(&m_Hierarchy->parentIndices[m_Slot]);
+    }
 
     // Local values.
     Vector3f GetLocalPosition();

@@ -253,7 +253,8 @@ public:
     void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
                             uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges, int32_t rangeCount,
                             VertexDeclaration* declaration) override;
-    void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count) override;
+    void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count,
+                              const JobFence* dependsOn = nullptr) override;
     int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                            GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
                                            const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk) override;

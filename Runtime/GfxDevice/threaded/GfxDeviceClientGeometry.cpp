@@ -74,10 +74,13 @@ void GfxDeviceClient::DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChun
     geometryFence = kNoGeometryJobFence;
 }
 
-void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count,
+                                           const JobFence* dependsOn)
 {
     if (!Writes(kGfxCmd_ScheduleGeometryJobs))
-        return m_Real->ScheduleGeometryJobs(job, instructions, count);
+        return m_Real->ScheduleGeometryJobs(job, instructions, count, dependsOn);
+    // The render thread schedules the jobs when it reads the command, without
+    // the dependency: each job waits for what it reads itself.
     const uint32_t n = count > 0 && instructions ? static_cast<uint32_t>(count) : 0;
     GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ScheduleGeometryJobs);

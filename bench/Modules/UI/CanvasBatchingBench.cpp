@@ -5,7 +5,8 @@
 // same bytes (goal: at most 3x). The same work also runs as the canvas does it: the whole job
 // chain scheduled and waited for over 2,000 elements of registered materials, with the
 // allocations under the sheets' memory label counted, and the geometry written by the device's geometry job
-// into the null device's plain-memory buffers.
+// into the null device's plain-memory buffers; beside it the same chain's steps called in turn on
+// one thread, which tells the hand-overs' share from the work the chain adds to the sort and batch.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstring>
@@ -220,14 +221,22 @@ CanvasJobsBenchWorld& GetCanvasJobsBenchWorld()
 }
 
 
-void BM_CanvasJobsSortAndBatch2000Elements(benchmark::State& state)
+// The world, or null with the row skipped when it is not ready.
+CanvasJobsBenchWorld* ReadyCanvasJobsBenchWorld(benchmark::State& state)
 {
     CanvasJobsBenchWorld& world = GetCanvasJobsBenchWorld();
-    if (!world.ready)
-    {
-        state.SkipWithError("no object model");
+    if (world.ready)
+        return &world;
+    state.SkipWithError("no object model");
+    return nullptr;
+}
+
+void BM_CanvasJobsSortAndBatch2000Elements(benchmark::State& state)
+{
+    CanvasJobsBenchWorld* const ready = ReadyCanvasJobsBenchWorld(state);
+    if (!ready)
         return;
-    }
+    CanvasJobsBenchWorld& world = *ready;
     UI::BatchGenerator generator;
     const UI::CanvasJobSettings settings{1, 0.0f, 120, 0};
     const auto update = [&] {
@@ -250,6 +259,61 @@ void BM_CanvasJobsSortAndBatch2000Elements(benchmark::State& state)
     UI::ReleaseCanvasBatches(generator);
 }
 
+// The same work as the job chain, called in turn on this thread: each element's records
+// prepared, sorted at the cell size the sort job chooses, batched, the geometry written into
+// plain memory and the mesh references given back as the jobs give them back. Beside the
+// issue's baseline it shows what the hand-overs between the jobs cost.
+void BM_CanvasDirectPrepareSortBatchAndGeometry2000Elements(benchmark::State& state)
+{
+    CanvasJobsBenchWorld* const ready = ReadyCanvasJobsBenchWorld(state);
+    if (!ready)
+        return;
+    CanvasJobsBenchWorld& world = *ready;
+    CanvasBatchingBenchSetup& setup = GetCanvasBatchingBenchSetup();
+    UI::BatchGenerator generator;
+    std::vector<UI::ElementDrawRecord> records(world.elements.size());
+    std::vector<UI::ElementDrawRecord> sorted(world.elements.size());
+    std::vector<UI::BatchDrawItem> items(world.elements.size());
+    const auto update = [&] {
+        UI::CanvasMaterialLookup materials;
+        uint32_t count = 0;
+        Vector3f min(INFINITY, INFINITY, INFINITY);
+        Vector3f max(-INFINITY, -INFINITY, -INFINITY);
+        for (const UI::CanvasElement& element : world.elements)
+        {
+            UI::ElementDrawRecord& record = records[count];
+            if (!UI::PrepareElementDrawRecord(element, 0, true, record, &materials))
+                continue;
+            record.recordIndex = static_cast<int32_t>(count++);
+            min = Vector3f(std::min(min.x, record.canvasMin.x), std::min(min.y, record.canvasMin.y), std::min(min.z, record.canvasMin.z));
+            max = Vector3f(std::max(max.x, record.canvasMax.x), std::max(max.y, record.canvasMax.y), std::max(max.z, record.canvasMax.z));
+        }
+        UI::SortForBatching(records.data(), count, sorted.data(), UI::ChooseSortingCellSize(count, min, max, 0.0f, 120));
+        generator.ResetForUpdate();
+        generator.GenerateBatches(sorted.data(), items.data(), count);
+        const UI::CanvasGeometryWrite write{items.data(), count, 0, 0, kCanvasBenchStride, setup.vertices.data(),
+                                            static_cast<uint32_t>(setup.vertices.size()), setup.indices16.data(),
+                                            static_cast<uint32_t>(setup.indices16.size() * 2)};
+        UI::WriteCanvasGeometry(write);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (items[i].valid && items[i].meshData)
+                items[i].meshData->Release();
+            else if (!sorted[i].nestedCanvas && sorted[i].meshData)
+                sorted[i].meshData->Release();
+        }
+    };
+    update();
+    for (auto _ : state)
+    {
+        update();
+        benchmark::DoNotOptimize(generator.GetBatches().data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["batches"] = static_cast<double>(generator.GetBatches().size());
+    UI::ReleaseCanvasBatches(generator);
+}
+
 // What the device's geometry job hands the canvas's write: the mapped output first.
 struct CanvasGeometryBenchJob
 {
@@ -267,12 +331,8 @@ void WriteCanvasGeometryBenchJob(void* userData)
 
 void BM_CanvasGeometryJob2000QuadsIntoDeviceBuffers(benchmark::State& state)
 {
-    CanvasJobsBenchWorld& world = GetCanvasJobsBenchWorld();
-    if (!world.ready)
-    {
-        state.SkipWithError("no object model");
+    if (!ReadyCanvasJobsBenchWorld(state))
         return;
-    }
     CanvasBatchingBenchSetup& setup = GetCanvasBatchingBenchSetup();
     UI::BatchGenerator generator;
     UI::EnsureCanvasGeometryBuffers(generator, kCanvasBenchElements * 4, kCanvasBenchElements * 6, 0);
@@ -307,4 +367,5 @@ BENCHMARK(BM_CanvasStableSortAndMergeBaseline);
 BENCHMARK(BM_CanvasGeometry2000Quads);
 BENCHMARK(BM_CanvasGeometryMemcpyBaseline);
 BENCHMARK(BM_CanvasJobsSortAndBatch2000Elements);
+BENCHMARK(BM_CanvasDirectPrepareSortBatchAndGeometry2000Elements);
 BENCHMARK(BM_CanvasGeometryJob2000QuadsIntoDeviceBuffers);

@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace
@@ -125,6 +127,59 @@ TEST_F(GeometryJobTest, WriteThatCannotStartGivesNullPointerAndNoEndBufferWrite)
     EXPECT_EQ(data.output.indexSize, 12u);
     GetGeometryJobTasks().EndFrame(device());
     EXPECT_EQ(GeometryJobLines(device(), GfxDeviceOp::kEndBufferWrite), std::vector<std::string>{EndWriteLine(vertices, 16)});
+}
+
+// A job that holds its worker until released, and the geometry job that must
+// not start before it: that job notes whether the gate had finished.
+struct GatedJobData
+{
+    GeometryJobOutput output;
+    std::atomic<bool> gateStarted{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> gateDone{false};
+    std::atomic<bool> geometryStarted{false};
+    bool gateDoneWhenGeometryStarted = false;
+};
+
+void GateJob(void* userData)
+{
+    GatedJobData& data = *static_cast<GatedJobData*>(userData);
+    data.gateStarted.store(true);
+    while (!data.release.load())
+        ThreadYield();
+    data.gateDone.store(true);
+}
+
+void GatedGeometryJob(void* userData)
+{
+    GatedJobData& data = *static_cast<GatedJobData*>(userData);
+    data.gateDoneWhenGeometryStarted = data.gateDone.load();
+    data.geometryStarted.store(true);
+    WritePatternJob(userData);
+}
+
+TEST_F(GeometryJobTest, AJobWithADependencyStartsOnlyOnceItIsDone)
+{
+    GfxBuffer* vertices = MakeBuffer(16);
+    GatedJobData data;
+    JobFence gate;
+    ScheduleJob(gate, &GateJob, &data);
+    while (!data.gateStarted.load())
+        ThreadYield();
+    GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+    const GeometryJobInstruction instruction = {fence, 0, &data, vertices, 0, 16, nullptr, 0, 0};
+    GetGfxDevice().ScheduleGeometryJobs(&GatedGeometryJob, &instruction, 1, &gate);
+    // Every job that can run now has run on this thread or been taken by a worker.
+    while (ExecuteOneJobQueueJob())
+    {
+    }
+    EXPECT_FALSE(data.geometryStarted.load());
+    data.release.store(true);
+    GetGfxDevice().PutGeometryJobFence(fence);
+    EXPECT_TRUE(data.geometryStarted.load());
+    EXPECT_TRUE(data.gateDoneWhenGeometryStarted);
+    EXPECT_NE(data.output.vertexData, nullptr);
+    SyncFence(gate);
 }
 
 TEST_F(GeometryJobTest, MemoryJobsAreUploadedToTheirComputeBufferAtFrameEnd)
