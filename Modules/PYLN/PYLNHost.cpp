@@ -1065,14 +1065,13 @@ void PYLNHost::DrainSocket(uint32_t now)
     // extra call that would only report so. The datagrams go to the intake
     // one by one in the order they arrived, as single reads would give them.
     constexpr uint32_t kBatch = 8;
+    static_assert(kBatch <= PYLNMessageBus::kMaxUnfilled, "the bus keeps every unfilled buffer of a call");
     PYLNMessageBus& bus = m_Manager.GetReceivedMessagesBus();
     const uint32_t limit = m_Manager.GetMaxPacketSize();
     for (bool first = true;; first = false)
     {
         PYLNPacket* packets[kBatch];
-        uint32_t taken = 0;
-        while (taken < kBatch && (packets[taken] = bus.Take()) != nullptr)
-            ++taken;
+        const uint32_t taken = bus.TakeForReceive(packets, kBatch);
         uint8_t scratch[2048];
         mmsghdr messages[kBatch];
         iovec vectors[kBatch];
@@ -1092,8 +1091,7 @@ void PYLNHost::DrainSocket(uint32_t now)
         const int received = recvmmsg(m_Socket.GetHandle(), messages, slots, MSG_DONTWAIT, nullptr);
         if (received < 0)
         {
-            for (uint32_t k = 0; k < taken; ++k)
-                PYLNMessageBus::Release(packets[k]);
+            bus.ReturnUnfilled(packets, taken);
             if (!SocketWouldBlock() && !SocketErrorIsTransient())
             {
                 if (first)
@@ -1113,14 +1111,12 @@ void PYLNHost::DrainSocket(uint32_t now)
                 return;
             continue;
         }
-        for (uint32_t k = 0; k < taken; ++k)
+        const uint32_t filled = uint32_t(received) < taken ? uint32_t(received) : taken;
+        bus.ReturnUnfilled(packets + filled, taken - filled);
+        for (uint32_t k = 0; k < filled; ++k)
         {
             PYLNPacket* packet = packets[k];
-            if (int(k) >= received)
-            {
-                PYLNMessageBus::Release(packet);
-                continue;
-            }
+            bus.Keep(packet);
             const uint32_t fromLength = messages[k].msg_hdr.msg_namelen;
             packet->m_Length = uint16_t(messages[k].msg_len);
             memcpy(packet->m_Address, &from[k], fromLength < sizeof(packet->m_Address) ? fromLength : sizeof(packet->m_Address));

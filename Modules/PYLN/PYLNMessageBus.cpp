@@ -34,6 +34,44 @@ PYLNPacket* PYLNMessageBus::Take()
     if (IsFull())
         return nullptr;
     m_TakingThread.store(GetCurrentThreadID(), std::memory_order_relaxed);
+    PYLNPacket* packet = Fresh();
+    if (packet)
+        m_InUse.fetch_add(1, std::memory_order_relaxed);
+    return packet;
+}
+
+uint32_t PYLNMessageBus::TakeForReceive(PYLNPacket** packets, uint32_t count)
+{
+    if (m_Capacity != 0)
+    {
+        const uint32_t inUse = m_InUse.load(std::memory_order_relaxed);
+        const uint32_t room = inUse < m_Capacity ? m_Capacity - inUse : 0;
+        count = count < room ? count : room;
+    }
+    if (count == 0)
+        return 0;
+    m_TakingThread.store(GetCurrentThreadID(), std::memory_order_relaxed);
+    uint32_t taken = 0;
+    while (taken < count && m_UnfilledCount > 0)
+        packets[taken++] = m_Unfilled[--m_UnfilledCount];
+    while (taken < count && (packets[taken] = Fresh()) != nullptr)
+        ++taken;
+    return taken;
+}
+
+void PYLNMessageBus::ReturnUnfilled(PYLNPacket* const* packets, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (m_UnfilledCount < kMaxUnfilled)
+            m_Unfilled[m_UnfilledCount++] = packets[i];
+        else
+            m_Pool.Deallocate(packets[i]);
+    }
+}
+
+PYLNPacket* PYLNMessageBus::Fresh()
+{
     PYLNPacket* packet = nullptr;
     if (!m_GiveBackQueue.Pop(&packet))
     {
@@ -50,7 +88,6 @@ PYLNPacket* PYLNMessageBus::Take()
     packet->m_ReceiveTime = 0;
     packet->m_HostId = -1;
     packet->m_Bus = this;
-    m_InUse.fetch_add(1, std::memory_order_relaxed);
     return packet;
 }
 

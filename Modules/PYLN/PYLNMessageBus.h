@@ -45,6 +45,15 @@ public:
     // A buffer with one reference and a fresh header; null when capacity
     // buffers are in use. Always called on the same thread.
     PYLNPacket* Take();
+    // Buffers for one receive call, on the taking thread: as many as Take
+    // would give one after another (at most count), each with a fresh header
+    // but not yet counted in use. A filled one is counted with Keep; the
+    // unfilled rest go back with ReturnUnfilled and serve the next call
+    // without passing through the pool, so a call that fills one of eight
+    // costs one buffer's bookkeeping instead of eight.
+    uint32_t TakeForReceive(PYLNPacket** packets, uint32_t count);
+    void Keep(PYLNPacket*) { m_InUse.fetch_add(1, std::memory_order_relaxed); }
+    void ReturnUnfilled(PYLNPacket* const* packets, uint32_t count);
     void AddReference(PYLNPacket* packet);
     // Drops a reference; the last one returns the buffer to its bus.
     static void Release(PYLNPacket* packet);
@@ -59,8 +68,13 @@ public:
     uint32_t GetDataSize() const { return m_DataSize; }
     const char* GetName() const { return m_Name; }
 
+    static constexpr uint32_t kMaxUnfilled = 8;
+
 private:
     void GiveBack(PYLNPacket* packet);
+    // A buffer from the give-back queue or the pool with a fresh header; null
+    // when the pool has no memory.
+    PYLNPacket* Fresh();
 
     const char* m_Name;
     MemoryPool m_Pool;
@@ -70,4 +84,7 @@ private:
     std::atomic<pthread_t> m_TakingThread{};
     PYLNMessageQueue m_HandOverQueue{1};
     PYLNMessageQueue m_GiveBackQueue{1};
+    // Taken for a receive call and left unfilled; the taking thread's only.
+    PYLNPacket* m_Unfilled[kMaxUnfilled] = {};
+    uint32_t m_UnfilledCount = 0;
 };

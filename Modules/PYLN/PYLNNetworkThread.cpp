@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include "Modules/PYLN/PYLNHostTable.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
 #include "Modules/PYLN/PYLNTime.h"
@@ -32,11 +34,8 @@ uint64_t NowMicroseconds()
 } // namespace
 
 PYLNNetworkThread::PYLNNetworkThread(PYLNNetLibraryManager& manager)
-    : m_Manager(manager), m_WakeSocket(CreateBoundUdpSocket("127.0.0.1", 0, &m_WakeFamily))
+    : m_Manager(manager), m_WakeHandle(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    if (m_WakeSocket.GetHandle() >= 0)
-        m_WakeAddressLength = uint32_t(ResolveNumericAddress("127.0.0.1", GetSocketPort(m_WakeSocket.GetHandle()), &m_WakeAddress,
-                                                             sizeof(m_WakeAddress), m_WakeFamily));
     const GlobalConfig& config = manager.GetConfig();
     m_ReactorModel = config.m_ReactorModel > kPYLNReactorNoThread ? uint32_t(kPYLNReactorWaiting) : config.m_ReactorModel;
     m_AwakeTimeout = config.m_ThreadAwakeTimeout;
@@ -47,6 +46,8 @@ PYLNNetworkThread::~PYLNNetworkThread()
 {
     if (m_Thread.IsRunning())
         Stop();
+    if (m_WakeHandle >= 0)
+        close(m_WakeHandle);
 }
 
 bool PYLNNetworkThread::Start()
@@ -69,10 +70,12 @@ void PYLNNetworkThread::Nudge()
     m_RequestPending.store(true, std::memory_order_seq_cst);
     if (m_Spinning.load(std::memory_order_seq_cst))
         return;
-    if (m_WakeSocket.GetHandle() < 0 || int32_t(m_WakeAddressLength) <= 0 || m_WakePending.exchange(true, std::memory_order_acq_rel))
+    if (m_WakeHandle < 0 || m_WakePending.exchange(true, std::memory_order_acq_rel))
         return;
-    const uint8_t byte = 1;
-    m_WakeSocket.SendTo(&byte, 1, reinterpret_cast<const sockaddr*>(&m_WakeAddress), m_WakeAddressLength);
+    const uint64_t one = 1;
+    // A full counter (never reached: one write per wait) or an interrupted
+    // write leaves the wait to end at its tick as it would without the wake.
+    [[maybe_unused]] const ssize_t written = write(m_WakeHandle, &one, sizeof(one));
 }
 
 void PYLNNetworkThread::GoIdle()
@@ -166,10 +169,10 @@ void PYLNNetworkThread::WaitingPass()
     int32_t handles[kMaxPolledHosts + 1];
     int32_t hostIds[kMaxPolledHosts];
     const int32_t count = CollectSockets(handles, hostIds);
-    // The wake socket ends the wait early when the user side posted a request.
-    const int32_t polled = m_WakeSocket.GetHandle() >= 0 && count > 0 ? count + 1 : count;
+    // The wake counter ends the wait early when the user side posted a request.
+    const int32_t polled = m_WakeHandle >= 0 && count > 0 ? count + 1 : count;
     if (polled > count)
-        handles[count] = m_WakeSocket.GetHandle();
+        handles[count] = m_WakeHandle;
     if (count == 0)
     {
         // Nothing to wait on: sleep out the awake timeout (never spin), then
@@ -200,11 +203,10 @@ void PYLNNetworkThread::WaitingPass()
         now = PYLNGetTime();
         if (ready > 0 && polled > count && readable[count])
         {
-            uint8_t bytes[16];
+            // One read takes the whole count: every wake posted so far.
+            uint64_t wakes = 0;
             m_WakePending.store(false, std::memory_order_release);
-            while (m_WakeSocket.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr) > 0)
-            {
-            }
+            [[maybe_unused]] const ssize_t taken = read(m_WakeHandle, &wakes, sizeof(wakes));
             request = true;
         }
         if (request)

@@ -7,7 +7,6 @@
 // sleeps on its semaphore.
 #include <atomic>
 #include <cstdint>
-#include <sys/socket.h>
 #include "Runtime/Network/Sockets.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -96,10 +95,9 @@ private:
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = 0;
     std::atomic<bool> m_Running{false};
-    int32_t m_WakeFamily = 0;
-    UdpSocket m_WakeSocket;
-    sockaddr_storage m_WakeAddress = {};
-    uint32_t m_WakeAddressLength = 0;
+    // A counter the user side raises to end a wait early: its write and the
+    // read that clears it are far cheaper than a datagram through the stack.
+    int32_t m_WakeHandle = -1;
     std::atomic<bool> m_WakePending{false};
     // Right after traffic the thread looks for more without sleeping for a
     // short while; a request posted meanwhile needs no wake datagram.

@@ -259,10 +259,10 @@ protected:
 // and whether it is a combined message.
 struct PYLNMessageItem
 {
-    uint32_t position;
-    uint32_t length;
-    uint8_t channelId;
-    bool combined;
+    uint32_t position = 0;
+    uint32_t length = 0;
+    uint8_t channelId = 0;
+    bool combined = false;
 };
 
 // Walks the messages of a user packet: plain and combined messages, reliable
@@ -281,7 +281,7 @@ public:
     }
 
     // The next item; false at the end or on an error (then Failed()).
-    bool Next(PYLNMessageItem& item);
+    [[gnu::always_inline]] bool Next(PYLNMessageItem& item);
     bool Failed() const { return m_Failed; }
 
 private:
@@ -300,7 +300,9 @@ private:
     bool m_Failed = false;
 };
 
-// Inline: it runs once per message of every received packet.
+// Always inline: it runs once per message of every received packet, and in
+// the caller's loop the item stays in registers instead of passing through
+// memory on every call.
 inline bool PYLNMessageParser::Next(PYLNMessageItem& item)
 {
     if (m_Failed)

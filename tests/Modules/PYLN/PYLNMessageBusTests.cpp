@@ -51,6 +51,46 @@ TEST(PYLNMessageBus, RefusesBeyondCapacityAndReusesReleasedBuffers)
         PYLNMessageBus::Release(packet);
 }
 
+// A receive call takes what Take would give in a row; only the filled
+// buffers count in use, and the unfilled ones serve the next call.
+TEST(PYLNMessageBus, ReceiveCallsTakeWhatTheCapacityLeavesAndCountOnlyKeptBuffers)
+{
+    PYLNMessageBus bus("ReceivedMessagesBus", 256, 5);
+    PYLNPacket* held = bus.Take();
+    PYLNPacket* batch[8] = {};
+    ASSERT_EQ(bus.TakeForReceive(batch, 8), 4u) << "one of five is in use";
+    EXPECT_EQ(bus.GetInUseCount(), 1u) << "buffers of a call count once kept";
+    for (PYLNPacket* packet : batch)
+        if (packet)
+        {
+            EXPECT_EQ(packet->m_RefCount.load(), 1);
+            EXPECT_EQ(packet->m_Length, 0);
+            EXPECT_EQ(packet->m_HostId, -1);
+            EXPECT_EQ(packet->m_Capacity, 256u);
+        }
+    bus.Keep(batch[0]);
+    batch[0]->m_Length = 40;
+    bus.ReturnUnfilled(batch + 1, 3);
+    EXPECT_EQ(bus.GetInUseCount(), 2u);
+
+    PYLNPacket* next[8] = {};
+    ASSERT_EQ(bus.TakeForReceive(next, 8), 3u);
+    EXPECT_EQ(std::vector<PYLNPacket*>(next, next + 3), (std::vector<PYLNPacket*>{batch[3], batch[2], batch[1]}))
+        << "the unfilled buffers are taken again first";
+    for (PYLNPacket* packet : {next[0], next[1], next[2]})
+        bus.Keep(packet);
+    EXPECT_TRUE(bus.IsFull());
+    EXPECT_EQ(bus.TakeForReceive(next, 8), 0u);
+    EXPECT_EQ(bus.Take(), nullptr);
+
+    for (PYLNPacket* packet : {held, batch[0], next[0], next[1], next[2]})
+        PYLNMessageBus::Release(packet);
+    EXPECT_EQ(bus.GetInUseCount(), 0u);
+    PYLNPacket* reused = bus.Take();
+    EXPECT_EQ(reused->m_Length, 0) << "a released buffer's header is fresh again";
+    PYLNMessageBus::Release(reused);
+}
+
 TEST(PYLNMessageBus, BuffersReleasedOnTheOtherThreadComeBack)
 {
     constexpr int kTransfers = 20000;
