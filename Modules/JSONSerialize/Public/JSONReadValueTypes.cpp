@@ -2,7 +2,7 @@
 // from the types' binary layout: 8-bit colours as four members, layer masks
 // of the 16-bit form, gradients whose keys changed form between versions.
 #include "Modules/JSONSerialize/Public/JSONRead.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/PropertyName.h"
 #include "Runtime/Math/RectOffset.h"

@@ -1,7 +1,7 @@
 // The writer's routines of the engine value types, and the forms that differ
 // from the types' binary layout.
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/PropertyName.h"
 #include "Runtime/Math/RectOffset.h"

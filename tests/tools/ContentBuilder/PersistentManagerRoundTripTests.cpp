@@ -60,7 +60,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/imgui/GUISkin.h"
 #include "managed/imgui/GUIStyle.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/BuiltinResources.h"
