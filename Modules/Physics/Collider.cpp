@@ -11,6 +11,7 @@
 #include "Modules/Physics/PrimitiveColliderSizes.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -146,23 +147,8 @@ void RegisterColliderClass(Type* storage, const Type* base, const char* name, in
 }
 } // namespace
 
-const Type* Collider::GetClassType()
-{
-    return &gColliderType;
-}
-
-const Type* Collider::GetType() const
-{
-    return &gColliderType;
-}
-
-void Collider::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gColliderType, Behaviour::GetClassType(), "Collider", "", 56, sizeof(Collider), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeColliderClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Collider, Behaviour, 56, .isAbstract = true,
+                                      .initializeClass = &InitializeColliderClass)
 
 Rigidbody* Collider::GetAttachedRigidbody() const
 {

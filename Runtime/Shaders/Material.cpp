@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Material.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -100,26 +101,8 @@ Material::~Material()
         m_SharedData->Release();
 }
 
-const Type* Material::GetClassType()
-{
-    return &gMaterialType;
-}
-
-const Type* Material::GetType() const
-{
-    return &gMaterialType;
-}
-
-void Material::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gMaterialType, NamedObject::GetClassType(), "Material", "", 21, sizeof(Material), false);
-    desc.init.factory = &ProduceObjectOfClass<Material>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &Material::InitializeClass;
-    desc.cleanupClass = &Material::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Material, NamedObject, 21, .initializeClass = &Material::InitializeClass,
+                      .cleanupClass = &Material::CleanupClass)
 
 void Material::InitializeClass()
 {
