@@ -23,6 +23,9 @@ struct ClassRegistration
     TypeRegistrationDesc::ClassCallback initializeClass = nullptr;
     TypeRegistrationDesc::ClassCallback postInitializeClass = nullptr;
     TypeRegistrationDesc::ClassCallback cleanupClass = nullptr;
+    // The attributes the class declares (an array of static storage).
+    const TypeAttribute* attributes = nullptr;
+    int64_t attributeCount = 0;
 };
 
 template <class T, bool kWithFactory>
@@ -37,6 +40,8 @@ void RegisterClassType(Type* storage, const Type* base, const char* className, i
     desc.initializeClass = registration.initializeClass;
     desc.postInitializeClass = registration.postInitializeClass;
     desc.cleanupClass = registration.cleanupClass;
+    desc.init.attributes = registration.attributes;
+    desc.init.attributeCount = registration.attributeCount;
     RegisterRuntimeType(desc);
 }
 
