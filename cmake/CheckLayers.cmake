@@ -1,22 +1,43 @@
-# cmake -DSOURCE_DIR=<tree> [-DALLOW_LIST=<file>] -P CheckLayers.cmake
+# cmake -DSOURCE_DIR=<tree> [-DALLOW_LIST=<file>] [-DALLOW_LIST_LENGTH=<n>]
+#       [-DMODULE_PENDING=<file>] -P CheckLayers.cmake
 #
 # Reads every #include "..." of the engine, platform, shell, managed and game
 # folders, maps the including file and the included header to the layer of
 # their folder, and fails on an include of a higher layer that the allow-list
 # (cmake/LayerAllowList.txt) does not name. The list holds one line per
 # file -> header pair with its reason; an entry that no longer matches an
-# include fails too, so the list only shrinks. The check prints the list's
-# length: the layering debt left.
+# include fails too, and so does a list longer or shorter than the length
+# recorded below (ALLOW_LIST_LENGTH): a new upward include cannot be bought
+# with a new entry, and a removed one lowers the recorded length, so the list
+# only shrinks. The check prints the list's length: the layering debt left.
+#
+# Between modules: a file of Modules/<A> may include a header of Modules/<B>
+# only when B is named in A's row of Runtime/Modules/ModuleList.h, and then
+# only from B's public folder, Modules/<B>/Public/. Every folder of Modules/
+# has a row, and a row names only folders of Modules/. The includes that
+# break this today and wait for their cure are named in
+# cmake/ModuleIncludesPending.txt (MODULE_PENDING), which only shrinks as
+# the allow-list does.
 #
 # -DWRITE_ALLOW_LIST=ON rewrites the list with the upward includes found now,
 # keeping the reasons already written (a new pair gets its edge's reason, or
 # "reason to be written").
+cmake_policy(VERSION 3.25)
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckLayers: SOURCE_DIR is not set")
 endif()
 set(allowListFile ${SOURCE_DIR}/cmake/LayerAllowList.txt)
 if(ALLOW_LIST)
     set(allowListFile ${ALLOW_LIST})
+endif()
+# The allow-list's length as last recorded: lower it when an entry goes;
+# never raise it.
+if(NOT DEFINED ALLOW_LIST_LENGTH)
+    set(ALLOW_LIST_LENGTH 119)
+endif()
+set(modulePendingFile ${SOURCE_DIR}/cmake/ModuleIncludesPending.txt)
+if(MODULE_PENDING)
+    set(modulePendingFile ${MODULE_PENDING})
 endif()
 
 # The layers, lowest first; a step within a layer is the order that layer's
@@ -117,6 +138,62 @@ if(EXISTS ${allowListFile})
     endforeach()
 endif()
 
+# Reads a "file -> header: reason" list into <prefix>Pairs and reason_<prefix><pair>.
+function(read_pair_list path prefix)
+    set(pairs "")
+    if(EXISTS ${path})
+        file(STRINGS ${path} lines ENCODING UTF-8)
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^#" OR line STREQUAL "")
+                continue()
+            endif()
+            if(NOT line MATCHES "^([^ ]+) -> ([^ ]+): (.+)$")
+                message(FATAL_ERROR "CheckLayers: ${path}: not a 'file -> header: reason' line: ${line}")
+            endif()
+            set(pair "${CMAKE_MATCH_1} -> ${CMAKE_MATCH_2}")
+            if(DEFINED "${prefix}_${pair}")
+                message(FATAL_ERROR "CheckLayers: ${path}: listed twice: ${pair}")
+            endif()
+            set("${prefix}_${pair}" "${CMAKE_MATCH_3}" PARENT_SCOPE)
+            set("${prefix}_${pair}" "${CMAKE_MATCH_3}")
+            list(APPEND pairs "${pair}")
+        endforeach()
+    endif()
+    set(${prefix}Pairs "${pairs}" PARENT_SCOPE)
+endfunction()
+read_pair_list(${modulePendingFile} pending)
+
+# The module rows: MODULE(Name, Uses...) and FOLDER(Name, Uses...).
+set(moduleRows "")
+set(moduleFailures "")
+if(EXISTS ${SOURCE_DIR}/Runtime/Modules/ModuleList.h)
+    # Read whole: the rows end in the macro's line continuations.
+    file(READ ${SOURCE_DIR}/Runtime/Modules/ModuleList.h listText)
+    string(REGEX MATCHALL "[ \t](MODULE|FOLDER)\\([A-Za-z0-9_]+[^)]*\\)" rowLines "${listText}")
+    foreach(line IN LISTS rowLines)
+        string(REGEX MATCH "(MODULE|FOLDER)\\(([A-Za-z0-9_]+)([^)]*)\\)" row "${line}")
+        set(name "${CMAKE_MATCH_2}")
+        string(REGEX MATCHALL "[A-Za-z0-9_]+" uses "${CMAKE_MATCH_3}")
+        list(APPEND moduleRows ${name})
+        set(moduleUses_${name} "${uses}")
+    endforeach()
+endif()
+file(GLOB moduleFolders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/Modules ${SOURCE_DIR}/Modules/*)
+foreach(folder IN LISTS moduleFolders)
+    if(IS_DIRECTORY ${SOURCE_DIR}/Modules/${folder} AND NOT folder IN_LIST moduleRows)
+        list(APPEND moduleFailures "Modules/${folder} has no row in Runtime/Modules/ModuleList.h")
+    endif()
+endforeach()
+foreach(name IN LISTS moduleRows)
+    foreach(used IN LISTS moduleUses_${name})
+        if(NOT IS_DIRECTORY ${SOURCE_DIR}/Modules/${used})
+            list(APPEND moduleFailures "the row of ${name} names ${used}, which is no folder of Modules/")
+        endif()
+    endforeach()
+endforeach()
+set(moduleIncludes 0)
+set(pendingFound "")
+
 set(checked "")
 foreach(top Runtime Platform PlatformDependent Modules External Classes managed game artifacts)
     file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${top}/*.h ${SOURCE_DIR}/${top}/*.hpp
@@ -137,6 +214,30 @@ foreach(file IN LISTS checked)
     file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+        if(file MATCHES "^Modules/([^/]+)/" AND header MATCHES "^Modules/([^/]+)/(.*)$")
+            set(used "${CMAKE_MATCH_1}")
+            set(usedPath "${CMAKE_MATCH_2}")
+            string(REGEX REPLACE "^Modules/([^/]+)/.*$" "\\1" user "${file}")
+            if(NOT used STREQUAL user)
+                math(EXPR moduleIncludes "${moduleIncludes} + 1")
+                set(fault "")
+                if(NOT user IN_LIST moduleRows)
+                    # Named once above: the folder has no row.
+                elseif(NOT used IN_LIST moduleUses_${user})
+                    set(fault "${file} includes ${header}: the row of ${user} does not name ${used}")
+                elseif(NOT usedPath MATCHES "^Public/")
+                    set(fault "${file} includes ${header}: past the public folder of ${used} (Modules/${used}/Public/)")
+                endif()
+                if(fault)
+                    set(pair "${file} -> ${header}")
+                    if(DEFINED "pending_${pair}")
+                        list(APPEND pendingFound "${pair}")
+                    else()
+                        list(APPEND moduleFailures "${fault}")
+                    endif()
+                endif()
+            endif()
+        endif()
         layer_folder("${header}" headerFolder)
         set(headerLayer "${layer_${headerFolder}}")
         if(headerLayer STREQUAL "")
@@ -196,9 +297,25 @@ foreach(pair IN LISTS allowedPairs)
     endif()
 endforeach()
 
+set(pendingStale "")
+foreach(pair IN LISTS pendingPairs)
+    list(FIND pendingFound "${pair}" index)
+    if(index EQUAL -1)
+        list(APPEND pendingStale "${pair}")
+    endif()
+endforeach()
+
 list(LENGTH allowedPairs allowedCount)
+list(LENGTH pendingFound pendingCount)
 message("CheckLayers: ${allowedCount} upward includes allowed in ${allowListFile}")
-if(failures OR stale)
+message("CheckLayers: ${moduleIncludes} includes between modules, ${pendingCount} of them waiting in ${modulePendingFile}")
+set(lengthFault "")
+if(allowedCount GREATER ALLOW_LIST_LENGTH)
+    set(lengthFault "the allow-list grew to ${allowedCount} entries, past the ${ALLOW_LIST_LENGTH} recorded in cmake/CheckLayers.cmake: replace the new upward include by a seam the higher layer fills\n")
+elseif(allowedCount LESS ALLOW_LIST_LENGTH)
+    set(lengthFault "the allow-list is down to ${allowedCount} entries: record ${allowedCount} as its length in cmake/CheckLayers.cmake (ALLOW_LIST_LENGTH)\n")
+endif()
+if(failures OR stale OR lengthFault OR moduleFailures OR pendingStale)
     set(text "")
     if(failures)
         list(JOIN failures "\n  " lines)
@@ -207,6 +324,15 @@ if(failures OR stale)
     if(stale)
         list(JOIN stale "\n  " lines)
         string(APPEND text "allow-list entries that no longer match an include (remove them from ${allowListFile}):\n  ${lines}\n")
+    endif()
+    string(APPEND text "${lengthFault}")
+    if(moduleFailures)
+        list(JOIN moduleFailures "\n  " lines)
+        string(APPEND text "includes between modules that their rows do not allow (name the module in the row of Runtime/Modules/ModuleList.h and include its Public/ header, or go through Runtime/Modules' interfaces):\n  ${lines}\n")
+    endif()
+    if(pendingStale)
+        list(JOIN pendingStale "\n  " lines)
+        string(APPEND text "waiting module includes that are gone (remove them from ${modulePendingFile}):\n  ${lines}\n")
     endif()
     message(FATAL_ERROR "CheckLayers: ${text}")
 endif()

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 
 namespace
 {

@@ -8,5 +8,5 @@
 
 namespace AndroidJNIDefaultBodies
 {
-#include "Modules/AndroidJNI/AndroidJNIBodyList.h"
+#include "Modules/AndroidJNI/AndroidJNIBodyList.def"
 } // namespace AndroidJNIDefaultBodies

@@ -1,7 +1,7 @@
 #include "Modules/GameCenter/GameCenterResultQueue.h"
 #include <deque>
 #include <mutex>
-#include "artifacts/iOS/codegenerator/GameCenterScriptingClasses.h"
+#include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"

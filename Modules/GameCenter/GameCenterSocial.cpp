@@ -8,7 +8,7 @@
 #include "Modules/GameCenter/GameCenterRecords.h"
 #include "Modules/GameCenter/GameCenterResultQueue.h"
 #include "Modules/GameCenter/GameKitLoader.h"
-#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Public/ImageConversion.h"
 #include "Platform/Absent/GameKit.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -5,7 +5,7 @@
 // underline. Drawing needs a graphics device; without one nothing is drawn.
 // Main thread, during a Repaint.
 #include <cstdint>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/GUIStyleLayout.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"

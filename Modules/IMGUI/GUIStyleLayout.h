@@ -4,7 +4,7 @@
 // whether the content is clipped. Laying out is separate from drawing so
 // that every measure and draw shares one plan. Main thread.
 #include <cstdint>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"

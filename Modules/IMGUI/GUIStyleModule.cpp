@@ -1,6 +1,6 @@
 #include "Modules/IMGUI/GUIStyleModule.h"
 #include "Modules/IMGUI/GUIManager.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/IMGUI/OnGUICall.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"

@@ -6,7 +6,7 @@
 // text rendering module there is no generator and text measures as empty.
 // Main thread.
 #include <cstdint>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"

@@ -1,4 +1,4 @@
-#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Public/ImageConversion.h"
 #include <cstring>
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"

@@ -1,7 +1,7 @@
 #include <png.h>
 #include <algorithm>
 #include <csetjmp>
-#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Public/ImageConversion.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/File/FileUtilities.h"

@@ -5,7 +5,7 @@
 #include "Modules/Input/InputBackendState.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
+#include "Modules/Input/InputScriptingClasses.h"
 
 namespace
 {

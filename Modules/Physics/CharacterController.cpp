@@ -9,6 +9,7 @@
 #include "Modules/Physics/PhysicsTransform.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/Physics/CapsuleController.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -76,25 +77,8 @@ CharacterController::~CharacterController()
         ReleaseShape();
 }
 
-const Type* CharacterController::GetClassType()
-{
-    return &gCharacterControllerType;
-}
-
-const Type* CharacterController::GetType() const
-{
-    return &gCharacterControllerType;
-}
-
-void CharacterController::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gCharacterControllerType, Collider::GetClassType(), "CharacterController", "", 143,
-                                                     sizeof(CharacterController), false, true);
-    desc.init.factory = &ProduceObjectOfClass<CharacterController>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeCharacterControllerClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(CharacterController, Collider, 143, .isSealed = true,
+                      .initializeClass = &InitializeCharacterControllerClass)
 
 void CharacterController::Reset()
 {

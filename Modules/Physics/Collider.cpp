@@ -11,6 +11,7 @@
 #include "Modules/Physics/PrimitiveColliderSizes.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -136,33 +137,10 @@ void InitializeColliderClass()
     handler.RegisterMessageCallback(&gMeshColliderType, kOnDidModifyMeshDelete, &OnMeshColliderMeshDeleted, nullptr);
 }
 
-template <class T>
-void RegisterColliderClass(Type* storage, const Type* base, const char* name, int32_t id, const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(storage, base, name, "", id, sizeof(T), false, true);
-    desc.init.factory = &ProduceObjectOfClass<T>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
 } // namespace
 
-const Type* Collider::GetClassType()
-{
-    return &gColliderType;
-}
-
-const Type* Collider::GetType() const
-{
-    return &gColliderType;
-}
-
-void Collider::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gColliderType, Behaviour::GetClassType(), "Collider", "", 56, sizeof(Collider), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeColliderClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Collider, Behaviour, 56, .isAbstract = true,
+                                      .initializeClass = &InitializeColliderClass)
 
 Rigidbody* Collider::GetAttachedRigidbody() const
 {
@@ -577,20 +555,7 @@ BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-const Type* BoxCollider::GetClassType()
-{
-    return &gBoxColliderType;
-}
-
-const Type* BoxCollider::GetType() const
-{
-    return &gBoxColliderType;
-}
-
-void BoxCollider::RegisterClass(const char* moduleName)
-{
-    RegisterColliderClass<BoxCollider>(&gBoxColliderType, Collider::GetClassType(), "BoxCollider", 65, moduleName);
-}
+QUARN_IMPLEMENT_CLASS(BoxCollider, Collider, 65, .isSealed = true)
 
 void BoxCollider::Reset()
 {
@@ -676,20 +641,7 @@ SphereCollider::SphereCollider(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-const Type* SphereCollider::GetClassType()
-{
-    return &gSphereColliderType;
-}
-
-const Type* SphereCollider::GetType() const
-{
-    return &gSphereColliderType;
-}
-
-void SphereCollider::RegisterClass(const char* moduleName)
-{
-    RegisterColliderClass<SphereCollider>(&gSphereColliderType, Collider::GetClassType(), "SphereCollider", 135, moduleName);
-}
+QUARN_IMPLEMENT_CLASS(SphereCollider, Collider, 135, .isSealed = true)
 
 void SphereCollider::Reset()
 {
@@ -756,20 +708,7 @@ CapsuleCollider::CapsuleCollider(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-const Type* CapsuleCollider::GetClassType()
-{
-    return &gCapsuleColliderType;
-}
-
-const Type* CapsuleCollider::GetType() const
-{
-    return &gCapsuleColliderType;
-}
-
-void CapsuleCollider::RegisterClass(const char* moduleName)
-{
-    RegisterColliderClass<CapsuleCollider>(&gCapsuleColliderType, Collider::GetClassType(), "CapsuleCollider", 136, moduleName);
-}
+QUARN_IMPLEMENT_CLASS(CapsuleCollider, Collider, 136, .isSealed = true)
 
 void CapsuleCollider::Reset()
 {
@@ -857,20 +796,7 @@ void CapsuleCollider::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_TRANSFER(CapsuleCollider)
 
-const Type* MeshCollider::GetClassType()
-{
-    return &gMeshColliderType;
-}
-
-const Type* MeshCollider::GetType() const
-{
-    return &gMeshColliderType;
-}
-
-void MeshCollider::RegisterClass(const char* moduleName)
-{
-    RegisterColliderClass<MeshCollider>(&gMeshColliderType, Collider::GetClassType(), "MeshCollider", 64, moduleName);
-}
+QUARN_IMPLEMENT_CLASS(MeshCollider, Collider, 64, .isSealed = true)
 
 
 template <class TransferFunction>

@@ -7,6 +7,7 @@
 #include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -150,26 +151,8 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
 
 PhysicsManager::~PhysicsManager() = default;
 
-const Type* PhysicsManager::GetClassType()
-{
-    return &gPhysicsManagerType;
-}
-
-const Type* PhysicsManager::GetType() const
-{
-    return &gPhysicsManagerType;
-}
-
-void PhysicsManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gPhysicsManagerType, GlobalGameManager::GetClassType(), "PhysicsManager", "",
-                                                     kPersistentTypeID, sizeof(PhysicsManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<PhysicsManager>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializePhysicsClass;
-    desc.cleanupClass = &CleanupPhysicsClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(PhysicsManager, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &InitializePhysicsClass, .cleanupClass = &CleanupPhysicsClass)
 
 void PhysicsManager::Reset()
 {

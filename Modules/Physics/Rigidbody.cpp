@@ -5,6 +5,7 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/ColliderFilterWords.h"
 #include "Modules/Physics/ContactReports.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Modules/Physics/KitValues.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
@@ -96,25 +97,7 @@ Rigidbody::~Rigidbody()
         ReleaseActor();
 }
 
-const Type* Rigidbody::GetClassType()
-{
-    return &gRigidbodyType;
-}
-
-const Type* Rigidbody::GetType() const
-{
-    return &gRigidbodyType;
-}
-
-void Rigidbody::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gRigidbodyType, Component::GetClassType(), "Rigidbody", "", 54, sizeof(Rigidbody), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Rigidbody>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeRigidbodyClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Rigidbody, Component, 54, .isSealed = true, .initializeClass = &InitializeRigidbodyClass)
 
 void Rigidbody::Reset()
 {

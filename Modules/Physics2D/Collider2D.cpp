@@ -13,6 +13,7 @@
 #include "Modules/Physics2D/PhysicsPoses2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -204,25 +205,8 @@ Collider2D::~Collider2D()
         DestroyShapes();
 }
 
-const Type* Collider2D::GetClassType()
-{
-    return &gCollider2DType;
-}
-
-const Type* Collider2D::GetType() const
-{
-    return &gCollider2DType;
-}
-
-void Collider2D::RegisterClass(const char* moduleName)
-{
-    // Abstract: only subclasses are ever made.
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gCollider2DType, Behaviour::GetClassType(), "Collider2D", "", 53, sizeof(Collider2D), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeCollider2DClass;
-    RegisterRuntimeType(desc);
-}
+// Abstract: only subclasses are ever made.
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Collider2D, Behaviour, 53, .isAbstract = true, .initializeClass = &InitializeCollider2DClass)
 
 void Collider2D::Reset()
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -124,26 +125,9 @@ Physics2DSettings::Physics2DSettings(MemLabelId label, ObjectCreationMode mode)
 
 Physics2DSettings::~Physics2DSettings() = default;
 
-const Type* Physics2DSettings::GetClassType()
-{
-    return &gPhysics2DSettingsType;
-}
-
-const Type* Physics2DSettings::GetType() const
-{
-    return &gPhysics2DSettingsType;
-}
-
-void Physics2DSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gPhysics2DSettingsType, GlobalGameManager::GetClassType(), "Physics2DSettings", "",
-                                                     kPersistentTypeID, sizeof(Physics2DSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Physics2DSettings>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializePhysics2DSettingsClass;
-    desc.cleanupClass = &CleanupPhysics2DSettingsClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Physics2DSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &InitializePhysics2DSettingsClass,
+                      .cleanupClass = &CleanupPhysics2DSettingsClass)
 
 void Physics2DSettings::Reset()
 {

@@ -11,6 +11,7 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -161,25 +162,7 @@ Rigidbody2D::~Rigidbody2D()
         DestroyBody(0);
 }
 
-const Type* Rigidbody2D::GetClassType()
-{
-    return &gRigidbody2DType;
-}
-
-const Type* Rigidbody2D::GetType() const
-{
-    return &gRigidbody2DType;
-}
-
-void Rigidbody2D::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gRigidbody2DType, Component::GetClassType(), "Rigidbody2D", "", 50, sizeof(Rigidbody2D), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Rigidbody2D>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeRigidbody2DClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Rigidbody2D, Component, 50, .isSealed = true, .initializeClass = &InitializeRigidbody2DClass)
 
 void Rigidbody2D::Reset()
 {

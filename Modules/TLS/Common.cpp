@@ -1,7 +1,7 @@
 // The library-independent parts of the TLS module: error states, the mapping
 // of verification flags, PEM decoding and PEM lists.
 #include <cstring>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Modules/TLS/TLSTempBuffer.h"
 #include "Runtime/Utilities/Base64.h"
 #include "Runtime/Utilities/Word.h"

@@ -4,7 +4,7 @@
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/pk.h>
 #include <mbedtls/x509_crt.h>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Modules/TLS/TLSMbedtls.h"
 #include "Modules/TLS/TLSTempBuffer.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Modules/TLS/TLSMbedtls.h"
 #include "Platform/Net/NetSettings.h"
 

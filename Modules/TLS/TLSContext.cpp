@@ -6,7 +6,7 @@
 #include <mbedtls/debug.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/ssl_ciphersuites.h>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Modules/TLS/TLSMbedtls.h"
 #include "Runtime/Allocator/MemoryManager.h"
 

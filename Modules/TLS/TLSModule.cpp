@@ -1,7 +1,7 @@
 // The TLS module's entry: its start-up hands the scripting runtime the table
 // of TLS functions once; shutdown clears the flag and frees the module's
 // shared state. Registered twice (ahead of the list and in it), it works once.
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"

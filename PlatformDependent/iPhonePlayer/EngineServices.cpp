@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Misc/Player.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"

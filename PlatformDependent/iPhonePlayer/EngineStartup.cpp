@@ -9,7 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Random/Rand.h"

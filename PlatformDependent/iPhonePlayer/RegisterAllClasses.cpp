@@ -103,7 +103,7 @@ namespace
 #define QUARN_CLASS(module, name, id) {#module, #name, id, true},
 #define QUARN_CLASS_NOT_BUILT(module, name, id) {#module, #name, id, false},
 constexpr ClassListRow kClassList[] = {
-#include "Runtime/Scripting/ClassList.h"
+#include "Runtime/Scripting/ClassList.def"
 };
 #undef QUARN_CLASS_NOT_BUILT
 #undef QUARN_CLASS
@@ -125,7 +125,7 @@ constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className,
 #define QUARN_CLASS(module, name, id)
 #define QUARN_CLASS_NOT_BUILT(module, name, id) MakeNotBuiltRecord(#module, #name, id),
 Type gNotBuiltClassRecords[] = {
-#include "Runtime/Scripting/ClassList.h"
+#include "Runtime/Scripting/ClassList.def"
     // Keeps the array well formed when every row is built; it has no name.
     Type{},
 };
@@ -138,7 +138,7 @@ void RegisterAllClasses()
     RegisterMessageParameterTypes();
 #define QUARN_CLASS(module, name, id) name::RegisterClass(#module);
 #define QUARN_CLASS_NOT_BUILT(module, name, id)
-#include "Runtime/Scripting/ClassList.h"
+#include "Runtime/Scripting/ClassList.def"
 #undef QUARN_CLASS_NOT_BUILT
 #undef QUARN_CLASS
 }

@@ -71,7 +71,7 @@ namespace
 #define QUARN_INTERNAL_CALL_STUB(className, method) className "::" #method,
 #define QUARN_INTERNAL_CALL(className, method, function) className "::" #method,
 constexpr const char* kInternalCallNames[] = {
-#include "Runtime/Scripting/InternalCallList.h"
+#include "Runtime/Scripting/InternalCallList.def"
 };
 #undef QUARN_INTERNAL_CALL
 #undef QUARN_INTERNAL_CALL_STUB
@@ -79,7 +79,7 @@ constexpr const char* kInternalCallNames[] = {
 #define QUARN_INTERNAL_CALL_STUB(className, method) nullptr,
 #define QUARN_INTERNAL_CALL(className, method, function) reinterpret_cast<const void*>(&function),
 const void* const kInternalCallFunctions[] = {
-#include "Runtime/Scripting/InternalCallList.h"
+#include "Runtime/Scripting/InternalCallList.def"
 };
 #undef QUARN_INTERNAL_CALL
 #undef QUARN_INTERNAL_CALL_STUB

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/BaseBehaviourManager.h"
@@ -15,25 +16,9 @@ Behaviour::Behaviour(MemLabelId label, ObjectCreationMode mode) : Component(labe
 {
 }
 
-const Type* Behaviour::GetClassType()
-{
-    return &gBehaviourType;
-}
-
-const Type* Behaviour::GetType() const
-{
-    return &gBehaviourType;
-}
-
-void Behaviour::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gBehaviourType, Component::GetClassType(), "Behaviour", "Quarn", 8,
-                                                     sizeof(Behaviour), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeBehaviourManagers;
-    desc.cleanupClass = &CleanupBehaviourManagers;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Behaviour, Component, 8, .classNamespace = "Quarn", .isAbstract = true,
+                                      .initializeClass = &InitializeBehaviourManagers,
+                                      .cleanupClass = &CleanupBehaviourManagers)
 
 bool Behaviour::IsGameObjectActive() const
 {

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Component.h"
 #include <cstdio>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -20,24 +21,7 @@ Component::Component(MemLabelId label, ObjectCreationMode mode) : EditorExtensio
 {
 }
 
-const Type* Component::GetClassType()
-{
-    return &gComponentType;
-}
-
-const Type* Component::GetType() const
-{
-    return &gComponentType;
-}
-
-void Component::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gComponentType, EditorExtension::GetClassType(), "Component", "Quarn", 2,
-                                                     sizeof(Component), false);
-    desc.init.factory = &ProduceObjectOfClass<Component>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Component, EditorExtension, 2, .classNamespace = "Quarn")
 
 void Component::SetEnabled(bool)
 {

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 
 namespace
@@ -6,20 +7,4 @@ namespace
 Type gEditorExtensionType;
 }
 
-const Type* EditorExtension::GetClassType()
-{
-    return &gEditorExtensionType;
-}
-
-const Type* EditorExtension::GetType() const
-{
-    return &gEditorExtensionType;
-}
-
-void EditorExtension::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gEditorExtensionType, Object::GetClassType(), "EditorExtension", "", 18,
-                                                     sizeof(EditorExtension), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(EditorExtension, Object, 18, .isAbstract = true)

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 
@@ -7,29 +8,9 @@ namespace
 Type gGameManagerType;
 Type gGlobalGameManagerType;
 Type gLevelGameManagerType;
-
-void RegisterAbstract(Type* storage, const Type* base, const char* name, int32_t id, int32_t size, const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(storage, base, name, "", id, size, true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
 }
 
-const Type* GameManager::GetClassType()
-{
-    return &gGameManagerType;
-}
-
-const Type* GameManager::GetType() const
-{
-    return &gGameManagerType;
-}
-
-void GameManager::RegisterClass(const char* moduleName)
-{
-    RegisterAbstract(&gGameManagerType, Object::GetClassType(), "GameManager", 9, sizeof(GameManager), moduleName);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(GameManager, Object, 9, .isAbstract = true)
 
 void GameManager::CleanupBeforeDelete()
 {
@@ -41,40 +22,14 @@ void GameManager::CleanupBeforeDelete()
     }
 }
 
-const Type* GlobalGameManager::GetClassType()
-{
-    return &gGlobalGameManagerType;
-}
-
-const Type* GlobalGameManager::GetType() const
-{
-    return &gGlobalGameManagerType;
-}
-
-void GlobalGameManager::RegisterClass(const char* moduleName)
-{
-    RegisterAbstract(&gGlobalGameManagerType, GameManager::GetClassType(), "GlobalGameManager", 6, sizeof(GlobalGameManager), moduleName);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(GlobalGameManager, GameManager, 6, .isAbstract = true)
 
 const char* GlobalGameManager::GetName() const
 {
     return GetType()->GetName();
 }
 
-const Type* LevelGameManager::GetClassType()
-{
-    return &gLevelGameManagerType;
-}
-
-const Type* LevelGameManager::GetType() const
-{
-    return &gLevelGameManagerType;
-}
-
-void LevelGameManager::RegisterClass(const char* moduleName)
-{
-    RegisterAbstract(&gLevelGameManagerType, GameManager::GetClassType(), "LevelGameManager", 3, sizeof(LevelGameManager), moduleName);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(LevelGameManager, GameManager, 3, .isAbstract = true)
 
 const char* LevelGameManager::GetName() const
 {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -130,26 +131,8 @@ void GameObject::CleanupBeforeDelete()
     EditorExtension::CleanupBeforeDelete();
 }
 
-const Type* GameObject::GetClassType()
-{
-    return &gGameObjectType;
-}
-
-const Type* GameObject::GetType() const
-{
-    return &gGameObjectType;
-}
-
-void GameObject::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gGameObjectType, EditorExtension::GetClassType(), "GameObject", "", 1,
-                                                     sizeof(GameObject), false, true);
-    desc.init.factory = &ProduceObjectOfClass<GameObject>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &CreateActiveLists;
-    desc.cleanupClass = &DestroyActiveLists;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(GameObject, EditorExtension, 1, .isSealed = true, .initializeClass = &CreateActiveLists,
+                      .cleanupClass = &DestroyActiveLists)
 
 void GameObject::Reset()
 {

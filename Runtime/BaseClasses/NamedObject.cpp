@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
@@ -12,23 +13,7 @@ NamedObject::NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExte
 {
 }
 
-const Type* NamedObject::GetClassType()
-{
-    return &gNamedObjectType;
-}
-
-const Type* NamedObject::GetType() const
-{
-    return &gNamedObjectType;
-}
-
-void NamedObject::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gNamedObjectType, EditorExtension::GetClassType(), "NamedObject", "", 130,
-                                                     sizeof(NamedObject), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(NamedObject, EditorExtension, 130, .isAbstract = true)
 
 void NamedObject::SetName(const char* name)
 {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -49,24 +50,7 @@ TagManager::TagManager(MemLabelId label, ObjectCreationMode mode)
 
 TagManager::~TagManager() = default;
 
-const Type* TagManager::GetClassType()
-{
-    return &gTagManagerType;
-}
-
-const Type* TagManager::GetType() const
-{
-    return &gTagManagerType;
-}
-
-void TagManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTagManagerType, GlobalGameManager::GetClassType(), "TagManager", "", 78,
-                                                     sizeof(TagManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<TagManager>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(TagManager, GlobalGameManager, 78, .isSealed = true)
 
 const TagNameEntry* TagManager::FindName(const NameTable& table, const char* name)
 {

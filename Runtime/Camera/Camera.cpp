@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -106,26 +107,8 @@ ImageFilters& Camera::GetImageFilters()
     return m_RenderLoop->imageFilters;
 }
 
-const Type* Camera::GetClassType()
-{
-    return &gCameraType;
-}
-
-const Type* Camera::GetType() const
-{
-    return &gCameraType;
-}
-
-void Camera::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gCameraType, Behaviour::GetClassType(), "Camera", "", 20, sizeof(Camera), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Camera>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeCameraClass;
-    desc.cleanupClass = &CleanupCameraClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Camera, Behaviour, 20, .isSealed = true, .initializeClass = &InitializeCameraClass,
+                      .cleanupClass = &CleanupCameraClass)
 
 void Camera::Reset()
 {

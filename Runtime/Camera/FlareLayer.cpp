@@ -1,4 +1,5 @@
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -30,24 +31,7 @@ FlareLayer::FlareLayer(MemLabelId label, ObjectCreationMode mode) : Behaviour(la
 {
 }
 
-const Type* FlareLayer::GetClassType()
-{
-    return &gFlareLayerType;
-}
-
-const Type* FlareLayer::GetType() const
-{
-    return &gFlareLayerType;
-}
-
-void FlareLayer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gFlareLayerType, Behaviour::GetClassType(), "FlareLayer", "", 124, sizeof(FlareLayer), false, false);
-    desc.init.factory = &ProduceObjectOfClass<FlareLayer>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(FlareLayer, Behaviour, 124)
 
 void FlareLayer::AddToManager()
 {

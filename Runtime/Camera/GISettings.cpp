@@ -3,7 +3,7 @@
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Threads/CurrentThread.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -172,27 +173,9 @@ GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode) : 
 
 GraphicsSettings::~GraphicsSettings() = default;
 
-const Type* GraphicsSettings::GetClassType()
-{
-    return &gGraphicsSettingsType;
-}
-
-const Type* GraphicsSettings::GetType() const
-{
-    return &gGraphicsSettingsType;
-}
-
-void GraphicsSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gGraphicsSettingsType, GlobalGameManager::GetClassType(), "GraphicsSettings", "",
-                                                     kPersistentTypeID, sizeof(GraphicsSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<GraphicsSettings>;
-    desc.init.moduleName = moduleName;
-    // The render, halo and flare managers live as long as the class.
-    desc.initializeClass = &InitializeRenderManager;
-    desc.cleanupClass = &CleanupRenderManager;
-    RegisterRuntimeType(desc);
-}
+// The render, halo and flare managers live as long as the class.
+QUARN_IMPLEMENT_CLASS(GraphicsSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &InitializeRenderManager, .cleanupClass = &CleanupRenderManager)
 
 void GraphicsSettings::AfterReset()
 {

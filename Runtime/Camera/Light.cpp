@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Light.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -163,25 +164,8 @@ Light::~Light()
     m_Shared->Release();
 }
 
-const Type* Light::GetClassType()
-{
-    return &gLightType;
-}
-
-const Type* Light::GetType() const
-{
-    return &gLightType;
-}
-
-void Light::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gLightType, Behaviour::GetClassType(), "Light", "", 108, sizeof(Light), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Light>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeLightClass;
-    desc.cleanupClass = &CleanupLightClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Light, Behaviour, 108, .isSealed = true, .initializeClass = &InitializeLightClass,
+                      .cleanupClass = &CleanupLightClass)
 
 bool Light::IsShown() const
 {

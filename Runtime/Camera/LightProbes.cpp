@@ -1,5 +1,6 @@
 #include "Runtime/Camera/LightProbes.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
@@ -136,27 +137,9 @@ LightProbes::LightProbes(MemLabelId label, ObjectCreationMode mode) : NamedObjec
 {
 }
 
-const Type* LightProbes::GetClassType()
-{
-    return &gLightProbesType;
-}
-
-const Type* LightProbes::GetType() const
-{
-    return &gLightProbesType;
-}
-
-void LightProbes::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gLightProbesType, NamedObject::GetClassType(), "LightProbes", "", kLightProbesClassID,
-                                                     sizeof(LightProbes), false);
-    desc.init.factory = &ProduceObjectOfClass<LightProbes>;
-    desc.init.moduleName = moduleName;
-    static const TypeAttribute kAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
-    desc.init.attributes = kAttributes;
-    desc.init.attributeCount = 1;
-    RegisterRuntimeType(desc);
-}
+// Its objects hold no references to other objects.
+const TypeAttribute kLightProbesAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
+QUARN_IMPLEMENT_CLASS(LightProbes, NamedObject, kLightProbesClassID, .attributes = kLightProbesAttributes, .attributeCount = 1)
 
 bool LightProbes::CheckLoadedData(bool readFailed)
 {

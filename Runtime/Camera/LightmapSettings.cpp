@@ -1,5 +1,6 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -85,24 +86,7 @@ LightmapSettings::~LightmapSettings()
     m_Shared->Release();
 }
 
-const Type* LightmapSettings::GetClassType()
-{
-    return &gLightmapSettingsType;
-}
-
-const Type* LightmapSettings::GetType() const
-{
-    return &gLightmapSettingsType;
-}
-
-void LightmapSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gLightmapSettingsType, LevelGameManager::GetClassType(), "LightmapSettings", "",
-                                                     kPersistentTypeID, sizeof(LightmapSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<LightmapSettings>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(LightmapSettings, LevelGameManager, kPersistentTypeID, .isSealed = true)
 
 SharedLightmapSettingsData* LightmapSettings::AcquireSharedData() const
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -51,26 +52,8 @@ ReflectionProbe::ReflectionProbe(MemLabelId label, ObjectCreationMode mode) : Be
 
 ReflectionProbe::~ReflectionProbe() = default;
 
-const Type* ReflectionProbe::GetClassType()
-{
-    return &gReflectionProbeType;
-}
-
-const Type* ReflectionProbe::GetType() const
-{
-    return &gReflectionProbeType;
-}
-
-void ReflectionProbe::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gReflectionProbeType, Behaviour::GetClassType(), "ReflectionProbe", "", 215, sizeof(ReflectionProbe), false, true);
-    desc.init.factory = &ProduceObjectOfClass<ReflectionProbe>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeReflectionProbeClass;
-    desc.cleanupClass = &CleanupReflectionProbeClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(ReflectionProbe, Behaviour, 215, .isSealed = true,
+                      .initializeClass = &InitializeReflectionProbeClass, .cleanupClass = &CleanupReflectionProbeClass)
 
 void ReflectionProbe::Reset()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -59,27 +60,10 @@ RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : Leve
 
 RenderSettings::~RenderSettings() = default;
 
-const Type* RenderSettings::GetClassType()
-{
-    return &gRenderSettingsType;
-}
-
-const Type* RenderSettings::GetType() const
-{
-    return &gRenderSettingsType;
-}
-
-void RenderSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gRenderSettingsType, LevelGameManager::GetClassType(), "RenderSettings", "",
-                                                     kPersistentTypeID, sizeof(RenderSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<RenderSettings>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &RenderSettings::InitializeClass;
-    desc.postInitializeClass = &RenderSettings::PostInitializeClass;
-    desc.cleanupClass = &RenderSettings::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(RenderSettings, LevelGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &RenderSettings::InitializeClass,
+                      .postInitializeClass = &RenderSettings::PostInitializeClass,
+                      .cleanupClass = &RenderSettings::CleanupClass)
 
 void RenderSettings::InitializeClass()
 {

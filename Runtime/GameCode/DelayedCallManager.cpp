@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -250,24 +251,7 @@ DelayedCallManager::~DelayedCallManager()
     FreeMemory(m_Impl, kMemManager);
 }
 
-const Type* DelayedCallManager::GetClassType()
-{
-    return &gDelayedCallManagerType;
-}
-
-const Type* DelayedCallManager::GetType() const
-{
-    return &gDelayedCallManagerType;
-}
-
-void DelayedCallManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gDelayedCallManagerType, GlobalGameManager::GetClassType(), "DelayedCallManager", "",
-                                                     kPersistentTypeID, sizeof(DelayedCallManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<DelayedCallManager>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(DelayedCallManager, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 void DelayedCallManager::CleanupBeforeDelete()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -31,23 +32,7 @@ Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, m
     m_SourceTextures.resize_filled(kFaceCount, PPtr<Texture2D>());
 }
 
-const Type* Cubemap::GetClassType()
-{
-    return &gCubemapType;
-}
-
-const Type* Cubemap::GetType() const
-{
-    return &gCubemapType;
-}
-
-void Cubemap::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gCubemapType, Texture2D::GetClassType(), "Cubemap", "", 89, sizeof(Cubemap), false);
-    desc.init.factory = &ProduceObjectOfClass<Cubemap>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Cubemap, Texture2D, 89)
 
 bool Cubemap::InitializeStorage(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t creationFlags, int32_t mipCount,
                                 intptr_t nativeTexture)

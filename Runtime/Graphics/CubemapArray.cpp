@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/CubemapArray.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,24 +29,7 @@ CubemapArray::CubemapArray(MemLabelId label, ObjectCreationMode mode) : LayeredT
 {
 }
 
-const Type* CubemapArray::GetClassType()
-{
-    return &gCubemapArrayType;
-}
-
-const Type* CubemapArray::GetType() const
-{
-    return &gCubemapArrayType;
-}
-
-void CubemapArray::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gCubemapArrayType, Texture::GetClassType(), "CubemapArray", "", 188, sizeof(CubemapArray), false);
-    desc.init.factory = &ProduceObjectOfClass<CubemapArray>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(CubemapArray, Texture, 188)
 
 bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cubemapCount, uint32_t format, uint32_t creationFlags,
                                      int32_t mipCount)

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/LineParametersAnimationBinding.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -218,26 +219,8 @@ void LineRenderer::ReleaseSharedData()
     m_Positions = nullptr;
 }
 
-const Type* LineRenderer::GetClassType()
-{
-    return &gLineRendererType;
-}
-
-const Type* LineRenderer::GetType() const
-{
-    return &gLineRendererType;
-}
-
-void LineRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gLineRendererType, Renderer::GetClassType(), "LineRenderer", "", 120,
-                                                     sizeof(LineRenderer), false, true);
-    desc.init.factory = &ProduceObjectOfClass<LineRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &LineRenderer::InitializeClass;
-    desc.cleanupClass = &LineRenderer::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(LineRenderer, Renderer, 120, .isSealed = true, .initializeClass = &LineRenderer::InitializeClass,
+                      .cleanupClass = &LineRenderer::CleanupClass)
 
 void LineRenderer::InitializeClass()
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -15,24 +16,7 @@ LowerResBlitTexture::LowerResBlitTexture(MemLabelId label, ObjectCreationMode mo
 
 LowerResBlitTexture::~LowerResBlitTexture() = default;
 
-const Type* LowerResBlitTexture::GetClassType()
-{
-    return &gLowerResBlitTextureType;
-}
-
-const Type* LowerResBlitTexture::GetType() const
-{
-    return &gLowerResBlitTextureType;
-}
-
-void LowerResBlitTexture::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gLowerResBlitTextureType, Texture::GetClassType(), "LowerResBlitTexture", "",
-                                                     kLowerResBlitTextureClassID, sizeof(LowerResBlitTexture), false);
-    desc.init.factory = &ProduceObjectOfClass<LowerResBlitTexture>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(LowerResBlitTexture, Texture, kLowerResBlitTextureClassID)
 
 void LowerResBlitTexture::CleanupBeforeDelete()
 {

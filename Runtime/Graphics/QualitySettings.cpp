@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/QualitySettings.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -283,24 +284,7 @@ QualitySettings::QualitySettings(MemLabelId label, ObjectCreationMode mode) : Gl
 
 QualitySettings::~QualitySettings() = default;
 
-const Type* QualitySettings::GetClassType()
-{
-    return &gQualitySettingsType;
-}
-
-const Type* QualitySettings::GetType() const
-{
-    return &gQualitySettingsType;
-}
-
-void QualitySettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gQualitySettingsType, GlobalGameManager::GetClassType(), "QualitySettings", "",
-                                                     kPersistentTypeID, sizeof(QualitySettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<QualitySettings>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(QualitySettings, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 const QualityLevel& GetFallbackQualityLevel()
 {

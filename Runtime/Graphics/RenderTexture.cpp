@@ -1,5 +1,6 @@
 // The render texture object: construction and clean-up, the global list, the
 // descriptor's setters and the Texture operations it answers.
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include <algorithm>
 #include <cmath>
@@ -88,24 +89,7 @@ RenderTexture::~RenderTexture()
         ::FreeTextureID(m_SecondaryTextureID);
 }
 
-const Type* RenderTexture::GetClassType()
-{
-    return &gRenderTextureType;
-}
-
-const Type* RenderTexture::GetType() const
-{
-    return &gRenderTextureType;
-}
-
-void RenderTexture::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gRenderTextureType, Texture::GetClassType(), "RenderTexture", "", 84, sizeof(RenderTexture), false);
-    desc.init.factory = &ProduceObjectOfClass<RenderTexture>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(RenderTexture, Texture, 84)
 
 void RenderTexture::CleanupBeforeDelete()
 {

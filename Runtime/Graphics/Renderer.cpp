@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include <cstdio>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -80,26 +81,10 @@ void Renderer::ReleaseCustomProperties()
     m_PerMaterialCustomProperties.clear();
 }
 
-const Type* Renderer::GetClassType()
-{
-    return &gRendererType;
-}
-
-const Type* Renderer::GetType() const
-{
-    return &gRendererType;
-}
-
-void Renderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gRendererType, Component::GetClassType(), "Renderer", "", 25, sizeof(Renderer), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &Renderer::InitializeClass;
-    desc.postInitializeClass = &Renderer::PostInitializeClass;
-    desc.cleanupClass = &Renderer::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Renderer, Component, 25, .isAbstract = true,
+                                      .initializeClass = &Renderer::InitializeClass,
+                                      .postInitializeClass = &Renderer::PostInitializeClass,
+                                      .cleanupClass = &Renderer::CleanupClass)
 
 void Renderer::InitializeClass()
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/File/StreamedDataPath.h"
@@ -88,24 +89,8 @@ Texture::~Texture()
     }
 }
 
-const Type* Texture::GetClassType()
-{
-    return &gTextureType;
-}
-
-const Type* Texture::GetType() const
-{
-    return &gTextureType;
-}
-
-void Texture::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTextureType, NamedObject::GetClassType(), "Texture", "", 27, sizeof(Texture), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &CreateTextureMap;
-    desc.cleanupClass = &DestroyTextureMap;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Texture, NamedObject, 27, .isAbstract = true,
+                                      .initializeClass = &CreateTextureMap, .cleanupClass = &DestroyTextureMap)
 
 TextureID Texture::AcquireTextureID()
 {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -75,25 +76,8 @@ Texture2D::~Texture2D()
     }
 }
 
-const Type* Texture2D::GetClassType()
-{
-    return &gTexture2DType;
-}
-
-const Type* Texture2D::GetType() const
-{
-    return &gTexture2DType;
-}
-
-void Texture2D::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTexture2DType, Texture::GetClassType(), "Texture2D", "", 28, sizeof(Texture2D), false);
-    desc.init.factory = &ProduceObjectOfClass<Texture2D>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &CreateTextureStreamingManager;
-    desc.cleanupClass = &DestroyTextureStreamingManager;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Texture2D, Texture, 28, .initializeClass = &CreateTextureStreamingManager,
+                      .cleanupClass = &DestroyTextureStreamingManager)
 
 Texture2D* NewTexture2DObject(int32_t awakeMode, MemLabelId label)
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -29,24 +30,7 @@ Texture2DArray::Texture2DArray(MemLabelId label, ObjectCreationMode mode) : Laye
 {
 }
 
-const Type* Texture2DArray::GetClassType()
-{
-    return &gTexture2DArrayType;
-}
-
-const Type* Texture2DArray::GetType() const
-{
-    return &gTexture2DArrayType;
-}
-
-void Texture2DArray::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gTexture2DArrayType, Texture::GetClassType(), "Texture2DArray", "", 187, sizeof(Texture2DArray), false);
-    desc.init.factory = &ProduceObjectOfClass<Texture2DArray>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Texture2DArray, Texture, 187)
 
 bool Texture2DArray::InitializeStorage(int32_t width, int32_t height, int32_t depth, uint32_t format, uint32_t creationFlags,
                                        int32_t mipCount)

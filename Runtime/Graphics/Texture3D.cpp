@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,23 +29,7 @@ Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : LayeredTexture
 {
 }
 
-const Type* Texture3D::GetClassType()
-{
-    return &gTexture3DType;
-}
-
-const Type* Texture3D::GetType() const
-{
-    return &gTexture3DType;
-}
-
-void Texture3D::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTexture3DType, Texture::GetClassType(), "Texture3D", "", 117, sizeof(Texture3D), false);
-    desc.init.factory = &ProduceObjectOfClass<Texture3D>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Texture3D, Texture, 117)
 
 bool Texture3D::InitializeStorage(int32_t width, int32_t height, int32_t depth, uint32_t format, uint32_t creationFlags, int32_t mipCount)
 {

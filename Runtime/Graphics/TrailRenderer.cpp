@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include <algorithm>
 #include <cstring>
@@ -296,26 +297,8 @@ void TrailRenderer::ReleaseSharedData()
     m_Points = nullptr;
 }
 
-const Type* TrailRenderer::GetClassType()
-{
-    return &gTrailRendererType;
-}
-
-const Type* TrailRenderer::GetType() const
-{
-    return &gTrailRendererType;
-}
-
-void TrailRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTrailRendererType, Renderer::GetClassType(), "TrailRenderer", "", 96,
-                                                     sizeof(TrailRenderer), false, true);
-    desc.init.factory = &ProduceObjectOfClass<TrailRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &TrailRenderer::InitializeClass;
-    desc.cleanupClass = &TrailRenderer::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(TrailRenderer, Renderer, 96, .isSealed = true, .initializeClass = &TrailRenderer::InitializeClass,
+                      .cleanupClass = &TrailRenderer::CleanupClass)
 
 void TrailRenderer::InitializeClass()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 #include <cmath>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -92,25 +93,8 @@ InputManager::InputManager(MemLabelId label, ObjectCreationMode mode) : GlobalGa
 
 InputManager::~InputManager() = default;
 
-const Type* InputManager::GetClassType()
-{
-    return &gInputManagerType;
-}
-
-const Type* InputManager::GetType() const
-{
-    return &gInputManagerType;
-}
-
-void InputManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gInputManagerType, GlobalGameManager::GetClassType(), "InputManager", "",
-                                                     kPersistentTypeID, sizeof(InputManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<InputManager>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeInputManagerClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(InputManager, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &InitializeInputManagerClass)
 
 void InputManager::CheckConsistency()
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
-#include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
+#include "Runtime/Input/InputLegacyScriptingClasses.h"
 
 namespace
 {

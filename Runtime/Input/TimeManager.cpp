@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -74,24 +75,7 @@ PublishedFrameTiming GetPublishedFrameTiming()
     return {static_cast<int32_t>(static_cast<uint32_t>(word)), std::bit_cast<float>(static_cast<uint32_t>(word >> 32))};
 }
 
-const Type* TimeManager::GetClassType()
-{
-    return &gTimeManagerType;
-}
-
-const Type* TimeManager::GetType() const
-{
-    return &gTimeManagerType;
-}
-
-void TimeManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTimeManagerType, GlobalGameManager::GetClassType(), "TimeManager", "",
-                                                     kPersistentTypeID, sizeof(TimeManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<TimeManager>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(TimeManager, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 void TimeManager::Reset()
 {

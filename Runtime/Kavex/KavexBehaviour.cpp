@@ -1,5 +1,6 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -103,26 +104,8 @@ KavexBehaviour::~KavexBehaviour()
     m_GUIState = nullptr;
 }
 
-const Type* KavexBehaviour::GetClassType()
-{
-    return &gKavexBehaviourType;
-}
-
-const Type* KavexBehaviour::GetType() const
-{
-    return &gKavexBehaviourType;
-}
-
-void KavexBehaviour::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gKavexBehaviourType, Behaviour::GetClassType(), "KavexBehaviour", "", 114,
-                                                     sizeof(KavexBehaviour), false);
-    desc.init.factory = &ProduceObjectOfClass<KavexBehaviour>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeKavexBehaviourClass;
-    desc.cleanupClass = &CleanupKavexBehaviourClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(KavexBehaviour, Behaviour, 114, .initializeClass = &InitializeKavexBehaviourClass,
+                      .cleanupClass = &CleanupKavexBehaviourClass)
 
 // ---- State -------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // with OnGUI is left out and says so once it is added.
 #include <cstdint>
 #include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct BehaviourListNode;
 struct GUIStateBlock;

@@ -1,4 +1,5 @@
 #include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
@@ -27,27 +28,9 @@ KavexScript::~KavexScript()
     ReleaseCache();
 }
 
-const Type* KavexScript::GetClassType()
-{
-    return &gKavexScriptType;
-}
-
-const Type* KavexScript::GetType() const
-{
-    return &gKavexScriptType;
-}
-
-void KavexScript::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gKavexScriptType, TextAsset::GetClassType(), "KavexScript", "", 115, sizeof(KavexScript), false);
-    desc.init.factory = &ProduceObjectOfClass<KavexScript>;
-    desc.init.moduleName = moduleName;
-    static const TypeAttribute kAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
-    desc.init.attributes = kAttributes;
-    desc.init.attributeCount = 1;
-    RegisterRuntimeType(desc);
-}
+// Its objects hold no references to other objects.
+const TypeAttribute kKavexScriptAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
+QUARN_IMPLEMENT_CLASS(KavexScript, TextAsset, 115, .attributes = kKavexScriptAttributes, .attributeCount = 1)
 
 void KavexScript::ReleaseCache()
 {

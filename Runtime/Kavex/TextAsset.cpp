@@ -1,4 +1,5 @@
 #include "Runtime/Kavex/TextAsset.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -14,27 +15,9 @@ TextAsset::TextAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(la
 {
 }
 
-const Type* TextAsset::GetClassType()
-{
-    return &gTextAssetType;
-}
-
-const Type* TextAsset::GetType() const
-{
-    return &gTextAssetType;
-}
-
-void TextAsset::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gTextAssetType, NamedObject::GetClassType(), "TextAsset", "", 49, sizeof(TextAsset), false);
-    desc.init.factory = &ProduceObjectOfClass<TextAsset>;
-    desc.init.moduleName = moduleName;
-    static const TypeAttribute kAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
-    desc.init.attributes = kAttributes;
-    desc.init.attributeCount = 1;
-    RegisterRuntimeType(desc);
-}
+// Its objects hold no references to other objects.
+const TypeAttribute kTextAssetAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
+QUARN_IMPLEMENT_CLASS(TextAsset, NamedObject, 49, .attributes = kTextAssetAttributes, .attributeCount = 1)
 
 void TextAsset::SetScriptText(const char* text, size_t length)
 {

@@ -9,30 +9,15 @@ static_assert(alignof(core::string) == alignof(void*), "VRDeviceNameList is the 
 
 namespace
 {
+#define QUARN_MODULE_INTERFACE_SLOT(Type, Slot, Getter, Setter) Type g##Slot = nullptr;
+#include "Runtime/Modules/ModuleInterfaceSlots.def"
+#undef QUARN_MODULE_INTERFACE_SLOT
 IAnalytics* gAnalytics = nullptr;
-IAnimationStateNetworkProvider* gAnimationStateNetworkProvider = nullptr;
-IAudio* gAudio = nullptr;
-IGlobalIllumination* gGlobalIllumination = nullptr;
 GIFrameStep gGIFrameStep = nullptr;
-IPhysics* gPhysics = nullptr;
-IPhysics2D* gPhysics2D = nullptr;
-IInput* gInput = nullptr;
-IMGUIModule* gIMGUIModule = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
-IVRDeviceInitialization* gXRDisplayDescriptor = nullptr;
-IVRDevice* gVRDevice = nullptr;
-PhysicsModule* gPhysicsModule = nullptr;
-TextRenderingModule* gTextRenderingModule = nullptr;
 void* gUISystem = nullptr;
-ICaptureScreenshot* gCaptureScreenshot = nullptr;
 IWind* gWindManager = nullptr;
 int32_t gSplashScreenState = 0;
-ParticlesModule* gParticlesModule = nullptr;
-PhysicsManager2D* gPhysicsManager2D = nullptr;
-PhysicsRaycast* gPhysicsRaycast = nullptr;
-IXRPreInit* gXRPreInit = nullptr;
-IXRForVR* gXRForVR = nullptr;
-IOcclusionCulling* gOcclusionCulling = nullptr;
 } // namespace
 
 void SetIAnalytics(IAnalytics* analytics)
@@ -46,59 +31,9 @@ void SendAnalyticsEvent(const char* eventName, const char* parameters)
         gAnalytics->SendEventWithParamsV1(core::string(eventName), parameters);
 }
 
-IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider()
-{
-    return gAnimationStateNetworkProvider;
-}
-
-void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider)
-{
-    gAnimationStateNetworkProvider = provider;
-}
-
 void* GetUnregisteredModuleInterface()
 {
     return nullptr;
-}
-
-IAudio* GetIAudio()
-{
-    return gAudio;
-}
-
-void SetIAudio(IAudio* audio)
-{
-    gAudio = audio;
-}
-
-IPhysics* GetIPhysics()
-{
-    return gPhysics;
-}
-
-void SetIPhysics(IPhysics* physics)
-{
-    gPhysics = physics;
-}
-
-IPhysics2D* GetIPhysics2D()
-{
-    return gPhysics2D;
-}
-
-void SetIPhysics2D(IPhysics2D* physics)
-{
-    gPhysics2D = physics;
-}
-
-IGlobalIllumination* GetIGlobalIllumination()
-{
-    return gGlobalIllumination;
-}
-
-void SetIGlobalIllumination(IGlobalIllumination* globalIllumination)
-{
-    gGlobalIllumination = globalIllumination;
 }
 
 void SetGIFrameStep(GIFrameStep step)
@@ -111,49 +46,9 @@ GIFrameStep GetGIFrameStep()
     return gGIFrameStep;
 }
 
-IInput* GetIInput()
-{
-    return gInput;
-}
-
-void SetIInput(IInput* input)
-{
-    gInput = input;
-}
-
 void SetLowLevelNetworkingManager(void* manager)
 {
     gLowLevelNetworkingManager = manager;
-}
-
-void SetXRDisplayDescriptor(IVRDeviceInitialization* initialization)
-{
-    gXRDisplayDescriptor = initialization;
-}
-
-IVRDeviceInitialization* GetXRDisplayDescriptor()
-{
-    return gXRDisplayDescriptor;
-}
-
-IMGUIModule* GetIMGUIModule()
-{
-    return gIMGUIModule;
-}
-
-void SetIMGUIModule(IMGUIModule* module)
-{
-    gIMGUIModule = module;
-}
-
-IVRDevice* GetIVRDevice()
-{
-    return gVRDevice;
-}
-
-void SetIVRDevice(IVRDevice* device)
-{
-    gVRDevice = device;
 }
 
 namespace
@@ -190,60 +85,37 @@ static_assert(VRDeviceSlotsRunOn(), "the VR device operations are listed in slot
 QUARN_VR_DEVICE_OPERATIONS(QUARN_VR_DEVICE_DEFINE)
 #undef QUARN_VR_DEVICE_DEFINE
 
+#define QUARN_MODULE_INTERFACE_SLOT(Type, Slot, Getter, Setter) \
+    Type Getter()                                               \
+    {                                                           \
+        return g##Slot;                                         \
+    }                                                           \
+    void Setter(Type value)                                     \
+    {                                                           \
+        g##Slot = value;                                        \
+    }
+#include "Runtime/Modules/ModuleInterfaceSlots.def"
+#undef QUARN_MODULE_INTERFACE_SLOT
+
 void ResetModuleInterfacesForTests()
 {
+#define QUARN_MODULE_INTERFACE_SLOT(Type, Slot, Getter, Setter) g##Slot = nullptr;
+#include "Runtime/Modules/ModuleInterfaceSlots.def"
+#undef QUARN_MODULE_INTERFACE_SLOT
     gAnalytics = nullptr;
-    gAnimationStateNetworkProvider = nullptr;
-    gAudio = nullptr;
-    gGlobalIllumination = nullptr;
-    gPhysics = nullptr;
-    gPhysics2D = nullptr;
-    gInput = nullptr;
-    gIMGUIModule = nullptr;
     gLowLevelNetworkingManager = nullptr;
-    gXRDisplayDescriptor = nullptr;
-    gVRDevice = nullptr;
-    gPhysicsModule = nullptr;
-    gTextRenderingModule = nullptr;
     gUISystem = nullptr;
-    gCaptureScreenshot = nullptr;
     gWindManager = nullptr;
     gSplashScreenState = 0;
-    gParticlesModule = nullptr;
-    gPhysicsManager2D = nullptr;
-    gPhysicsRaycast = nullptr;
-    gXRPreInit = nullptr;
-    gXRForVR = nullptr;
-    gOcclusionCulling = nullptr;
 }
 
-PhysicsModule* GetPhysicsModule() { return gPhysicsModule; }
-void SetPhysicsModule(PhysicsModule* module) { gPhysicsModule = module; }
-TextRenderingModule* GetTextRenderingModule() { return gTextRenderingModule; }
-void SetTextRenderingModule(TextRenderingModule* module) { gTextRenderingModule = module; }
 void SetUISystem(void* system) { gUISystem = system; }
-ICaptureScreenshot* GetCaptureScreenshot() { return gCaptureScreenshot; }
-void SetCaptureScreenshot(ICaptureScreenshot* capture) { gCaptureScreenshot = capture; }
 IWind* GetWindManager() { return gWindManager; }
 IWind* SetWindManager(IWind* manager) { return gWindManager = manager; }
-ParticlesModule* GetParticlesModule() { return gParticlesModule; }
-void SetParticlesModule(ParticlesModule* module) { gParticlesModule = module; }
-PhysicsManager2D* GetPhysicsManager2D() { return gPhysicsManager2D; }
-void SetPhysicsManager2D(PhysicsManager2D* manager) { gPhysicsManager2D = manager; }
-PhysicsRaycast* GetPhysicsRaycast() { return gPhysicsRaycast; }
-void SetPhysicsRaycast(PhysicsRaycast* raycast) { gPhysicsRaycast = raycast; }
-void SetXRPreInit(IXRPreInit* preInit) { gXRPreInit = preInit; }
-IXRPreInit* GetXRPreInitInterface() { return gXRPreInit; }
-void SetXRForVR(IXRForVR* xr) { gXRForVR = xr; }
-IXRForVR* GetXRForVR() { return gXRForVR; }
-
 void* GetPhysicsExtensionInterface() { return nullptr; }
 void* GetFocusChangeInterface() { return nullptr; }
 ITerrainManager* GetITerrainManager() { return nullptr; }
 void* GetPlayerLoopHookInterface() { return nullptr; }
-IOcclusionCulling* GetOcclusionCullingInterface() { return gOcclusionCulling; }
-void SetOcclusionCullingInterface(IOcclusionCulling* occlusion) { gOcclusionCulling = occlusion; }
-
 void SetSplashScreenState(int32_t state)
 {
     if (gSplashScreenState == state)

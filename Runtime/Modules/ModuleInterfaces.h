@@ -379,30 +379,8 @@ void SetIAnalytics(IAnalytics* analytics);
 // the slot is empty.
 void SendAnalyticsEvent(const char* eventName, const char* parameters);
 
-IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
-void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
-
 // Nothing fills this slot; it always answers null.
 void* GetUnregisteredModuleInterface();
-
-IAudio* GetIAudio();
-void SetIAudio(IAudio* audio);
-
-// Empty until the physics modules are built; tests install recording fakes.
-IPhysics* GetIPhysics();
-void SetIPhysics(IPhysics* physics);
-IPhysics2D* GetIPhysics2D();
-void SetIPhysics2D(IPhysics2D* physics);
-
-IGlobalIllumination* GetIGlobalIllumination();
-void SetIGlobalIllumination(IGlobalIllumination* globalIllumination);
-
-// The immediate-mode GUI module (Runtime/Modules/IMGUIModuleInterface.h).
-IMGUIModule* GetIMGUIModule();
-void SetIMGUIModule(IMGUIModule* module);
-
-IInput* GetIInput();
-void SetIInput(IInput* input);
 
 // A list of device names; spelled with its alignment so that this header
 // needs no string header (ModuleInterfaces.cpp checks it matches).
@@ -421,12 +399,6 @@ public:
 
 // Write-only slot: stored, read by nothing yet.
 void SetLowLevelNetworkingManager(void* manager);
-// The last adopted display descriptor's initialisation (null when released).
-void SetXRDisplayDescriptor(IVRDeviceInitialization* initialization);
-IVRDeviceInitialization* GetXRDisplayDescriptor();
-
-IVRDevice* GetIVRDevice();
-void SetIVRDevice(IVRDevice* device);
 
 // Clears every slot.
 void ResetModuleInterfacesForTests();
@@ -476,10 +448,6 @@ public:
     }
 };
 
-PhysicsModule* GetPhysicsModule();
-void SetPhysicsModule(PhysicsModule* module);
-TextRenderingModule* GetTextRenderingModule();
-void SetTextRenderingModule(TextRenderingModule* module);
 void SetUISystem(void* system);
 // The screen-capture module's screenshots as the frame loop and the
 // display surface's present step see them: whether a script asked for one,
@@ -491,21 +459,11 @@ public:
     virtual bool IsScreenshotRequested() = 0;
     virtual void CaptureRequestedScreenshot() = 0;
 };
-// Null until the module starts, and again after its clean-up.
-ICaptureScreenshot* GetCaptureScreenshot();
-void SetCaptureScreenshot(ICaptureScreenshot* capture);
 // The wind manager's interface (Runtime/Modules/WindZones.h); null before
 // the manager exists.
 IWind* GetWindManager();
 // Returns the manager it stores.
 IWind* SetWindManager(IWind* manager);
-ParticlesModule* GetParticlesModule();
-void SetParticlesModule(ParticlesModule* module);
-PhysicsManager2D* GetPhysicsManager2D();
-void SetPhysicsManager2D(PhysicsManager2D* manager);
-// The physics raycast interface (Runtime/Modules/PhysicsRaycast.h).
-PhysicsRaycast* GetPhysicsRaycast();
-void SetPhysicsRaycast(PhysicsRaycast* raycast);
 // What XR plug-ins answer before the graphics device exists (the XR
 // module's pre-initialisation service; every query has a default).
 class IXRPreInit
@@ -517,9 +475,14 @@ public:
     virtual bool GetFirstNameList(uint32_t capacity, uint32_t* count, char* buffer) = 0;
     virtual bool GetSecondNameList(uint32_t capacity, uint32_t* count, char* buffer) = 0;
 };
-// The published pre-init interface (null clears it).
-void SetXRPreInit(IXRPreInit* preInit);
-IXRPreInit* GetXRPreInitInterface();
+
+// The getter and the setter of each slot of ModuleInterfaceSlots.def.
+class IXRForVR;
+#define QUARN_MODULE_INTERFACE_SLOT(Type, Slot, Getter, Setter) \
+    Type Getter();                                              \
+    void Setter(Type value);
+#include "Runtime/Modules/ModuleInterfaceSlots.def"
+#undef QUARN_MODULE_INTERFACE_SLOT
 
 // What the VR module uses of the XR module: the subsystems created for a
 // legacy VR device and the XR frame callback lists (0 to 6, without argument).
@@ -554,9 +517,6 @@ public:
     virtual void ApplyVRNodeStates(const VRNodeState* /*records*/, int32_t /*count*/) {}
     virtual void ApplyVRControllers(const VRControllerRecord* /*records*/, int32_t /*count*/) {}
 };
-// Filled by the XR module's start-up (null clears it).
-void SetXRForVR(IXRForVR* xr);
-IXRForVR* GetXRForVR();
 
 void* GetPhysicsExtensionInterface();
 void* GetFocusChangeInterface();
@@ -564,9 +524,6 @@ void* GetFocusChangeInterface();
 // callers skip their terrain work.
 ITerrainManager* GetITerrainManager();
 void* GetPlayerLoopHookInterface();
-IOcclusionCulling* GetOcclusionCullingInterface();
-// No provider exists in this build; tests install fakes.
-void SetOcclusionCullingInterface(IOcclusionCulling* occlusion);
 
 // The splash screen's state: 1 when it begins, 2 when it starts fading out,
 // 3 when it is done. Each change, and only a change, fires the global

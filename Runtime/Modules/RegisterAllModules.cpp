@@ -5,7 +5,7 @@
 
 namespace
 {
-#define QUARN_MODULE_RESERVED(Name) \
+#define QUARN_MODULE_RESERVED(Name, ...) \
     void Name##ModuleReserved() {}
 QUARN_MODULE_LIST(QUARN_MODULE_RESERVED)
 #undef QUARN_MODULE_RESERVED
@@ -15,12 +15,12 @@ void EmptyModuleStep()
 {
 }
 
-#define QUARN_MODULE_COUNT(Name) +1
+#define QUARN_MODULE_COUNT(Name, ...) +1
 static_assert(0 QUARN_MODULE_LIST(QUARN_MODULE_COUNT) == kModuleListCount);
 #undef QUARN_MODULE_COUNT
 } // namespace
 
-#define QUARN_DEFINE_MODULE_REGISTRATION(Name)                                                              \
+#define QUARN_DEFINE_MODULE_REGISTRATION(Name, ...)                                                            \
     void RegisterModule_##Name()                                                                            \
     {                                                                                                       \
         GetModuleRegistry().RegisterModule(GetModuleDescriptor_##Name(), &Name##ModuleReserved, &Name##ModuleStartup, \
@@ -32,7 +32,7 @@ QUARN_MODULE_LIST(QUARN_DEFINE_MODULE_REGISTRATION)
 void RegisterAllModules()
 {
     EmptyModuleStep();
-#define QUARN_CALL_MODULE_REGISTRATION(Name) RegisterModule_##Name();
+#define QUARN_CALL_MODULE_REGISTRATION(Name, ...) RegisterModule_##Name();
     QUARN_MODULE_LIST(QUARN_CALL_MODULE_REGISTRATION)
 #undef QUARN_CALL_MODULE_REGISTRATION
 }

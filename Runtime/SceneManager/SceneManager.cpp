@@ -1,5 +1,5 @@
 #include "Runtime/SceneManager/SceneManager.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

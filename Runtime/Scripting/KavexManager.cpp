@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include <cstring>
 #include <xxhash.h>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -13,7 +14,7 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
 {
@@ -60,24 +61,7 @@ KavexManager::~KavexManager()
     FreeScriptingClassesTables();
 }
 
-const Type* KavexManager::GetClassType()
-{
-    return &gKavexManagerType;
-}
-
-const Type* KavexManager::GetType() const
-{
-    return &gKavexManagerType;
-}
-
-void KavexManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gKavexManagerType, GlobalGameManager::GetClassType(), "KavexManager",
-                                                     "", 116, sizeof(KavexManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<KavexManager>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(KavexManager, GlobalGameManager, 116, .isSealed = true)
 
 int32_t KavexManager::GetAssemblyIndexFromName(const char* name) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The class list: registers the twelve non-object types, then every engine
 // class of the build with the type registry under its module name, in list
-// order (Runtime/Scripting/ClassList.h). Run once during engine start-up,
+// order (Runtime/Scripting/ClassList.def). Run once during engine start-up,
 // before TypeManager::InitializeAllTypes.
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -14,24 +15,7 @@ PreloadData::PreloadData(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-const Type* PreloadData::GetClassType()
-{
-    return &gPreloadDataType;
-}
-
-const Type* PreloadData::GetType() const
-{
-    return &gPreloadDataType;
-}
-
-void PreloadData::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gPreloadDataType, NamedObject::GetClassType(), "PreloadData", "", kPersistentTypeID,
-                                                     sizeof(PreloadData), false, true);
-    desc.init.factory = &ProduceObjectOfClass<PreloadData>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(PreloadData, NamedObject, kPersistentTypeID, .isSealed = true)
 
 template <class TransferFunction>
 void PreloadData::Transfer(TransferFunction& transfer)

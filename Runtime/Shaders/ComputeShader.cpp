@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -201,24 +202,7 @@ ComputeShader::~ComputeShader()
     ClearRuntimeState();
 }
 
-const Type* ComputeShader::GetClassType()
-{
-    return &gComputeShaderType;
-}
-
-const Type* ComputeShader::GetType() const
-{
-    return &gComputeShaderType;
-}
-
-void ComputeShader::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gComputeShaderType, NamedObject::GetClassType(), "ComputeShader", "", 72,
-                                                     sizeof(ComputeShader), false, true);
-    desc.init.factory = &ProduceObjectOfClass<ComputeShader>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(ComputeShader, NamedObject, 72, .isSealed = true)
 
 void ComputeShader::LogError(const core::string& message, int32_t line) const
 {

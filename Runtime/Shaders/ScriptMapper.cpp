@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -171,24 +172,7 @@ void ScriptMapper::RebuildNameIndex()
                      [](const ScriptMapperNameEntry& a, const ScriptMapperNameEntry& b) { return std::strcmp(a.name, b.name) < 0; });
 }
 
-const Type* ScriptMapper::GetClassType()
-{
-    return &gScriptMapperType;
-}
-
-const Type* ScriptMapper::GetType() const
-{
-    return &gScriptMapperType;
-}
-
-void ScriptMapper::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gScriptMapperType, GlobalGameManager::GetClassType(), "ScriptMapper", "", 94,
-                                                     sizeof(ScriptMapper), false, true);
-    desc.init.factory = &ProduceObjectOfClass<ScriptMapper>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(ScriptMapper, GlobalGameManager, 94, .isSealed = true)
 
 void ScriptMapper::AddShader(Shader& shader)
 {

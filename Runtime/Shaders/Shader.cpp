@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include <cstring>
 #include <new>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -123,24 +124,7 @@ void Shader::CleanupBeforeDelete()
     InvalidateMaterialsUsingShader(this);
 }
 
-const Type* Shader::GetClassType()
-{
-    return &gShaderType;
-}
-
-const Type* Shader::GetType() const
-{
-    return &gShaderType;
-}
-
-void Shader::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gShaderType, NamedObject::GetClassType(), "Shader", "", 48, sizeof(Shader), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Shader>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Shader, NamedObject, 48, .isSealed = true)
 
 void Shader::SetName(const char* name)
 {

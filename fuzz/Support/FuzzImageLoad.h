@@ -5,7 +5,7 @@
 // placeholder), which are then encoded back.
 #include <cstddef>
 #include <cstdint>
-#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Public/ImageConversion.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -4,7 +4,7 @@
 // Transfer template serves the writer too, which makes the target's seeds.
 #include <cstdint>
 #include <vector>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"

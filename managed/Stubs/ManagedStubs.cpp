@@ -26,7 +26,7 @@ struct StubMethodRow
 #define QUARN_STUB_CLASS(assembly, nameSpace, outerPath, name) {assembly, nameSpace, outerPath, name},
 #define QUARN_STUB_METHOD(assembly, nameSpace, classPath, name)
 const StubClassRow kStubClasses[] = {
-#include "managed/Stubs/ManagedStubList.h"
+#include "managed/Stubs/ManagedStubList.def"
 };
 #undef QUARN_STUB_METHOD
 #undef QUARN_STUB_CLASS
@@ -34,7 +34,7 @@ const StubClassRow kStubClasses[] = {
 #define QUARN_STUB_CLASS(assembly, nameSpace, outerPath, name)
 #define QUARN_STUB_METHOD(assembly, nameSpace, classPath, name) {assembly, nameSpace, classPath, name},
 const StubMethodRow kStubMethods[] = {
-#include "managed/Stubs/ManagedStubList.h"
+#include "managed/Stubs/ManagedStubList.def"
 };
 #undef QUARN_STUB_METHOD
 #undef QUARN_STUB_CLASS

@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 
 namespace
 {

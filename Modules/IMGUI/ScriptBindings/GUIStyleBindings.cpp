@@ -1,7 +1,7 @@
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"
 #include <cstring>
 #include "Modules/IMGUI/GUIManager.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

@@ -1,7 +1,7 @@
 #include "Modules/IMGUI/ScriptBindings/GUIStyleDrawBindings.h"
 #include "Modules/IMGUI/GUIContent.h"
 #include "Modules/IMGUI/GUIState.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/GUIStyleDraw.h"
 #include "Modules/IMGUI/GUIStyleText.h"
 #include "Modules/IMGUI/ScriptBindings/GUIContentConversion.h"

@@ -2,7 +2,7 @@
 // from the types' binary layout: 8-bit colours as four members, layer masks
 // of the 16-bit form, gradients whose keys changed form between versions.
 #include "Modules/JSONSerialize/Public/JSONRead.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/PropertyName.h"
 #include "Runtime/Math/RectOffset.h"
@@ -94,30 +94,6 @@ void JSONRead::ReadValue(Gradient& data)
     data.ValidateAlphaKeys();
 }
 
-void JSONRead::TransferSInt8(int8_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferUInt8(uint8_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferSInt16(int16_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferUInt16(uint16_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferInt32(int32_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferUInt32(uint32_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferSInt64(int64_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferUInt64(uint64_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferFloat(float& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferDouble(double& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferBool(bool& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferString(core::string& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferVector2f(Vector2f& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferVector3f(Vector3f& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferVector4f(Vector4f& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferQuaternionf(Quaternionf& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferColorRGBAf(ColorRGBAf& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferColorRGBA32(ColorRGBA& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferAABB(AABB& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferRectf(Rectf& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferBitField(BitField& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferAnimationCurve(AnimationCurve& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferGradient(Gradient& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-
 void JSONRead::TransferPPtr(int32_t& instanceID, const char* name, const char* typeName, uint32_t metaFlags)
 {
     MemberScope scope;
@@ -186,13 +162,11 @@ void JSONRead::ReadValue(GUIStyle& data)
     Transfer(data.m_StretchHeight, "m_StretchHeight");
 }
 
-void JSONRead::TransferInt2(Vector2Int& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferInt3(Vector3Int& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferBoundsInt(BoundsInt& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferRectInt(RectInt& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferPropertyName(PropertyName& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferSphericalHarmonicsL2(SphericalHarmonicsL2& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferRectOffset(RectOffset& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferGUIStyle(GUIStyle& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONRead::TransferGUIStyleState(GUIStyleState& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+// The routines of JSONValueRoutines.def, each the member's Transfer.
+#define QUARN_JSON_VALUE_ROUTINE(Routine, Type, WriteFlags)                             \
+    void JSONRead::Transfer##Routine(Type& value, const char* name, uint32_t metaFlags) \
+    {                                                                                   \
+        Transfer(value, name, metaFlags);                                               \
+    }
+#include "Modules/JSONSerialize/Public/JSONValueRoutines.def"
+#undef QUARN_JSON_VALUE_ROUTINE

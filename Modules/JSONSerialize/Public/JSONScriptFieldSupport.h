@@ -2,7 +2,7 @@
 // What the JSON reader's and writer's script-field routines share: the
 // native value behind each wrapper row and a list of temporary native values.
 #include <cstdint>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"

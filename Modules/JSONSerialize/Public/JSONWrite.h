@@ -90,40 +90,10 @@ public:
     }
 
     // Named routines of the value types.
-    void TransferSInt8(int8_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferUInt8(uint8_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferSInt16(int16_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferUInt16(uint16_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferInt32(int32_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferUInt32(uint32_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferSInt64(int64_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferUInt64(uint64_t& value, const char* name, uint32_t metaFlags = 0);
-    void TransferFloat(float& value, const char* name, uint32_t metaFlags = 0);
-    void TransferDouble(double& value, const char* name, uint32_t metaFlags = 0);
-    void TransferBool(bool& value, const char* name, uint32_t metaFlags = 0);
-    void TransferString(core::string& value, const char* name, uint32_t metaFlags = 0);
-    void TransferVector2f(Vector2f& value, const char* name, uint32_t metaFlags = 0);
-    void TransferVector3f(Vector3f& value, const char* name, uint32_t metaFlags = 0);
-    void TransferVector4f(Vector4f& value, const char* name, uint32_t metaFlags = 0);
-    void TransferQuaternionf(Quaternionf& value, const char* name, uint32_t metaFlags = 0);
-    void TransferColorRGBAf(ColorRGBAf& value, const char* name, uint32_t metaFlags = 0);
-    void TransferColorRGBA32(ColorRGBA& value, const char* name, uint32_t metaFlags = 0);
-    void TransferAABB(AABB& value, const char* name, uint32_t metaFlags = 0);
-    void TransferRectf(Rectf& value, const char* name, uint32_t metaFlags = 0);
-    void TransferBitField(BitField& value, const char* name, uint32_t metaFlags = 0);
-    void TransferAnimationCurve(AnimationCurveTpl<float>& value, const char* name, uint32_t metaFlags = 0);
-    void TransferGradient(Gradient& value, const char* name, uint32_t metaFlags = 0);
-    void TransferInt2(Vector2Int& value, const char* name, uint32_t metaFlags = 0);
-    void TransferInt3(Vector3Int& value, const char* name, uint32_t metaFlags = 0);
-    void TransferBoundsInt(BoundsInt& value, const char* name, uint32_t metaFlags = 0);
-    void TransferRectInt(RectInt& value, const char* name, uint32_t metaFlags = 0);
-    void TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags = 0);
-    void TransferPropertyName(PropertyName& value, const char* name, uint32_t metaFlags = 0);
-    void TransferSphericalHarmonicsL2(SphericalHarmonicsL2& value, const char* name, uint32_t metaFlags = 0);
-    void TransferRectOffset(RectOffset& value, const char* name, uint32_t metaFlags = 0);
-    // 26 members; the references as {"instanceID": id}; the clip offset is not part of the form.
-    void TransferGUIStyle(GUIStyle& value, const char* name, uint32_t metaFlags = 0);
-    void TransferGUIStyleState(GUIStyleState& value, const char* name, uint32_t metaFlags = 0);
+#define QUARN_JSON_VALUE_ROUTINE(Routine, Type, WriteFlags) \
+    void Transfer##Routine(Type& value, const char* name, uint32_t metaFlags = 0);
+#include "Modules/JSONSerialize/Public/JSONValueRoutines.def"
+#undef QUARN_JSON_VALUE_ROUTINE
     // An engine reference inside a native value: {"instanceID": id}.
     void TransferPPtr(int32_t& instanceID, const char* name, uint32_t metaFlags = 0);
     // A script field's object reference: {"m_FileID", "m_PathID"}, the

@@ -1,7 +1,7 @@
 // The writer's routines of the engine value types, and the forms that differ
 // from the types' binary layout.
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/PropertyName.h"
 #include "Runtime/Math/RectOffset.h"
@@ -60,51 +60,6 @@ void JSONWrite::WriteValue(KeyframeTpl<float>& data)
     data.Transfer(*this);
 }
 
-void JSONWrite::TransferSInt8(int8_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferUInt8(uint8_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferSInt16(int16_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferUInt16(uint16_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferInt32(int32_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferUInt32(uint32_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferSInt64(int64_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferUInt64(uint64_t& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferFloat(float& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferDouble(double& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferBool(bool& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferString(core::string& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-
-void JSONWrite::TransferVector2f(Vector2f& value, const char* name, uint32_t metaFlags)
-{
-    Transfer(value, name, metaFlags | kMathValueFlag);
-}
-
-void JSONWrite::TransferVector3f(Vector3f& value, const char* name, uint32_t metaFlags)
-{
-    Transfer(value, name, metaFlags | kMathValueFlag);
-}
-
-void JSONWrite::TransferVector4f(Vector4f& value, const char* name, uint32_t metaFlags)
-{
-    Transfer(value, name, metaFlags | kMathValueFlag);
-}
-
-void JSONWrite::TransferQuaternionf(Quaternionf& value, const char* name, uint32_t metaFlags)
-{
-    Transfer(value, name, metaFlags | kMathValueFlag);
-}
-
-void JSONWrite::TransferColorRGBAf(ColorRGBAf& value, const char* name, uint32_t metaFlags)
-{
-    Transfer(value, name, metaFlags | kMathValueFlag);
-}
-
-void JSONWrite::TransferColorRGBA32(ColorRGBA& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferAABB(AABB& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferRectf(Rectf& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferBitField(BitField& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferAnimationCurve(AnimationCurve& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferGradient(Gradient& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-
 void JSONWrite::TransferPPtr(int32_t& instanceID, const char* name, uint32_t metaFlags)
 {
     JSONInstanceIDReference reference{instanceID};
@@ -153,13 +108,12 @@ void JSONWrite::WriteValue(GUIStyle& data)
     Transfer(data.m_StretchHeight, "m_StretchHeight");
 }
 
-void JSONWrite::TransferInt2(Vector2Int& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferInt3(Vector3Int& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferBoundsInt(BoundsInt& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferRectInt(RectInt& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferPropertyName(PropertyName& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferSphericalHarmonicsL2(SphericalHarmonicsL2& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferRectOffset(RectOffset& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferGUIStyle(GUIStyle& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
-void JSONWrite::TransferGUIStyleState(GUIStyleState& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+// The routines of JSONValueRoutines.def, each the member's Transfer with the
+// row's flags added.
+#define QUARN_JSON_VALUE_ROUTINE(Routine, Type, WriteFlags)                              \
+    void JSONWrite::Transfer##Routine(Type& value, const char* name, uint32_t metaFlags) \
+    {                                                                                    \
+        Transfer(value, name, metaFlags | WriteFlags);                                   \
+    }
+#include "Modules/JSONSerialize/Public/JSONValueRoutines.def"
+#undef QUARN_JSON_VALUE_ROUTINE

@@ -7,7 +7,7 @@
 #include "Modules/QuarnWebRequest/Public/UploadHandler.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestHeaders.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/Word.h"
 

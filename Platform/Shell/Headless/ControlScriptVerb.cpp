@@ -5,9 +5,6 @@
 #include <cstdlib>
 #include "Platform/Shell/Headless/EventScript.h"
 
-const char* const kClickScriptVerb = "click";
-const char* const kSlideScriptVerb = "slide";
-
 namespace
 {
 ShellScriptControlHandlers gControlHandlers;

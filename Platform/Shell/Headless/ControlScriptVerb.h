@@ -16,9 +16,6 @@
 class ShellEventScript;
 struct ShellScriptEvent;
 
-extern const char* const kClickScriptVerb;
-extern const char* const kSlideScriptVerb;
-
 enum class ShellControlResult
 {
     kDone,

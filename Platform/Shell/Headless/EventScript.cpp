@@ -16,30 +16,15 @@ struct Verb
     int minimumArguments;
     int maximumArguments;
     // The arguments' own rules: null when they hold, else what is wrong.
-    const char* (*checkArguments)(const core::string* arguments, uint32_t count) = nullptr;
+    const char* (*checkArguments)(const core::string* arguments, uint32_t count);
+    ShellScriptVerb kind;
 };
 
 // Every verb the script knows, with how many arguments it takes.
 constexpr Verb kVerbs[] = {
-    {"quit", 0, 0},           // ends the run before the frame's refresh
-    {"resign", 0, 0},         // the application resigns active
-    {"background", 0, 0},     // ... enters the background
-    {"foreground", 0, 0},     // ... comes back to the foreground
-    {"active", 0, 0},         // ... becomes active
-    {"memory-warning", 0, 0}, // the system is low on memory
-    {"open-url", 1, 1},       // another application opens the URL
-    {"screenshot", 1, 1},     // the frame's presented picture goes to the PNG file
-    {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
-    {"resize", 2, 2, &CheckResizeScriptArguments}, // the window takes W x H points
-    {"touch", 4, 4, &CheckTouchScriptArguments},   // begin|move|end|cancel ID X Y
-    {"tap", 3, 3, &CheckTapScriptArguments},       // ID X Y: down and up in one frame
-    {"rotate", 1, 1, &CheckRotateScriptArguments}, // the device turns to interface orientation O (1 to 4)
-    {"key", 2, 2, &CheckKeyScriptArguments},       // down|up NAME: a hardware key
-    {"kbd", 1, 2, &CheckKeyboardScriptArguments},  // type TEXT | done | cancel: the on-screen keyboard
-    {"accel", 3, 3, &CheckAccelScriptArguments},   // the accelerometer reads X Y Z (g)
-    {"pad", 2, 4, &CheckPadScriptArguments},       // N connect|disconnect | N BUTTON down|up | N axis A V
-    {"click", 1, 1, &CheckClickScriptArguments},   // PATH: the Button of the active object at PATH
-    {"slide", 2, 2, &CheckSlideScriptArguments},   // PATH V: that object's Slider to V
+#define QUARN_EVENT_SCRIPT_VERB(name, text, minimum, maximum, check) {text, minimum, maximum, check, ShellScriptVerb::name},
+#include "Platform/Shell/Headless/EventScriptVerbs.def"
+#undef QUARN_EVENT_SCRIPT_VERB
 };
 
 constexpr int32_t kMaxFrame = 2147483647;
@@ -100,6 +85,7 @@ public:
         const Verb* verb = FindVerb(verbStart, verbLength);
         if (!verb)
             return Fail("unknown verb '%.*s'", static_cast<int>(verbLength > 64 ? 64 : verbLength), verbStart);
+        event.kind = verb->kind;
         event.verb = verb->name;
         event.firstArgument = static_cast<uint32_t>(arguments.size());
 

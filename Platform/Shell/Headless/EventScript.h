@@ -10,10 +10,19 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// The verbs of EventScriptVerbs.def.
+enum class ShellScriptVerb : uint8_t
+{
+#define QUARN_EVENT_SCRIPT_VERB(name, text, minimum, maximum, check) name,
+#include "Platform/Shell/Headless/EventScriptVerbs.def"
+#undef QUARN_EVENT_SCRIPT_VERB
+};
+
 struct ShellScriptEvent
 {
     int32_t frame = 0;
     int32_t line = 0;
+    ShellScriptVerb kind = ShellScriptVerb::Quit;
     const char* verb = nullptr; // the verb table's text
     uint32_t firstArgument = 0; // into the script's argument list
     uint32_t argumentCount = 0;

@@ -83,7 +83,7 @@ bool ShellHeadlessRun::DeliverEvents(int32_t frame, uint32_t& nextEvent)
     for (; nextEvent < script->GetEventCount() && script->GetEvent(nextEvent).frame == frame; ++nextEvent)
     {
         const ShellScriptEvent& event = script->GetEvent(nextEvent);
-        if (std::strcmp(event.verb, "quit") == 0)
+        if (event.kind == ShellScriptVerb::Quit)
         {
             ++nextEvent;
             return false;
@@ -96,46 +96,69 @@ bool ShellHeadlessRun::DeliverEvents(int32_t frame, uint32_t& nextEvent)
 void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
 {
     ShellApplicationDelegate& delegate = *m_Application.GetDelegate();
-    const char* verb = event.verb;
-    if (std::strcmp(verb, "resign") == 0)
+    const ShellEventScript& script = *m_Configuration.script;
+    switch (event.kind)
+    {
+    case ShellScriptVerb::Quit:
+        break;
+    case ShellScriptVerb::Resign:
         ResignActive();
-    else if (std::strcmp(verb, "background") == 0)
+        break;
+    case ShellScriptVerb::Background:
         EnterBackground();
-    else if (std::strcmp(verb, "foreground") == 0)
+        break;
+    case ShellScriptVerb::Foreground:
         EnterForeground();
-    else if (std::strcmp(verb, "active") == 0)
+        break;
+    case ShellScriptVerb::Active:
         BecomeActive();
-    else if (std::strcmp(verb, "memory-warning") == 0)
+        break;
+    case ShellScriptVerb::MemoryWarning:
         delegate.DidReceiveMemoryWarning();
-    else if (std::strcmp(verb, "open-url") == 0)
-        delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
-    else if (std::strcmp(verb, kScreenScriptVerb) == 0)
-        RunScreenScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kTouchScriptVerb) == 0)
-        RunTouchScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kTapScriptVerb) == 0)
-        RunTapScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kKeyScriptVerb) == 0)
-        RunKeyScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kKeyboardScriptVerb) == 0)
-        RunKeyboardScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kAccelScriptVerb) == 0)
-        RunAccelScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kPadScriptVerb) == 0)
-        RunPadScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kClickScriptVerb) == 0)
-        RunClickScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kSlideScriptVerb) == 0)
-        RunSlideScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, "screenshot") == 0)
-        ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
-    else if (std::strcmp(verb, kRotateScriptVerb) == 0)
-        RunRotateScriptEvent(*m_Configuration.script, event);
-    else if (std::strcmp(verb, kResizeScriptVerb) == 0)
+        break;
+    case ShellScriptVerb::OpenURL:
+        delegate.OpenURL(script.GetArgument(event, 0).c_str(), ShellOpenURLOptions());
+        break;
+    case ShellScriptVerb::Screen:
+        RunScreenScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Touch:
+        RunTouchScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Tap:
+        RunTapScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Key:
+        RunKeyScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Keyboard:
+        RunKeyboardScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Accel:
+        RunAccelScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Pad:
+        RunPadScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Click:
+        RunClickScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Slide:
+        RunSlideScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Screenshot:
+        ShellRequestScreenshot(script.GetArgument(event, 0).c_str());
+        break;
+    case ShellScriptVerb::Rotate:
+        RunRotateScriptEvent(script, event);
+        break;
+    case ShellScriptVerb::Resize:
     {
         double width = 0.0, height = 0.0;
-        GetResizeScriptSize(*m_Configuration.script, event, width, height);
+        GetResizeScriptSize(script, event, width, height);
         delegate.WindowDidResize(width, height);
+        break;
+    }
     }
 }
 

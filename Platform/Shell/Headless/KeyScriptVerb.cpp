@@ -4,9 +4,6 @@
 #include "Platform/Shell/ShellKeyCommand.h"
 #include "Platform/Shell/ShellTextInput.h"
 
-const char* const kKeyScriptVerb = "key";
-const char* const kKeyboardScriptVerb = "kbd";
-
 namespace
 {
 bool Is(const core::string& word, const char* text)

@@ -11,9 +11,6 @@
 class ShellEventScript;
 struct ShellScriptEvent;
 
-extern const char* const kKeyScriptVerb;
-extern const char* const kKeyboardScriptVerb;
-
 // Null when the arguments hold, else what is wrong.
 const char* CheckKeyScriptArguments(const core::string* arguments, uint32_t count);
 const char* CheckKeyboardScriptArguments(const core::string* arguments, uint32_t count);

@@ -7,10 +7,6 @@
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellViewController.h"
 
-const char* const kScreenScriptVerb = "screen";
-const char* const kResizeScriptVerb = "resize";
-const char* const kRotateScriptVerb = "rotate";
-
 namespace
 {
 // Screens larger than this many points a side, or denser than this scale, are refused.

@@ -11,10 +11,6 @@
 class ShellEventScript;
 struct ShellScriptEvent;
 
-extern const char* const kScreenScriptVerb;
-extern const char* const kResizeScriptVerb;
-extern const char* const kRotateScriptVerb;
-
 // Null when the arguments make one of the two forms, else what is wrong.
 const char* CheckScreenScriptArguments(const core::string* arguments, uint32_t count);
 // False when the screen to disconnect is not there (nothing changes).

@@ -9,9 +9,6 @@
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellClock.h"
 
-const char* const kAccelScriptVerb = "accel";
-const char* const kPadScriptVerb = "pad";
-
 namespace
 {
 constexpr long kScriptPadCount = 16;

@@ -14,9 +14,6 @@
 class ShellEventScript;
 struct ShellScriptEvent;
 
-extern const char* const kAccelScriptVerb;
-extern const char* const kPadScriptVerb;
-
 // Null when the arguments hold, else what is wrong.
 const char* CheckAccelScriptArguments(const core::string* arguments, uint32_t count);
 const char* CheckPadScriptArguments(const core::string* arguments, uint32_t count);

@@ -7,9 +7,6 @@
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellTouch.h"
 
-const char* const kTouchScriptVerb = "touch";
-const char* const kTapScriptVerb = "tap";
-
 namespace
 {
 constexpr long kMaxTouchID = 1 << 20;

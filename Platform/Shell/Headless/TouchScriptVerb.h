@@ -10,9 +10,6 @@
 class ShellEventScript;
 struct ShellScriptEvent;
 
-extern const char* const kTouchScriptVerb;
-extern const char* const kTapScriptVerb;
-
 // Null when the arguments hold, else what is wrong.
 const char* CheckTouchScriptArguments(const core::string* arguments, uint32_t count);
 const char* CheckTapScriptArguments(const core::string* arguments, uint32_t count);

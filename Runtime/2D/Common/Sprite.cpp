@@ -1,4 +1,5 @@
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include <cmath>
 #include "Runtime/2D/Common/SpriteIDGenerator.h"
@@ -50,24 +51,7 @@ Sprite::~Sprite()
     FreeSpriteID(m_SpriteID);
 }
 
-const Type* Sprite::GetClassType()
-{
-    return &gSpriteType;
-}
-
-const Type* Sprite::GetType() const
-{
-    return &gSpriteType;
-}
-
-void Sprite::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gSpriteType, NamedObject::GetClassType(), "Sprite", "", 213, sizeof(Sprite), false);
-    desc.init.factory = &ProduceObjectOfClass<Sprite>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Sprite, NamedObject, 213)
 
 void Sprite::AwakeFromLoad(int32_t mode)
 {

@@ -2,6 +2,7 @@
 // The key of a sprite's packed render data in an atlas: the sprite's asset
 // GUID and its local id, stored as a "pair" of "GUID" and "SInt64". Maps of
 // keys hash its 24 bytes with SpookyHash V2 (both seeds 0).
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Utilities/GUID.h"
 

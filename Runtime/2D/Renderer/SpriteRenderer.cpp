@@ -5,6 +5,7 @@
 #include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -220,26 +221,9 @@ SpriteRenderer::~SpriteRenderer()
         m_SecondaryTextures->Release();
 }
 
-const Type* SpriteRenderer::GetClassType()
-{
-    return &gSpriteRendererType;
-}
-
-const Type* SpriteRenderer::GetType() const
-{
-    return &gSpriteRendererType;
-}
-
-void SpriteRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gSpriteRendererType, Renderer::GetClassType(), "SpriteRenderer", "",
-                                                     212, sizeof(SpriteRenderer), false, true);
-    desc.init.factory = &ProduceObjectOfClass<SpriteRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &SpriteRenderer::InitializeClass;
-    desc.cleanupClass = &SpriteRenderer::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(SpriteRenderer, Renderer, 212, .isSealed = true,
+                      .initializeClass = &SpriteRenderer::InitializeClass,
+                      .cleanupClass = &SpriteRenderer::CleanupClass)
 
 void SpriteRenderer::InitializeClass()
 {

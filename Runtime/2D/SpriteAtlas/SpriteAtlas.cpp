@@ -1,5 +1,6 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -37,24 +38,7 @@ SpriteAtlas::SpriteAtlas(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-const Type* SpriteAtlas::GetClassType()
-{
-    return &gSpriteAtlasType;
-}
-
-const Type* SpriteAtlas::GetType() const
-{
-    return &gSpriteAtlasType;
-}
-
-void SpriteAtlas::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gSpriteAtlasType, NamedObject::GetClassType(), "SpriteAtlas", "",
-                                                     687078895, sizeof(SpriteAtlas), false);
-    desc.init.factory = &ProduceObjectOfClass<SpriteAtlas>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(SpriteAtlas, NamedObject, 687078895)
 
 SpriteAtlasData& SpriteAtlas::AddRenderData(const SpriteRenderDataKey& key)
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderLayers/GUIManager.h"
 
@@ -7,23 +8,7 @@ namespace
 Type gGUIElementType;
 } // namespace
 
-const Type* GUIElement::GetClassType()
-{
-    return &gGUIElementType;
-}
-
-const Type* GUIElement::GetType() const
-{
-    return &gGUIElementType;
-}
-
-void GUIElement::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gGUIElementType, Behaviour::GetClassType(), "GUIElement", "", 133, sizeof(GUIElement), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(GUIElement, Behaviour, 133, .isAbstract = true)
 
 void GUIElement::AddToManager()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include <algorithm>
 #include <limits>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -48,26 +49,8 @@ struct DrawnElement
 };
 } // namespace
 
-const Type* GUILayer::GetClassType()
-{
-    return &gGUILayerType;
-}
-
-const Type* GUILayer::GetType() const
-{
-    return &gGUILayerType;
-}
-
-void GUILayer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gGUILayerType, Behaviour::GetClassType(), "GUILayer", "", 92, sizeof(GUILayer), false, true);
-    desc.init.factory = &ProduceObjectOfClass<GUILayer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeGUILayerClass;
-    desc.cleanupClass = &CleanupGUILayerClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(GUILayer, Behaviour, 92, .isSealed = true, .initializeClass = &InitializeGUILayerClass,
+                      .cleanupClass = &CleanupGUILayerClass)
 
 void GUILayer::RenderGUILayer(uint32_t cullingMask, ShaderPassContext& context, const Rectf& cameraRect)
 {

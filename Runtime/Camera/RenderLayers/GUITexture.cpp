@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -64,26 +65,8 @@ GUITexture::~GUITexture()
         m_Sheet->Release();
 }
 
-const Type* GUITexture::GetClassType()
-{
-    return &gGUITextureType;
-}
-
-const Type* GUITexture::GetType() const
-{
-    return &gGUITextureType;
-}
-
-void GUITexture::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gGUITextureType, GUIElement::GetClassType(), "GUITexture", "", 131,
-                                                     sizeof(GUITexture), false, true);
-    desc.init.factory = &ProduceObjectOfClass<GUITexture>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeGUITextureClass;
-    desc.cleanupClass = &CleanupGUITextureClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(GUITexture, GUIElement, 131, .isSealed = true, .initializeClass = &InitializeGUITextureClass,
+                      .cleanupClass = &CleanupGUITextureClass)
 
 void GUITexture::AwakeFromLoad(int32_t mode)
 {

@@ -7,6 +7,7 @@
 // thread waits for it before reading them, the G-buffer jobs start after it.
 #include <cstdint>
 #include "Runtime/Camera/ReflectionProbeBlending.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredObjectSort.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/LOD/LODGroup.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -24,23 +25,7 @@ void LODGroupLOD::Transfer(TransferFunction& transfer)
 
 LODGroup::LODGroup(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
-const Type* LODGroup::GetClassType()
-{
-    return &gLODGroupType;
-}
-
-const Type* LODGroup::GetType() const
-{
-    return &gLODGroupType;
-}
-
-void LODGroup::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gLODGroupType, Behaviour::GetClassType(), "LODGroup", "", 205, sizeof(LODGroup), false);
-    desc.init.factory = &ProduceObjectOfClass<LODGroup>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(LODGroup, Behaviour, 205)
 
 void LODGroup::AwakeFromLoad(int32_t mode)
 {

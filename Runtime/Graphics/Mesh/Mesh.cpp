@@ -1,5 +1,6 @@
 // The mesh object: its payload and copy on write, users and listeners, ids,
 // collision and device buffer releases, and channel extraction.
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include <cstring>
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -100,23 +101,7 @@ Mesh::~Mesh()
     ReleaseMeshID(m_MeshID);
 }
 
-const Type* Mesh::GetClassType()
-{
-    return &gMeshType;
-}
-
-const Type* Mesh::GetType() const
-{
-    return &gMeshType;
-}
-
-void Mesh::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gMeshType, NamedObject::GetClassType(), "Mesh", "", 43, sizeof(Mesh), false);
-    desc.init.factory = &ProduceObjectOfClass<Mesh>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Mesh, NamedObject, 43)
 
 void Mesh::LogError(const char* message, int32_t line) const
 {

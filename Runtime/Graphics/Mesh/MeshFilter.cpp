@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -47,25 +48,7 @@ MeshFilter::MeshFilter(MemLabelId label, ObjectCreationMode mode) : Component(la
 {
 }
 
-const Type* MeshFilter::GetClassType()
-{
-    return &gMeshFilterType;
-}
-
-const Type* MeshFilter::GetType() const
-{
-    return &gMeshFilterType;
-}
-
-void MeshFilter::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gMeshFilterType, Component::GetClassType(), "MeshFilter", "", 33, sizeof(MeshFilter), false, true);
-    desc.init.factory = &ProduceObjectOfClass<MeshFilter>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeMeshFilterClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(MeshFilter, Component, 33, .isSealed = true, .initializeClass = &InitializeMeshFilterClass)
 
 void MeshFilter::AwakeFromLoad(int32_t mode)
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include <atomic>
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -81,26 +82,8 @@ MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer
 {
 }
 
-const Type* MeshRenderer::GetClassType()
-{
-    return &gMeshRendererType;
-}
-
-const Type* MeshRenderer::GetType() const
-{
-    return &gMeshRendererType;
-}
-
-void MeshRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gMeshRendererType, Renderer::GetClassType(), "MeshRenderer", "", 23, sizeof(MeshRenderer), false);
-    desc.init.factory = &ProduceObjectOfClass<MeshRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeMeshRendererClass;
-    desc.cleanupClass = &CleanupMeshRendererClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(MeshRenderer, Renderer, 23, .initializeClass = &InitializeMeshRendererClass,
+                      .cleanupClass = &CleanupMeshRendererClass)
 
 int32_t MeshRenderer::GetRegisteredCount()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -89,26 +90,8 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mo
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
 
-const Type* SkinnedMeshRenderer::GetClassType()
-{
-    return &gSkinnedMeshRendererType;
-}
-
-const Type* SkinnedMeshRenderer::GetType() const
-{
-    return &gSkinnedMeshRendererType;
-}
-
-void SkinnedMeshRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gSkinnedMeshRendererType, Renderer::GetClassType(), "SkinnedMeshRenderer", "", 137,
-                                                     sizeof(SkinnedMeshRenderer), false);
-    desc.init.factory = &ProduceObjectOfClass<SkinnedMeshRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeSkinnedMeshRendererClass;
-    desc.cleanupClass = &CleanupSkinnedMeshRendererClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(SkinnedMeshRenderer, Renderer, 137, .initializeClass = &InitializeSkinnedMeshRendererClass,
+                      .cleanupClass = &CleanupSkinnedMeshRendererClass)
 
 void SkinnedMeshRenderer::CleanupBeforeDelete()
 {

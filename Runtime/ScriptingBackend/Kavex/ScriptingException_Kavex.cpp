@@ -11,7 +11,7 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingExceptionInfo.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/ScriptingClassesTableDefinition.h"
 
 QUARN_DEFINE_SCRIPTING_CLASSES_TABLE(Core, QUARN_CORE_SCRIPTING_CLASSES)

@@ -5,7 +5,7 @@
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "artifacts/iOS/codegenerator/IMGUIScriptingClasses.h"
-#include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
+#include "Runtime/Input/InputLegacyScriptingClasses.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
+#include "Runtime/Input/InputLegacyScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/ScriptingClassesTableDefinition.h"
 
 QUARN_DEFINE_SCRIPTING_CLASSES_TABLE(InputLegacy, QUARN_INPUT_LEGACY_SCRIPTING_CLASSES)

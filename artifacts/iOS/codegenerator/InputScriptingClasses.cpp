@@ -1,4 +1,4 @@
-#include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
+#include "Modules/Input/InputScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/ScriptingClassesTableDefinition.h"
 
 QUARN_DEFINE_SCRIPTING_CLASSES_TABLE(Input, QUARN_INPUT_SCRIPTING_CLASSES)

@@ -2,7 +2,7 @@
 // Expands a table's row list into its record's build, free and accessor, and
 // an invoker list into invoker bodies. Included by the generated units (and
 // by their tests, for the row lookups).
-#include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
+#include "Runtime/Scripting/ScriptingClassesTable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 

@@ -3,7 +3,7 @@
 // each in this order, resolved in "QuarnEngine.TextRenderingModule.dll" once per scripting domain.
 // Read slots through GetTextRenderingScriptingClasses every time: a domain set-up replaces the
 // record.
-#include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
+#include "Runtime/Scripting/ScriptingClassesTable.h"
 
 // Slot, lookup kind, namespace, class ("/" for nested, "`n" for generic), method.
 #define QUARN_TEXT_RENDERING_SCRIPTING_CLASSES(X) \

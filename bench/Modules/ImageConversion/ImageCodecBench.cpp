@@ -15,7 +15,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <vector>
-#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Public/ImageConversion.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"

@@ -12,7 +12,7 @@
 #include <mbedtls/entropy.h>
 #include <mbedtls/net_sockets.h>
 #include <mbedtls/ssl.h>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Modules/TLS/TLSMbedtls.h"
 #include "Platform/Net/NetSettings.h"
 #include "tests/Support/TLSTestCertificates.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include "Modules/IMGUI/GUIEventType.h"
 #include "Modules/IMGUI/GUIState.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/ScriptBindings/EventBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"

@@ -1,5 +1,5 @@
 #include "tests/Modules/Input/InputTestSupport.h"
-#include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
+#include "Modules/Input/InputScriptingClasses.h"
 #include "managed/InputModule/InputModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"

@@ -1,5 +1,5 @@
 // Kind 9 of the composite rows, the wrappers, nested objects and references.
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/PropertyName.h"
 #include "Runtime/Math/Rect.h"

@@ -1,5 +1,5 @@
 #include "tests/Modules/JSONSerialize/ScriptJSONTestClasses.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

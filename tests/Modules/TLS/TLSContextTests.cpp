@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Platform/Net/NetSettings.h"
 #include "tests/Support/TLSTestCertificates.h"
 

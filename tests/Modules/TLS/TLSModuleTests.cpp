@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Platform/Net/NetSettings.h"
 #include "tests/Support/TLSTestCertificates.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"

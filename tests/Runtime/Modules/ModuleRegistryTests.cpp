@@ -29,7 +29,7 @@ struct ModuleEntry
 };
 
 const ModuleEntry kListedModules[] = {
-#define QUARN_MODULE_ENTRY(Name) {#Name, &Name##ModuleStartup, &Name##ModuleShutdown, &GetModuleDescriptor_##Name},
+#define QUARN_MODULE_ENTRY(Name, ...) {#Name, &Name##ModuleStartup, &Name##ModuleShutdown, &GetModuleDescriptor_##Name},
     QUARN_MODULE_LIST(QUARN_MODULE_ENTRY)
 #undef QUARN_MODULE_ENTRY
 };

@@ -5,7 +5,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "Runtime/Scripting/ScriptingScriptableObjects.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "tests/Runtime/Scripting/ScriptingServicesTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibSerialization.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

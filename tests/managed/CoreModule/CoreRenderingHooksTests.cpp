@@ -17,7 +17,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreGlobalIllumination.h"
 #include "managed/CoreModule/CoreBatchRendererGroup.h"
 #include "managed/CoreModule/CoreRenderPipeline.h"

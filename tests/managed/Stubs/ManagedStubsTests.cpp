@@ -24,7 +24,7 @@ struct Row
 #define QUARN_STUB_CLASS(assembly, nameSpace, outerPath, name) {assembly, nameSpace, outerPath, name},
 #define QUARN_STUB_METHOD(assembly, nameSpace, classPath, name)
 const Row kClasses[] = {
-#include "managed/Stubs/ManagedStubList.h"
+#include "managed/Stubs/ManagedStubList.def"
 };
 #undef QUARN_STUB_METHOD
 #undef QUARN_STUB_CLASS
@@ -32,7 +32,7 @@ const Row kClasses[] = {
 #define QUARN_STUB_CLASS(assembly, nameSpace, outerPath, name)
 #define QUARN_STUB_METHOD(assembly, nameSpace, classPath, name) {assembly, nameSpace, classPath, name},
 const Row kMethods[] = {
-#include "managed/Stubs/ManagedStubList.h"
+#include "managed/Stubs/ManagedStubList.def"
 };
 #undef QUARN_STUB_METHOD
 #undef QUARN_STUB_CLASS

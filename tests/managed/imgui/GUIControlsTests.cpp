@@ -4,7 +4,7 @@
 // DrawTexture hands to the engine (the engine's drawing replaced by a
 // recorder in this program).
 #include <vector>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"

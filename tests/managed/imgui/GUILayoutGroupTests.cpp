@@ -4,7 +4,7 @@
 // stretch weights with rounding halves to even, the options, the scroll
 // group's natural sizes and bar, and GetNext past the recorded entries.
 #include <vector>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "managed/imgui/GUILayoutGroup.h"
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleDrawBindings.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"

@@ -1,7 +1,7 @@
 // QuarnEngine.GUISkin and GUISettings from script code: name lookups that
 // ignore case, custom styles over built-in ones, the error style, the
 // slots' order and renaming, and the cursor flash speed.
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/GUIStyleText.h"
 #include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"

@@ -1,7 +1,7 @@
 // QuarnEngine.GUIStyle from script code: the rounded line height, when the
 // height follows the width, the two native draw paths, the cursor's blink
 // and what a state view frees.
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/GUIStyleText.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "tests/Modules/TextRendering/TextRenderingTestFonts.h"

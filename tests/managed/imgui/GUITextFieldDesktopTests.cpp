@@ -5,7 +5,7 @@
 // the field is focused. Measured with the fixed test font (10 pixels a
 // letter, 5 a space).
 #include <string>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "managed/imgui/TextEditor.h"

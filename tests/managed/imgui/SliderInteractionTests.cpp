@@ -3,7 +3,7 @@
 // hit band, the held page repeat on a fake clock, and what an empty range
 // or a missing style does.
 #include <tuple>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "managed/imgui/SliderInteraction.h"
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
 

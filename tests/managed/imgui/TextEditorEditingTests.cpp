@@ -3,7 +3,7 @@
 // ignored), operations without a body, deletes by code point and run, the
 // copy buffer, drawing an input-method composition and the scroll offset.
 #include <string>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "PlatformDependent/iPhonePlayer/Pasteboard.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"

@@ -2,7 +2,7 @@
 // surrogate pair, the word and run moves, collapsing and extending the
 // selection (graphical moves measured with the fixed test font), and focus.
 #include <string>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "managed/imgui/GUIContent.h"
 #include "managed/imgui/TextEditor.h"
 #include "tests/Modules/TextRendering/TextRenderingTestFonts.h"

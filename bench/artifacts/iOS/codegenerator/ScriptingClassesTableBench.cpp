@@ -1,7 +1,7 @@
 // A class table turns a lookup by name into one pointer read: reading a
 // method slot through its accessor against the name lookup it replaces.
 #include <benchmark/benchmark.h>
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 

@@ -55,7 +55,7 @@ protected:
         for (size_t i = 0; i < script.GetEventCount(); ++i)
         {
             const ShellScriptEvent& event = script.GetEvent(i);
-            taken.push_back(std::strcmp(event.verb, kClickScriptVerb) == 0 ? RunClickScriptEvent(script, event)
+            taken.push_back(event.kind == ShellScriptVerb::Click ? RunClickScriptEvent(script, event)
                                                                             : RunSlideScriptEvent(script, event));
         }
         return ::testing::internal::GetCapturedStdout();

@@ -56,7 +56,7 @@ void RunKeyScript(const ShellEventScript& script, std::vector<bool>* results = n
     for (size_t i = 0; i < script.GetEventCount(); ++i)
     {
         const ShellScriptEvent& event = script.GetEvent(i);
-        if (std::strcmp(event.verb, kKeyScriptVerb) == 0)
+        if (event.kind == ShellScriptVerb::Key)
             RunKeyScriptEvent(script, event);
         else if (results)
             results->push_back(RunKeyboardScriptEvent(script, event));

@@ -31,7 +31,7 @@ protected:
         for (size_t i = 0; i < m_Script.GetEventCount(); ++i)
         {
             const ShellScriptEvent& event = m_Script.GetEvent(i);
-            if (std::strcmp(event.verb, kPadScriptVerb) == 0)
+            if (event.kind == ShellScriptVerb::Pad)
                 results.push_back(RunPadScriptEvent(m_Script, event));
             else
                 RunAccelScriptEvent(m_Script, event);

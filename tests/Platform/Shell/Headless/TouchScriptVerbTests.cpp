@@ -60,7 +60,7 @@ TEST(TouchScriptVerb, FingersGoDownMoveAndLiftOnTheTouchViewStampedByTheKitClock
         if (i == 2)
             ShellClockAdvance(0.5);
         const ShellScriptEvent& event = script.GetEvent(i);
-        results.push_back(std::strcmp(event.verb, kTapScriptVerb) == 0 ? RunTapScriptEvent(script, event)
+        results.push_back(event.kind == ShellScriptVerb::Tap ? RunTapScriptEvent(script, event)
                                                                          : RunTouchScriptEvent(script, event));
     }
     EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, true, true, false, true, false}));

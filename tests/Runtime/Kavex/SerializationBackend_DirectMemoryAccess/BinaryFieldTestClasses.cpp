@@ -1,5 +1,5 @@
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryFieldTestClasses.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "tests/Support/InternalCallRows.h"

@@ -4,7 +4,7 @@
 // and helpers that write and read objects through TransferScriptingObject.
 #include <cstring>
 #include <memory>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Math/AnimationCurve.h"

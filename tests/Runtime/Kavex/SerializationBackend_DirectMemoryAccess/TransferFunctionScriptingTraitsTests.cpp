@@ -1,7 +1,7 @@
 // The traits tables: kind ids, the array of tables, the rows every table
 // holds, and the row lookup for a field's class.
 #include <set>
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/FieldSerializationTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

@@ -2,8 +2,8 @@
 // proxies are cleaned up before and initialised after the common classes,
 // and every table used so far is rebuilt.
 #include <gtest/gtest.h>
-#include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
-#include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
+#include "Runtime/Input/InputLegacyScriptingClasses.h"
+#include "Modules/Input/InputScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies1.h"
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies3.h"
 #include "Platform/Kavex/KavexApi.h"

@@ -7,7 +7,7 @@
 #include <vector>
 #include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/QuarnWebRequest/Public/CertificateHandler.h"
-#include "Modules/TLS/TLS.h"
+#include "Modules/TLS/Public/TLS.h"
 #include "Platform/Net/NetSettings.h"
 #include "Platform/Net/WebSession.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -17,7 +17,7 @@
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
-#include "WebRequestTestSupport.h"
+#include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/TLSTestCertificates.h"

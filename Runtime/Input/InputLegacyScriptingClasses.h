@@ -3,7 +3,7 @@
 // each in this order, resolved in "QuarnEngine.InputLegacyModule.dll" once per scripting domain.
 // Read slots through GetInputLegacyScriptingClasses every time: a domain set-up replaces the
 // record.
-#include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
+#include "Runtime/Scripting/ScriptingClassesTable.h"
 
 // Slot, lookup kind, namespace, class ("/" for nested, "`n" for generic), method.
 #define QUARN_INPUT_LEGACY_SCRIPTING_CLASSES(X) \

@@ -2,7 +2,7 @@
 // The managed classes and methods that the engine code of the input module calls, one slot each in
 // this order, resolved in "QuarnEngine.InputModule.dll" once per scripting domain. Read slots
 // through GetInputScriptingClasses every time: a domain set-up replaces the record.
-#include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
+#include "Runtime/Scripting/ScriptingClassesTable.h"
 
 // Slot, lookup kind, namespace, class ("/" for nested, "`n" for generic), method.
 #define QUARN_INPUT_SCRIPTING_CLASSES(X) \

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/IMGUI/GUIContent.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/GUIStyleText.h"
 #include "Modules/IMGUI/ScriptBindings/GUIContentConversion.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"

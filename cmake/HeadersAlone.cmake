@@ -1,0 +1,65 @@
+# Every header compiles on its own: the target quarn_headers_alone (part of
+# the default build) runs `-fsyntax-only` once per header of the engine's,
+# the game's and the tools' folders, the header included first and alone, so
+# a header that leans on what its includer happened to include before it
+# fails the build. The batched units and precompiled headers of the real
+# build would hide that. Each header's check is one build step with its
+# dependency file: a header is checked again when it or anything it includes
+# changes. Built only with g++ outside the sanitized and thread-checked
+# builds, which compile the same headers.
+#
+# cmake/HeadersAlonePending.txt names the headers that wait for their mend,
+# one "header: mend" line each; they are left out until then. That list is
+# temporary and only shrinks.
+function(quarn_headers_alone)
+    set(pendingFile ${PROJECT_SOURCE_DIR}/cmake/HeadersAlonePending.txt)
+    set(pending "")
+    file(STRINGS ${pendingFile} lines ENCODING UTF-8)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^([^#][^:]*): ")
+            list(APPEND pending ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set(headers "")
+    foreach(top Runtime Modules External PlatformDependent Classes Platform managed game artifacts tools)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${top}/*.h)
+        list(APPEND headers ${found})
+    endforeach()
+    list(SORT headers)
+    set(dir ${PROJECT_BINARY_DIR}/HeadersAlone)
+    set(empty ${dir}/empty.cpp)
+    file(CONFIGURE OUTPUT ${empty} CONTENT "// Each header check includes its header before this empty unit.\n")
+    # The include folders of the area libraries: the tree and the system
+    # libraries whose headers live in folders of their own.
+    set(flags -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR} -isystem ${QUARN_BULLET_INCLUDE_DIR})
+    foreach(target Freetype::Freetype SDL2::SDL2)
+        get_target_property(folders ${target} INTERFACE_INCLUDE_DIRECTORIES)
+        foreach(folder ${folders})
+            list(APPEND flags -isystem ${folder})
+        endforeach()
+    endforeach()
+    set(stamps "")
+    foreach(header ${headers})
+        string(MAKE_C_IDENTIFIER "${header}" name)
+        set(stamp ${dir}/${name}.ok)
+        if(header IN_LIST pending)
+            continue()
+        endif()
+        add_custom_command(OUTPUT ${stamp}
+            COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++ -include ${PROJECT_SOURCE_DIR}/${header} ${empty}
+                -MD -MF ${stamp}.d -MT ${stamp}
+            COMMAND touch ${stamp}
+            DEPENDS ${PROJECT_SOURCE_DIR}/${header}
+            DEPFILE ${stamp}.d
+            COMMENT "Header alone: ${header}"
+            VERBATIM)
+        list(APPEND stamps ${stamp})
+    endforeach()
+    add_custom_target(quarn_headers_alone ALL DEPENDS ${stamps})
+    # The step's own command fails a header that leans on its includer.
+    add_test(NAME build_header_check_fails_a_header_that_leans_on_its_includer
+        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++ -include ${PROJECT_SOURCE_DIR}/cmake/HeadersAloneFixture/LeansOnItsIncluder.h
+            ${empty})
+    set_tests_properties(build_header_check_fails_a_header_that_leans_on_its_includer PROPERTIES
+        PASS_REGULAR_EXPRESSION "LeansOnItsIncluder.h:5:[0-9]+: error: " LABELS unit)
+endfunction()

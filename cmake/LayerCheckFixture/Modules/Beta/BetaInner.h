@@ -1,0 +1,2 @@
+#pragma once
+#include "Modules/Beta/Public/BetaFace.h"

@@ -1,0 +1,1 @@
+#include "Modules/Beta/Public/BetaFace.h"

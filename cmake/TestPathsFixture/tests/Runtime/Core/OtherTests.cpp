@@ -1,0 +1,1 @@
+// tests Sub/Other.h away from its mirror

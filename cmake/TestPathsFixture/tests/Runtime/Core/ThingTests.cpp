@@ -1,0 +1,1 @@
+// tests Thing.cpp beside its mirror
