@@ -130,6 +130,9 @@ int32_t AnimatorJobPassBlockCount(uint32_t itemCount, int32_t workerCount)
 void SetAnimatorJobPassWorkerCount(int32_t workerCount)
 {
     gJobPassWorkerCount.store(workerCount < 0 ? -1 : workerCount, std::memory_order_relaxed);
+    // A new count starts afresh: no pass left over from a slow one runs on
+    // the calling thread.
+    gCallingThreadPassesLeft.store(0, std::memory_order_relaxed);
 }
 
 void NoteAnimatorJobPassTicks(uint64_t wallTicks, uint64_t aloneTicks)

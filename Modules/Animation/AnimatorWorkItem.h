@@ -82,7 +82,8 @@ uint32_t AnimatorMinimumItemsPerBlock(uint32_t itemCount);
 // least of 2 x workers + 2, ceil(n / minimum) and 16.
 int32_t AnimatorJobPassBlockCount(uint32_t itemCount, int32_t workerCount);
 // The worker count the passes split for; -1 (the default) takes the job
-// queue's. 0 runs every pass on the calling thread.
+// queue's. 0 runs every pass on the calling thread. Setting a count drops
+// the calling-thread passes a slow pass left.
 void SetAnimatorJobPassWorkerCount(int32_t workerCount);
 // Passes on the job queue's workers that run on the calling thread after
 // one whose wall time passed what the calling thread alone would have taken.

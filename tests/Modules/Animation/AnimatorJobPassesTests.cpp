@@ -67,24 +67,27 @@ TEST(AnimatorJobPasses, APassOnTheQueuesWorkersSlowerThanItsWorkSendsTheNextPass
     std::vector<AnimatorWorkItem> items(100);
     ASSERT_GT(AnimatorJobPassBlockCount(uint32_t(items.size()), GetJobQueueThreadCount()), 1);
     gCallingThread = std::this_thread::get_id();
-    gStepsElsewhere = 0;
+    // Setting the count drops what an earlier slow pass left.
+    NoteAnimatorJobPassTicks(2, 1);
     SetAnimatorJobPassWorkerCount(-1);
+    EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), 0) << "a new count starts afresh";
     NoteAnimatorJobPassTicks(1, 2);
     EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), 0) << "a pass faster than its work";
     NoteAnimatorJobPassTicks(2, 1);
     ASSERT_EQ(GetAnimatorCallingThreadPassesLeft(), kAnimatorCallingThreadPassesAfterSlowPass);
 
-    // A count the caller sets splits for its workers and takes none of them.
-    SetAnimatorJobPassWorkerCount(1);
-    RunAnimatorJobPass(&CountStepElsewhere, items);
-    EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), kAnimatorCallingThreadPassesAfterSlowPass);
-
-    SetAnimatorJobPassWorkerCount(-1);
     gStepsElsewhere = 0;
     for (int32_t i = 0; i < kAnimatorCallingThreadPassesAfterSlowPass; ++i)
         RunAnimatorJobPass(&CountStepElsewhere, items);
     EXPECT_EQ(gStepsElsewhere.load(), 0) << "every step of those passes ran here";
     EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), 0) << "then workers are tried again";
+
+    // A count the caller sets splits for its workers and takes none of them.
+    SetAnimatorJobPassWorkerCount(1);
+    NoteAnimatorJobPassTicks(2, 1);
+    RunAnimatorJobPass(&CountStepElsewhere, items);
+    EXPECT_EQ(GetAnimatorCallingThreadPassesLeft(), kAnimatorCallingThreadPassesAfterSlowPass);
+    SetAnimatorJobPassWorkerCount(-1);
 }
 
 class AnimatorJobPassesTest : public AnimatorUpdateTest
