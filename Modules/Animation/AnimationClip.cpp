@@ -151,8 +151,7 @@ AnimationClip::~AnimationClip()
     ReleaseMuscleClip();
 }
 
-QUARN_IMPLEMENT_CLASS(AnimationClip, Motion, 74, .isSealed = true,
-                      .initializeClass = &InitializeAnimationClipClass)
+QUARN_IMPLEMENT_CLASS(AnimationClip, Motion, 74, .isSealed = true, .initializeClass = &InitializeAnimationClipClass)
 
 void AnimationClip::SetStateRefreshCallback(StateRefreshCallback callback)
 {

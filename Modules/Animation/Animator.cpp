@@ -148,8 +148,7 @@ void CleanupAnimatorClass()
 }
 } // namespace
 
-QUARN_IMPLEMENT_CLASS(Animator, Behaviour, 95, .isSealed = true,
-                      .initializeClass = &InitializeAnimatorClass,
+QUARN_IMPLEMENT_CLASS(Animator, Behaviour, 95, .isSealed = true, .initializeClass = &InitializeAnimatorClass,
                       .cleanupClass = &CleanupAnimatorClass)
 
 int32_t Animator::StringToHash(const char* text, uint64_t length)

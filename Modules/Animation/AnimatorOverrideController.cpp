@@ -56,10 +56,9 @@ AnimatorOverrideController::~AnimatorOverrideController()
     DestroyBindings();
 }
 
-QUARN_IMPLEMENT_CLASS(
-    AnimatorOverrideController, RuntimeAnimatorController, 221,
-    .initializeClass = &InitializeAnimatorOverrideControllerClass,
-    .cleanupClass = &CleanupAnimatorOverrideControllerClass)
+QUARN_IMPLEMENT_CLASS(AnimatorOverrideController, RuntimeAnimatorController, 221,
+                      .initializeClass = &InitializeAnimatorOverrideControllerClass,
+                      .cleanupClass = &CleanupAnimatorOverrideControllerClass)
 
 void AnimatorOverrideController::CleanupBeforeDelete()
 {

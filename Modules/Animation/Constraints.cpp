@@ -46,10 +46,9 @@ Constraint::~Constraint()
     m_ManagerNode.RemoveFromList();
 }
 
-QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(
-    Constraint, Behaviour, 1860, .isAbstract = true,
-    .initializeClass = &Constraint::InitializeClass,
-    .cleanupClass = &Constraint::CleanupClass)
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Constraint, Behaviour, 1860, .isAbstract = true,
+                                      .initializeClass = &Constraint::InitializeClass,
+                                      .cleanupClass = &Constraint::CleanupClass)
 
 void Constraint::InitializeClass()
 {

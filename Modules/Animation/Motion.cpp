@@ -17,8 +17,7 @@ Motion::~Motion()
     m_Users.Clear();
 }
 
-QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Motion, NamedObject, 207,
-                                      .isAbstract = true)
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Motion, NamedObject, 207, .isAbstract = true)
 
 void Motion::CleanupBeforeDelete()
 {

@@ -22,8 +22,7 @@ RuntimeAnimatorController::~RuntimeAnimatorController()
     m_Users.Clear();
 }
 
-QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(RuntimeAnimatorController, NamedObject,
-                                      93, .isAbstract = true)
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(RuntimeAnimatorController, NamedObject, 93, .isAbstract = true)
 
 void RuntimeAnimatorController::CleanupBeforeDelete()
 {

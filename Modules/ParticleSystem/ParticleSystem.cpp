@@ -171,8 +171,7 @@ void ParticleSystem::FreeRecords()
 }
 
 QUARN_IMPLEMENT_CLASS(ParticleSystem, Component, 198, .isSealed = true,
-                      .initializeClass = &InitializeParticleSystemClass,
-                      .cleanupClass = &CleanupParticleSystemClass)
+                      .initializeClass = &InitializeParticleSystemClass, .cleanupClass = &CleanupParticleSystemClass)
 
 Transform* ParticleSystem::GetTransformPtr() const
 {

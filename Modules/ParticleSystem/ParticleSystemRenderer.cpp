@@ -148,10 +148,9 @@ ParticleSystemRenderer::~ParticleSystemRenderer()
         indices.clear_dealloc();
 }
 
-QUARN_IMPLEMENT_CLASS(
-    ParticleSystemRenderer, Renderer, 199, .isSealed = true,
-    .initializeClass = &ParticleSystemRenderer::InitializeClass,
-    .cleanupClass = &ParticleSystemRenderer::CleanupClass)
+QUARN_IMPLEMENT_CLASS(ParticleSystemRenderer, Renderer, 199, .isSealed = true,
+                      .initializeClass = &ParticleSystemRenderer::InitializeClass,
+                      .cleanupClass = &ParticleSystemRenderer::CleanupClass)
 
 void ParticleSystemRenderer::InitializeClass()
 {

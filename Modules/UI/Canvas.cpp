@@ -139,8 +139,7 @@ Canvas::Canvas(MemLabelId label, ObjectCreationMode mode)
 
 Canvas::~Canvas() = default;
 
-QUARN_IMPLEMENT_CLASS(Canvas, Behaviour, 223, .classNamespace = "UI",
-                      .initializeClass = &CanvasClassHooks::Initialize,
+QUARN_IMPLEMENT_CLASS(Canvas, Behaviour, 223, .classNamespace = "UI", .initializeClass = &CanvasClassHooks::Initialize,
                       .cleanupClass = &CanvasClassHooks::Cleanup)
 
 template <class TransferFunction>

@@ -175,8 +175,7 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
 
 BuildSettings::~BuildSettings() = default;
 
-QUARN_IMPLEMENT_CLASS(BuildSettings, GlobalGameManager, kPersistentTypeID,
-                      .isSealed = true)
+QUARN_IMPLEMENT_CLASS(BuildSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 void BuildSettings::AwakeFromLoad(int32_t mode)
 {

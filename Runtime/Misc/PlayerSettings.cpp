@@ -164,10 +164,9 @@ PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode)
 
 PlayerSettings::~PlayerSettings() = default;
 
-QUARN_IMPLEMENT_CLASS(
-    PlayerSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true,
-    .initializeClass = &PlayerSettings::InitializeClass,
-    .postInitializeClass = &PlayerSettings::PostInitializeClass)
+QUARN_IMPLEMENT_CLASS(PlayerSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &PlayerSettings::InitializeClass,
+                      .postInitializeClass = &PlayerSettings::PostInitializeClass)
 
 void PlayerSettings::InitializeClass()
 {

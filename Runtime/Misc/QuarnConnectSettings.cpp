@@ -176,8 +176,7 @@ QuarnConnectSettings::~QuarnConnectSettings()
         block->OnOwnerDestroyed();
 }
 
-QUARN_IMPLEMENT_CLASS(QuarnConnectSettings, GlobalGameManager,
-                      kPersistentTypeID, .isSealed = true)
+QUARN_IMPLEMENT_CLASS(QuarnConnectSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 void QuarnConnectSettings::Reset()
 {

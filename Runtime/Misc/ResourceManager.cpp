@@ -64,8 +64,7 @@ ResourceManager::ResourceManager(MemLabelId label, ObjectCreationMode mode)
 
 ResourceManager::~ResourceManager() = default;
 
-QUARN_IMPLEMENT_CLASS(ResourceManager, GlobalGameManager, kPersistentTypeID,
-                      .isSealed = true)
+QUARN_IMPLEMENT_CLASS(ResourceManager, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 template <class TransferFunction>
 void ResourceManager::Transfer(TransferFunction& transfer)

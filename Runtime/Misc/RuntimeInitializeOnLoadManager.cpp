@@ -227,10 +227,8 @@ RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemLabelId label,
 
 RuntimeInitializeOnLoadManager::~RuntimeInitializeOnLoadManager() = default;
 
-QUARN_IMPLEMENT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager,
-                      kPersistentTypeID, .isSealed = true,
-                      .initializeClass = &RegisterHooks,
-                      .cleanupClass = &UnregisterHooks)
+QUARN_IMPLEMENT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &RegisterHooks, .cleanupClass = &UnregisterHooks)
 
 const dynamic_array<int32_t>& RuntimeInitializeOnLoadManager::GetExecutionOrders(int32_t kind, bool quarnMethods) const
 {

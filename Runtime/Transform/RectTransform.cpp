@@ -195,8 +195,7 @@ RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode)
 RectTransform::~RectTransform() = default;
 
 QUARN_IMPLEMENT_CLASS(RectTransform, Transform, 224, .classNamespace = "Quarn",
-                      .initializeClass = &InitializeRectTransformClass,
-                      .cleanupClass = &CleanupRectTransformClass)
+                      .initializeClass = &InitializeRectTransformClass, .cleanupClass = &CleanupRectTransformClass)
 
 // Values ------------------------------------------------------------------------------
 

@@ -142,8 +142,7 @@ Transform::~Transform()
     m_SceneRootNode.Unlink();
 }
 
-QUARN_IMPLEMENT_CLASS(Transform, Component, 4, .classNamespace = "Quarn",
-                      .initializeClass = &InitializeTransformClass,
+QUARN_IMPLEMENT_CLASS(Transform, Component, 4, .classNamespace = "Quarn", .initializeClass = &InitializeTransformClass,
                       .cleanupClass = &CleanupTransformClass)
 
 TransformAccess Transform::GetTransformAccess()

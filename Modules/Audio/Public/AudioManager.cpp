@@ -143,8 +143,7 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode) : GlobalGa
 AudioManager::~AudioManager() = default;
 
 using AudioManagerDetails::gAudioManagerType;
-QUARN_IMPLEMENT_CLASS(AudioManager, GlobalGameManager, kPersistentTypeID,
-                      .isSealed = true)
+QUARN_IMPLEMENT_CLASS(AudioManager, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 AudioManager* GetAudioManagerPtr()
 {

@@ -37,8 +37,7 @@ void OnComponentsChangedMessage(Object* receiver, int32_t, MessageData&)
 } // namespace AudioSourceComponentDetail
 using namespace AudioSourceComponentDetail;
 
-QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(AudioBehaviour, Behaviour, 180,
-                                      .isAbstract = true)
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(AudioBehaviour, Behaviour, 180, .isAbstract = true)
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
     : AudioBehaviour(label, mode), m_PlayOnAwake(true), m_Volume(1.0f), m_Pitch(1.0f), m_Loop(false), m_Mute(false), m_Spatialize(false),

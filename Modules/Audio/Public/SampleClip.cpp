@@ -22,8 +22,7 @@ SampleClip::SampleClip(MemLabelId label, ObjectCreationMode mode) : NamedObject(
 SampleClip::~SampleClip() = default;
 
 using SampleClipDetail::gSampleClipType;
-QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(SampleClip, NamedObject, 271,
-                                      .isAbstract = true)
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(SampleClip, NamedObject, 271, .isAbstract = true)
 
 template <class TransferFunction>
 void SampleClip::Transfer(TransferFunction& transfer)

@@ -136,8 +136,7 @@ void Font::CleanupBeforeDelete()
 }
 
 QUARN_IMPLEMENT_CLASS(Font, NamedObject, 128, .classNamespace = "TextRendering",
-                      .initializeClass = &InitializeDynamicFonts,
-                      .cleanupClass = &CleanupDynamicFonts)
+                      .initializeClass = &InitializeDynamicFonts, .cleanupClass = &CleanupDynamicFonts)
 
 void Font::Reset()
 {

@@ -62,9 +62,7 @@ GUIText::GUIText(MemLabelId label, ObjectCreationMode mode) : GUIElement(label, 
 
 GUIText::~GUIText() = default;
 
-QUARN_IMPLEMENT_CLASS(GUIText, GUIElement, 132,
-                      .classNamespace = "TextRenderingPrivate",
-                      .isSealed = true)
+QUARN_IMPLEMENT_CLASS(GUIText, GUIElement, 132, .classNamespace = "TextRenderingPrivate", .isSealed = true)
 
 void GUIText::Reset()
 {
