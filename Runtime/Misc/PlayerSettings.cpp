@@ -1,7 +1,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
