@@ -33,7 +33,7 @@ endif()
 # The allow-list's length as last recorded: lower it when an entry goes;
 # never raise it.
 if(NOT DEFINED ALLOW_LIST_LENGTH)
-    set(ALLOW_LIST_LENGTH 119)
+    set(ALLOW_LIST_LENGTH 103)
 endif()
 set(modulePendingFile ${SOURCE_DIR}/cmake/ModuleIncludesPending.txt)
 if(MODULE_PENDING)

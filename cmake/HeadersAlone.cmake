@@ -7,19 +7,7 @@
 # dependency file: a header is checked again when it or anything it includes
 # changes. Built only with g++ outside the sanitized and thread-checked
 # builds, which compile the same headers.
-#
-# cmake/HeadersAlonePending.txt names the headers that wait for their mend,
-# one "header: mend" line each; they are left out until then. That list is
-# temporary and only shrinks.
 function(quarn_headers_alone)
-    set(pendingFile ${PROJECT_SOURCE_DIR}/cmake/HeadersAlonePending.txt)
-    set(pending "")
-    file(STRINGS ${pendingFile} lines ENCODING UTF-8)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^([^#][^:]*): ")
-            list(APPEND pending ${CMAKE_MATCH_1})
-        endif()
-    endforeach()
     set(headers "")
     foreach(top Runtime Modules External PlatformDependent Classes Platform managed game artifacts tools)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${top}/*.h)
@@ -42,9 +30,6 @@ function(quarn_headers_alone)
     foreach(header ${headers})
         string(MAKE_C_IDENTIFIER "${header}" name)
         set(stamp ${dir}/${name}.ok)
-        if(header IN_LIST pending)
-            continue()
-        endif()
         add_custom_command(OUTPUT ${stamp}
             COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++ -include ${PROJECT_SOURCE_DIR}/${header} ${empty}
                 -MD -MF ${stamp}.d -MT ${stamp}

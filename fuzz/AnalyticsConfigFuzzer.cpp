@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "fuzz/Support/SilentConsole.h"

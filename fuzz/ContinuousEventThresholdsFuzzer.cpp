@@ -9,7 +9,7 @@
 #include <string>
 #include "Modules/QuarnAnalytics/ContinuousEvent/EventData.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "fuzz/Support/SilentConsole.h"
 

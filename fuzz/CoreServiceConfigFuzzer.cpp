@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "fuzz/Support/SilentConsole.h"
 

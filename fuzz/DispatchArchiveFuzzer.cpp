@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 #include <unistd.h>
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
 #include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"

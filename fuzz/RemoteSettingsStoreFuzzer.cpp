@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Threads/Mutex.h"
 #include "fuzz/Support/SilentConsole.h"

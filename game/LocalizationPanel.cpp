@@ -3,8 +3,7 @@
 #include "game/LocalizedHandlers.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/SharedInternals/ScriptClassDeclarations.h"
-#include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "managed/SharedInternals/ScriptStrings.h"
 
 namespace Game
 {
@@ -31,8 +30,7 @@ GUILayoutOptions* NoOptions()
 
 KavexString* Concatenated(const char* prefix, KavexString* text)
 {
-    const core::string joined = core::string(prefix) + Scripting::ScriptingStringToCoreString(text);
-    return Scripting::NewStringWithLength(joined.c_str(), joined.size());
+    return QuarnEngine::NewManagedString(prefix + QuarnEngine::ManagedStringToUTF8(text));
 }
 } // namespace
 

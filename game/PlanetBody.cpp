@@ -15,9 +15,8 @@
 #include "managed/CoreModule/CoreTexture.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/SharedInternals/ScriptClassDeclarations.h"
+#include "managed/SharedInternals/ScriptStrings.h"
 
 namespace Game
 {
@@ -53,7 +52,7 @@ std::string NameOf(QuarnEngine::Object* object)
         &gKavexClassSlot<QuarnEngine::Object>, "GetName", 1);
     if (!IsAlive(object))
         return std::string();
-    return std::string(Scripting::ScriptingStringToCoreString(name(object)).c_str());
+    return std::string(QuarnEngine::ManagedStringToUTF8(name(object)).c_str());
 }
 
 void LogAboutPlanet(QuarnEngine::Object* planetObject, const char* text)

@@ -3,8 +3,7 @@
 #include "game/TouchHub.h"
 #include "managed/corlib/CorlibReflection.h"
 #include "managed/SharedInternals/ScriptClassDeclarations.h"
-#include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "managed/SharedInternals/ScriptStrings.h"
 
 namespace Game
 {
@@ -25,7 +24,7 @@ MethodInfo* ResolveWith(KavexString* name, KavexObject* target, KavexClass* cons
 {
     if (!name)
         KavexRaiseException(KavexGetArgumentNullException("name"));
-    const core::string text = Scripting::ScriptingStringToCoreString(name);
+    const std::string text = QuarnEngine::ManagedStringToUTF8(name);
     const KavexMethod* method = QuarnEngine::Events::EventsFindMatchingMethod(target, text.c_str(), parameters, count);
     return method ? CorlibMethodInfoNew(method) : nullptr;
 }

@@ -2,8 +2,7 @@
 #include <string>
 #include "game/TouchCalls.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "managed/SharedInternals/ScriptStrings.h"
 
 namespace Game
 {
@@ -83,7 +82,7 @@ void LogErrorNaming(Object* context, const char* text)
     static const KavexInternalCallSite<KavexString*(Object*)> name(&gKavexClassSlot<Object>, "GetName", 1);
     std::string message(text);
     if (IsAlive(context))
-        message += " (" + std::string(Scripting::ScriptingStringToCoreString(name(context)).c_str()) + ")";
+        message += " (" + std::string(QuarnEngine::ManagedStringToUTF8(name(context)).c_str()) + ")";
     QuarnEngine::DebugLogError(KavexStringNew(message.c_str()));
 }
 } // namespace Game

@@ -7,8 +7,7 @@
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/SharedInternals/ScriptClassDeclarations.h"
-#include "Runtime/Scripting/ScriptingApi_Kavex.h"
-#include "Runtime/Utilities/Format.h"
+#include "managed/SharedInternals/ScriptStrings.h"
 
 namespace Game
 {
@@ -42,10 +41,10 @@ void SettingsMenu::SetUp()
         // and the menu goes on without the copy and its click.
         if (!ChooseStoredLanguageAgain(stored, clickSoundObject))
         {
-            const core::string name = Scripting::ScriptingStringToCoreString(stored);
-            const core::string message =
-                Format("The stored language \"%s\" has no button in the menu; the language is not chosen again.", name.c_str());
-            QuarnEngine::DebugLogWarning(Scripting::NewStringWithLength(message.c_str(), message.size()), nullptr);
+            const std::string name = QuarnEngine::ManagedStringToUTF8(stored);
+            const std::string message = "The stored language \"" + std::string(name.c_str()) +
+                                        "\" has no button in the menu; the language is not chosen again.";
+            QuarnEngine::DebugLogWarning(QuarnEngine::NewManagedString(message), nullptr);
         }
         SetShown(languagePanel, false);
     }

@@ -14,6 +14,7 @@
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
 #include "Modules/Animation/kinora/ClipValues.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -150,25 +151,7 @@ AnimationClip::~AnimationClip()
     ReleaseMuscleClip();
 }
 
-const Type* AnimationClip::GetClassType()
-{
-    return &gAnimationClipType;
-}
-
-const Type* AnimationClip::GetType() const
-{
-    return &gAnimationClipType;
-}
-
-void AnimationClip::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gAnimationClipType, Motion::GetClassType(), "AnimationClip", "", 74, sizeof(AnimationClip), false, true);
-    desc.init.factory = &ProduceObjectOfClass<AnimationClip>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeAnimationClipClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(AnimationClip, Motion, 74, .isSealed = true, .initializeClass = &InitializeAnimationClipClass)
 
 void AnimationClip::SetStateRefreshCallback(StateRefreshCallback callback)
 {

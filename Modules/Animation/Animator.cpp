@@ -9,6 +9,7 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -80,16 +81,6 @@ Animator::~Animator()
     ReleaseHandleRegistry(m_StreamHandles);
 }
 
-const Type* Animator::GetClassType()
-{
-    return &gAnimatorType;
-}
-
-const Type* Animator::GetType() const
-{
-    return &gAnimatorType;
-}
-
 namespace
 {
 void OnAnimatorControllerModified(Object* receiver, int32_t, MessageData&)
@@ -157,16 +148,8 @@ void CleanupAnimatorClass()
 }
 } // namespace
 
-void Animator::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gAnimatorType, Behaviour::GetClassType(), "Animator", "", 95, sizeof(Animator), false, true);
-    desc.init.factory = &ProduceObjectOfClass<Animator>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeAnimatorClass;
-    desc.cleanupClass = &CleanupAnimatorClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Animator, Behaviour, 95, .isSealed = true, .initializeClass = &InitializeAnimatorClass,
+                      .cleanupClass = &CleanupAnimatorClass)
 
 int32_t Animator::StringToHash(const char* text, uint64_t length)
 {

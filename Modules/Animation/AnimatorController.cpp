@@ -5,6 +5,7 @@
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Modules/Animation/kinora/TransferKinds.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -101,25 +102,8 @@ AnimatorController::~AnimatorController()
     ReleaseConstant();
 }
 
-const Type* AnimatorController::GetClassType()
-{
-    return &gAnimatorControllerType;
-}
-
-const Type* AnimatorController::GetType() const
-{
-    return &gAnimatorControllerType;
-}
-
-void AnimatorController::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gAnimatorControllerType, RuntimeAnimatorController::GetClassType(), "AnimatorController", "",
-                                                     91, sizeof(AnimatorController), false);
-    desc.init.factory = &ProduceObjectOfClass<AnimatorController>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeAnimatorControllerClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(AnimatorController, RuntimeAnimatorController, 91,
+                      .initializeClass = &InitializeAnimatorControllerClass)
 
 void AnimatorController::ReleaseConstant()
 {

@@ -3,6 +3,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -55,26 +56,9 @@ AnimatorOverrideController::~AnimatorOverrideController()
     DestroyBindings();
 }
 
-const Type* AnimatorOverrideController::GetClassType()
-{
-    return &gAnimatorOverrideControllerType;
-}
-
-const Type* AnimatorOverrideController::GetType() const
-{
-    return &gAnimatorOverrideControllerType;
-}
-
-void AnimatorOverrideController::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gAnimatorOverrideControllerType, RuntimeAnimatorController::GetClassType(),
-                                                     "AnimatorOverrideController", "", 221, sizeof(AnimatorOverrideController), false);
-    desc.init.factory = &ProduceObjectOfClass<AnimatorOverrideController>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeAnimatorOverrideControllerClass;
-    desc.cleanupClass = &CleanupAnimatorOverrideControllerClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(AnimatorOverrideController, RuntimeAnimatorController, 221,
+                      .initializeClass = &InitializeAnimatorOverrideControllerClass,
+                      .cleanupClass = &CleanupAnimatorOverrideControllerClass)
 
 void AnimatorOverrideController::CleanupBeforeDelete()
 {

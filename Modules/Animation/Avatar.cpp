@@ -1,5 +1,6 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/kinora/AvatarConstant.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -61,24 +62,7 @@ Avatar::~Avatar()
     m_Dependents.Clear();
 }
 
-const Type* Avatar::GetClassType()
-{
-    return &gAvatarType;
-}
-
-const Type* Avatar::GetType() const
-{
-    return &gAvatarType;
-}
-
-void Avatar::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gAvatarType, NamedObject::GetClassType(), "Avatar", "", kAvatarPersistentTypeID, sizeof(Avatar), false);
-    desc.init.factory = &ProduceObjectOfClass<Avatar>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Avatar, NamedObject, kAvatarPersistentTypeID)
 
 bool Avatar::IsHuman() const
 {

@@ -1,5 +1,6 @@
 #include "Modules/Animation/Constraints.h"
 #include "Modules/Animation/ConstraintManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -18,16 +19,6 @@ Type gScaleConstraintType;
 Type gParentConstraintType;
 Type gAimConstraintType;
 Type gLookAtConstraintType;
-
-template <class T>
-void RegisterConstraintClass(Type* storage, const char* name, int32_t persistentTypeID, const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(storage, Constraint::GetClassType(), name, "", persistentTypeID, sizeof(T), false, true);
-    desc.init.factory = &ProduceObjectOfClass<T>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
 
 // The accessor's mask while the constraint runs normally, else every axis.
 bool UsesAxisFlags(const Constraint& constraint)
@@ -55,24 +46,9 @@ Constraint::~Constraint()
     m_ManagerNode.RemoveFromList();
 }
 
-const Type* Constraint::GetClassType()
-{
-    return &gConstraintType;
-}
-
-const Type* Constraint::GetType() const
-{
-    return &gConstraintType;
-}
-
-void Constraint::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gConstraintType, Behaviour::GetClassType(), "Constraint", "", 1860, sizeof(Constraint), true);
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &Constraint::InitializeClass;
-    desc.cleanupClass = &Constraint::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Constraint, Behaviour, 1860, .isAbstract = true,
+                                      .initializeClass = &Constraint::InitializeClass,
+                                      .cleanupClass = &Constraint::CleanupClass)
 
 void Constraint::InitializeClass()
 {
@@ -118,15 +94,6 @@ IMPLEMENT_OBJECT_TRANSFER(Constraint)
 
 // ---------------------------------------------------------------------------
 // The six classes
-
-#define QUARN_IMPLEMENT_CONSTRAINT_CLASS(Class, id)                                   \
-    const Type* Class::GetClassType() { return &g##Class##Type; }                     \
-    const Type* Class::GetType() const { return &g##Class##Type; }                    \
-    void Class::RegisterClass(const char* moduleName)                                 \
-    {                                                                                 \
-        RegisterConstraintClass<Class>(&g##Class##Type, #Class, id, moduleName);      \
-    }                                                                                 \
-    IMPLEMENT_OBJECT_TRANSFER(Class)
 
 template <class TransferFunction>
 void PositionConstraint::Transfer(TransferFunction& transfer)
@@ -192,14 +159,18 @@ void LookAtConstraint::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-QUARN_IMPLEMENT_CONSTRAINT_CLASS(PositionConstraint, 1861)
-QUARN_IMPLEMENT_CONSTRAINT_CLASS(RotationConstraint, 1862)
-QUARN_IMPLEMENT_CONSTRAINT_CLASS(ScaleConstraint, 1863)
-QUARN_IMPLEMENT_CONSTRAINT_CLASS(ParentConstraint, 1864)
-QUARN_IMPLEMENT_CONSTRAINT_CLASS(AimConstraint, 1865)
-QUARN_IMPLEMENT_CONSTRAINT_CLASS(LookAtConstraint, 1866)
-
-#undef QUARN_IMPLEMENT_CONSTRAINT_CLASS
+QUARN_IMPLEMENT_CLASS(PositionConstraint, Constraint, 1861, .isSealed = true)
+IMPLEMENT_OBJECT_TRANSFER(PositionConstraint)
+QUARN_IMPLEMENT_CLASS(RotationConstraint, Constraint, 1862, .isSealed = true)
+IMPLEMENT_OBJECT_TRANSFER(RotationConstraint)
+QUARN_IMPLEMENT_CLASS(ScaleConstraint, Constraint, 1863, .isSealed = true)
+IMPLEMENT_OBJECT_TRANSFER(ScaleConstraint)
+QUARN_IMPLEMENT_CLASS(ParentConstraint, Constraint, 1864, .isSealed = true)
+IMPLEMENT_OBJECT_TRANSFER(ParentConstraint)
+QUARN_IMPLEMENT_CLASS(AimConstraint, Constraint, 1865, .isSealed = true)
+IMPLEMENT_OBJECT_TRANSFER(AimConstraint)
+QUARN_IMPLEMENT_CLASS(LookAtConstraint, Constraint, 1866, .isSealed = true)
+IMPLEMENT_OBJECT_TRANSFER(LookAtConstraint)
 
 // ---------------------------------------------------------------------------
 // Axis masks of the job records

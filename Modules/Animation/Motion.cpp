@@ -1,4 +1,5 @@
 #include "Modules/Animation/Motion.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
@@ -16,22 +17,7 @@ Motion::~Motion()
     m_Users.Clear();
 }
 
-const Type* Motion::GetClassType()
-{
-    return &gMotionType;
-}
-
-const Type* Motion::GetType() const
-{
-    return &gMotionType;
-}
-
-void Motion::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gMotionType, NamedObject::GetClassType(), "Motion", "", 207, sizeof(Motion), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(Motion, NamedObject, 207, .isAbstract = true)
 
 void Motion::CleanupBeforeDelete()
 {

@@ -1,6 +1,7 @@
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -21,24 +22,7 @@ RuntimeAnimatorController::~RuntimeAnimatorController()
     m_Users.Clear();
 }
 
-const Type* RuntimeAnimatorController::GetClassType()
-{
-    return &gRuntimeAnimatorControllerType;
-}
-
-const Type* RuntimeAnimatorController::GetType() const
-{
-    return &gRuntimeAnimatorControllerType;
-}
-
-void RuntimeAnimatorController::RegisterClass(const char* moduleName)
-{
-    // Abstract: no factory, no class set-up.
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gRuntimeAnimatorControllerType, NamedObject::GetClassType(), "RuntimeAnimatorController", "",
-                                                     93, sizeof(RuntimeAnimatorController), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(RuntimeAnimatorController, NamedObject, 93, .isAbstract = true)
 
 void RuntimeAnimatorController::CleanupBeforeDelete()
 {

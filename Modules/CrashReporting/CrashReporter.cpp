@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 #include <thread>
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
-#include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceInfoFlags.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/BaseQuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceInfoFlags.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Modules/QuarnWebRequest/Public/UploadHandler.h"
 #include "Runtime/Allocator/MemoryManager.h"

@@ -21,6 +21,7 @@
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -169,26 +170,8 @@ void ParticleSystem::FreeRecords()
     DeleteParticleRecord(m_Modules, label);
 }
 
-const Type* ParticleSystem::GetClassType()
-{
-    return &gParticleSystemType;
-}
-
-const Type* ParticleSystem::GetType() const
-{
-    return &gParticleSystemType;
-}
-
-void ParticleSystem::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gParticleSystemType, Component::GetClassType(), "ParticleSystem", "", 198,
-                                                     sizeof(ParticleSystem), false, true);
-    desc.init.factory = &ProduceObjectOfClass<ParticleSystem>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeParticleSystemClass;
-    desc.cleanupClass = &CleanupParticleSystemClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(ParticleSystem, Component, 198, .isSealed = true,
+                      .initializeClass = &InitializeParticleSystemClass, .cleanupClass = &CleanupParticleSystemClass)
 
 Transform* ParticleSystem::GetTransformPtr() const
 {

@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -147,26 +148,9 @@ ParticleSystemRenderer::~ParticleSystemRenderer()
         indices.clear_dealloc();
 }
 
-const Type* ParticleSystemRenderer::GetClassType()
-{
-    return &gParticleSystemRendererType;
-}
-
-const Type* ParticleSystemRenderer::GetType() const
-{
-    return &gParticleSystemRendererType;
-}
-
-void ParticleSystemRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gParticleSystemRendererType, Renderer::GetClassType(), "ParticleSystemRenderer",
-                                                     "", 199, sizeof(ParticleSystemRenderer), false, true);
-    desc.init.factory = &ProduceObjectOfClass<ParticleSystemRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &ParticleSystemRenderer::InitializeClass;
-    desc.cleanupClass = &ParticleSystemRenderer::CleanupClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(ParticleSystemRenderer, Renderer, 199, .isSealed = true,
+                      .initializeClass = &ParticleSystemRenderer::InitializeClass,
+                      .cleanupClass = &ParticleSystemRenderer::CleanupClass)
 
 void ParticleSystemRenderer::InitializeClass()
 {

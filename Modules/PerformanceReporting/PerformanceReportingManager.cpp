@@ -1,5 +1,5 @@
 #include "Modules/PerformanceReporting/PerformanceReportingManager.h"
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Threads/TimeTicks.h"
 

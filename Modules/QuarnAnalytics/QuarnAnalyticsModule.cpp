@@ -2,8 +2,8 @@
 // remote-settings reader of script fields (kind 13), then creates the
 // analytics session service, then the analytics core service. Its shutdown
 // undoes them in reverse: the core service, the session service, the reader.
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/JSONSerialize/Public/JSONScriptFieldSupport.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldTypes.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"

@@ -4,6 +4,7 @@
 #include "Modules/UI/CanvasBatchIntermediateRenderer.h"
 #include "Modules/UI/CanvasJobs.h"
 #include "Modules/UI/CanvasManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -138,25 +139,8 @@ Canvas::Canvas(MemLabelId label, ObjectCreationMode mode)
 
 Canvas::~Canvas() = default;
 
-const Type* Canvas::GetClassType()
-{
-    return &gCanvasType;
-}
-
-const Type* Canvas::GetType() const
-{
-    return &gCanvasType;
-}
-
-void Canvas::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gCanvasType, Behaviour::GetClassType(), "Canvas", "UI", 223, sizeof(Canvas), false);
-    desc.init.factory = &ProduceObjectOfClass<Canvas>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &CanvasClassHooks::Initialize;
-    desc.cleanupClass = &CanvasClassHooks::Cleanup;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Canvas, Behaviour, 223, .classNamespace = "UI", .initializeClass = &CanvasClassHooks::Initialize,
+                      .cleanupClass = &CanvasClassHooks::Cleanup)
 
 template <class TransferFunction>
 void Canvas::Transfer(TransferFunction& transfer)

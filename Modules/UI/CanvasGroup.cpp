@@ -1,5 +1,6 @@
 #include "Modules/UI/CanvasGroup.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -24,23 +25,7 @@ CanvasGroup::CanvasGroup(MemLabelId label, ObjectCreationMode mode)
 
 CanvasGroup::~CanvasGroup() = default;
 
-const Type* CanvasGroup::GetClassType()
-{
-    return &gCanvasGroupType;
-}
-
-const Type* CanvasGroup::GetType() const
-{
-    return &gCanvasGroupType;
-}
-
-void CanvasGroup::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gCanvasGroupType, Behaviour::GetClassType(), "CanvasGroup", "UI", 225, sizeof(CanvasGroup), false);
-    desc.init.factory = &ProduceObjectOfClass<CanvasGroup>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(CanvasGroup, Behaviour, 225, .classNamespace = "UI")
 
 template <class TransferFunction>
 void CanvasGroup::Transfer(TransferFunction& transfer)

@@ -4,6 +4,7 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -169,26 +170,9 @@ CanvasRenderer::~CanvasRenderer()
     ReleaseMesh();
 }
 
-const Type* CanvasRenderer::GetClassType()
-{
-    return &gCanvasRendererType;
-}
-
-const Type* CanvasRenderer::GetType() const
-{
-    return &gCanvasRendererType;
-}
-
-void CanvasRenderer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gCanvasRendererType, Component::GetClassType(), "CanvasRenderer", "UI", 222,
-                                                     sizeof(CanvasRenderer), false);
-    desc.init.factory = &ProduceObjectOfClass<CanvasRenderer>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &CanvasRendererClassHooks::Initialize;
-    desc.cleanupClass = &CanvasRendererClassHooks::Cleanup;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(CanvasRenderer, Component, 222, .classNamespace = "UI",
+                      .initializeClass = &CanvasRendererClassHooks::Initialize,
+                      .cleanupClass = &CanvasRendererClassHooks::Cleanup)
 
 template <class TransferFunction>
 void CanvasRenderer::Transfer(TransferFunction& transfer)

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the runtime: the descriptors behind the opaque pointers of KavexApi.h.
 #include <atomic>
+#include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -3,7 +3,7 @@
 // application as the platform layer knows them. No gyroscope, no touch
 // pressure, never an iPhone model; multiple touch as the game view has it.
 #include <cstring>
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
 #include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"

@@ -2,7 +2,7 @@
 // state change, through the analytics module's generated class table (which
 // the module itself cannot include).
 #include "PlatformDependent/iPhonePlayer/AnalyticsScriptNotifications.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -174,24 +175,7 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
 
 BuildSettings::~BuildSettings() = default;
 
-const Type* BuildSettings::GetClassType()
-{
-    return &gBuildSettingsType;
-}
-
-const Type* BuildSettings::GetType() const
-{
-    return &gBuildSettingsType;
-}
-
-void BuildSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gBuildSettingsType, GlobalGameManager::GetClassType(), "BuildSettings", "",
-                                                     kPersistentTypeID, sizeof(BuildSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<BuildSettings>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(BuildSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 void BuildSettings::AwakeFromLoad(int32_t mode)
 {

@@ -1,5 +1,5 @@
 #include "Runtime/Misc/Player.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameManagerLoading.h"

@@ -36,7 +36,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/RectTransform.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
 {

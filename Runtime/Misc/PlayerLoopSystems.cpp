@@ -1,6 +1,6 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include <cstring>
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include <algorithm>
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -163,26 +164,9 @@ PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode)
 
 PlayerSettings::~PlayerSettings() = default;
 
-const Type* PlayerSettings::GetClassType()
-{
-    return &gPlayerSettingsType;
-}
-
-const Type* PlayerSettings::GetType() const
-{
-    return &gPlayerSettingsType;
-}
-
-void PlayerSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gPlayerSettingsType, GlobalGameManager::GetClassType(), "PlayerSettings", "",
-                                                     kPersistentTypeID, sizeof(PlayerSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<PlayerSettings>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &PlayerSettings::InitializeClass;
-    desc.postInitializeClass = &PlayerSettings::PostInitializeClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(PlayerSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &PlayerSettings::InitializeClass,
+                      .postInitializeClass = &PlayerSettings::PostInitializeClass)
 
 void PlayerSettings::InitializeClass()
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/QuarnConnectSettings.h"
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -175,24 +176,7 @@ QuarnConnectSettings::~QuarnConnectSettings()
         block->OnOwnerDestroyed();
 }
 
-const Type* QuarnConnectSettings::GetClassType()
-{
-    return &gQuarnConnectSettingsType;
-}
-
-const Type* QuarnConnectSettings::GetType() const
-{
-    return &gQuarnConnectSettingsType;
-}
-
-void QuarnConnectSettings::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gQuarnConnectSettingsType, GlobalGameManager::GetClassType(), "QuarnConnectSettings", "",
-                                                     kPersistentTypeID, sizeof(QuarnConnectSettings), false, true);
-    desc.init.factory = &ProduceObjectOfClass<QuarnConnectSettings>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(QuarnConnectSettings, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 void QuarnConnectSettings::Reset()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -63,24 +64,7 @@ ResourceManager::ResourceManager(MemLabelId label, ObjectCreationMode mode)
 
 ResourceManager::~ResourceManager() = default;
 
-const Type* ResourceManager::GetClassType()
-{
-    return &gResourceManagerType;
-}
-
-const Type* ResourceManager::GetType() const
-{
-    return &gResourceManagerType;
-}
-
-void ResourceManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gResourceManagerType, GlobalGameManager::GetClassType(), "ResourceManager", "",
-                                                     kPersistentTypeID, sizeof(ResourceManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<ResourceManager>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(ResourceManager, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 template <class TransferFunction>
 void ResourceManager::Transfer(TransferFunction& transfer)

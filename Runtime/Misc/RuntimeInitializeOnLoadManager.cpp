@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include <cstdio>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -226,27 +227,8 @@ RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemLabelId label,
 
 RuntimeInitializeOnLoadManager::~RuntimeInitializeOnLoadManager() = default;
 
-const Type* RuntimeInitializeOnLoadManager::GetClassType()
-{
-    return &gRuntimeInitializeOnLoadManagerType;
-}
-
-const Type* RuntimeInitializeOnLoadManager::GetType() const
-{
-    return &gRuntimeInitializeOnLoadManagerType;
-}
-
-void RuntimeInitializeOnLoadManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gRuntimeInitializeOnLoadManagerType, GlobalGameManager::GetClassType(), "RuntimeInitializeOnLoadManager",
-                             "", kPersistentTypeID, sizeof(RuntimeInitializeOnLoadManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<RuntimeInitializeOnLoadManager>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &RegisterHooks;
-    desc.cleanupClass = &UnregisterHooks;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager, kPersistentTypeID, .isSealed = true,
+                      .initializeClass = &RegisterHooks, .cleanupClass = &UnregisterHooks)
 
 const dynamic_array<int32_t>& RuntimeInitializeOnLoadManager::GetExecutionOrders(int32_t kind, bool quarnMethods) const
 {

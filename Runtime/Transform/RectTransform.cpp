@@ -1,5 +1,6 @@
 #include "Runtime/Transform/RectTransform.h"
 #include <cstring>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -13,7 +14,7 @@
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
 {
@@ -193,26 +194,8 @@ RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode)
 
 RectTransform::~RectTransform() = default;
 
-const Type* RectTransform::GetClassType()
-{
-    return &gRectTransformType;
-}
-
-const Type* RectTransform::GetType() const
-{
-    return &gRectTransformType;
-}
-
-void RectTransform::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gRectTransformType, Transform::GetClassType(), "RectTransform", "Quarn", 224,
-                                                     sizeof(RectTransform), false);
-    desc.init.factory = &ProduceObjectOfClass<RectTransform>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeRectTransformClass;
-    desc.cleanupClass = &CleanupRectTransformClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(RectTransform, Transform, 224, .classNamespace = "Quarn",
+                      .initializeClass = &InitializeRectTransformClass, .cleanupClass = &CleanupRectTransformClass)
 
 // Values ------------------------------------------------------------------------------
 

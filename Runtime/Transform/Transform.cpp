@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -141,26 +142,8 @@ Transform::~Transform()
     m_SceneRootNode.Unlink();
 }
 
-const Type* Transform::GetClassType()
-{
-    return &gTransformType;
-}
-
-const Type* Transform::GetType() const
-{
-    return &gTransformType;
-}
-
-void Transform::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gTransformType, Component::GetClassType(), "Transform", "Quarn", 4,
-                                                     sizeof(Transform), false);
-    desc.init.factory = &ProduceObjectOfClass<Transform>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeTransformClass;
-    desc.cleanupClass = &CleanupTransformClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Transform, Component, 4, .classNamespace = "Quarn", .initializeClass = &InitializeTransformClass,
+                      .cleanupClass = &CleanupTransformClass)
 
 TransformAccess Transform::GetTransformAccess()
 {

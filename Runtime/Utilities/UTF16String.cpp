@@ -1,7 +1,6 @@
 #include "Runtime/Utilities/UTF16String.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UTF8.h"
 
@@ -111,12 +110,3 @@ UTF16String& UTF16String::operator=(const UTF16String& other)
     return *this;
 }
 
-void UTF16String::BorrowFrom(ScriptingStringPtr managed)
-{
-    Release();
-    if (!managed)
-        return;
-    m_Text = Scripting::GetStringChars(managed);
-    const int32_t length = Scripting::GetStringLength(managed);
-    m_Length = m_Text && length > 0 ? length : 0;
-}

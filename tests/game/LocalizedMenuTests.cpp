@@ -9,7 +9,7 @@
 #include "game/PlantKeys.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "Modules/IMGUI/GUIManager.h"
-#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Public/GUIStyle.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"

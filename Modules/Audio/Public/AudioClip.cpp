@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioStreamFile.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitSound.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -51,24 +52,8 @@ AudioClip::~AudioClip()
         delete m_PreloadedInstance;
 }
 
-const Type* AudioClip::GetClassType()
-{
-    return &AudioClipDetail::gAudioClipType;
-}
-
-const Type* AudioClip::GetType() const
-{
-    return &AudioClipDetail::gAudioClipType;
-}
-
-void AudioClip::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&AudioClipDetail::gAudioClipType, SampleClip::GetClassType(), "AudioClip", "", 83, sizeof(AudioClip), false);
-    desc.init.factory = &ProduceObjectOfClass<AudioClip>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+using AudioClipDetail::gAudioClipType;
+QUARN_IMPLEMENT_CLASS(AudioClip, SampleClip, 83)
 
 template <class TransferFunction>
 void AudioClip::Transfer(TransferFunction& transfer)

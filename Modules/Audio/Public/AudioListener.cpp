@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioScriptFilterWalk.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -47,25 +48,8 @@ AudioListener::~AudioListener()
     m_AudioLink.Unlink();
 }
 
-const Type* AudioListener::GetClassType()
-{
-    return &gAudioListenerType;
-}
-
-const Type* AudioListener::GetType() const
-{
-    return &gAudioListenerType;
-}
-
-void AudioListener::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gAudioListenerType, AudioBehaviour::GetClassType(), "AudioListener", "", 81, sizeof(AudioListener), false, true);
-    desc.init.factory = &ProduceObjectOfClass<AudioListener>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &AudioListener::InitializeClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(AudioListener, AudioBehaviour, 81, .isSealed = true,
+                      .initializeClass = &AudioListener::InitializeClass)
 
 void AudioListener::InitializeClass()
 {

@@ -17,6 +17,7 @@
 #include "Platform/Audio/KitErrors.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -141,24 +142,8 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode) : GlobalGa
 
 AudioManager::~AudioManager() = default;
 
-const Type* AudioManager::GetClassType()
-{
-    return &AudioManagerDetails::gAudioManagerType;
-}
-
-const Type* AudioManager::GetType() const
-{
-    return &AudioManagerDetails::gAudioManagerType;
-}
-
-void AudioManager::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&AudioManagerDetails::gAudioManagerType, GlobalGameManager::GetClassType(), "AudioManager",
-                                                     "", kPersistentTypeID, sizeof(AudioManager), false, true);
-    desc.init.factory = &ProduceObjectOfClass<AudioManager>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+using AudioManagerDetails::gAudioManagerType;
+QUARN_IMPLEMENT_CLASS(AudioManager, GlobalGameManager, kPersistentTypeID, .isSealed = true)
 
 AudioManager* GetAudioManagerPtr()
 {

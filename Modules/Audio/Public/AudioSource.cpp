@@ -2,6 +2,7 @@
 // lifecycle. Playback and the per-frame work are in AudioSourcePlayback.cpp,
 // the stored form in AudioSourceSettings.cpp.
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include <algorithm>
 #include <cmath>
 #include "Modules/Audio/Public/AudioClip.h"
@@ -36,23 +37,7 @@ void OnComponentsChangedMessage(Object* receiver, int32_t, MessageData&)
 } // namespace AudioSourceComponentDetail
 using namespace AudioSourceComponentDetail;
 
-const Type* AudioBehaviour::GetClassType()
-{
-    return &gAudioBehaviourType;
-}
-
-const Type* AudioBehaviour::GetType() const
-{
-    return &gAudioBehaviourType;
-}
-
-void AudioBehaviour::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gAudioBehaviourType, Behaviour::GetClassType(), "AudioBehaviour", "", 180, sizeof(AudioBehaviour), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(AudioBehaviour, Behaviour, 180, .isAbstract = true)
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
     : AudioBehaviour(label, mode), m_PlayOnAwake(true), m_Volume(1.0f), m_Pitch(1.0f), m_Loop(false), m_Mute(false), m_Spatialize(false),
@@ -71,25 +56,8 @@ AudioSource::~AudioSource()
     ReleaseAmbisonicData();
 }
 
-const Type* AudioSource::GetClassType()
-{
-    return &gAudioSourceType;
-}
-
-const Type* AudioSource::GetType() const
-{
-    return &gAudioSourceType;
-}
-
-void AudioSource::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&gAudioSourceType, AudioBehaviour::GetClassType(), "AudioSource", "", 82, sizeof(AudioSource), false, true);
-    desc.init.factory = &ProduceObjectOfClass<AudioSource>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &AudioSource::InitializeClass;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(AudioSource, AudioBehaviour, 82, .isSealed = true,
+                      .initializeClass = &AudioSource::InitializeClass)
 
 void AudioSource::InitializeClass()
 {

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
@@ -20,23 +21,8 @@ SampleClip::SampleClip(MemLabelId label, ObjectCreationMode mode) : NamedObject(
 
 SampleClip::~SampleClip() = default;
 
-const Type* SampleClip::GetClassType()
-{
-    return &SampleClipDetail::gSampleClipType;
-}
-
-const Type* SampleClip::GetType() const
-{
-    return &SampleClipDetail::gSampleClipType;
-}
-
-void SampleClip::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc =
-        MakeTypeRegistration(&SampleClipDetail::gSampleClipType, NamedObject::GetClassType(), "SampleClip", "", 271, sizeof(SampleClip), true);
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+using SampleClipDetail::gSampleClipType;
+QUARN_IMPLEMENT_CLASS_WITHOUT_FACTORY(SampleClip, NamedObject, 271, .isAbstract = true)
 
 template <class TransferFunction>
 void SampleClip::Transfer(TransferFunction& transfer)

@@ -5,7 +5,7 @@
 #include <map>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/Format.h"

@@ -1,7 +1,7 @@
-#include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Manager.h"
 #include <cmath>
-#include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
-#include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Factory.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/BaseQuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"

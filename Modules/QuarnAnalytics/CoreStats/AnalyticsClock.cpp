@@ -1,4 +1,4 @@
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
 #include <atomic>
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/TimeTicks.h"

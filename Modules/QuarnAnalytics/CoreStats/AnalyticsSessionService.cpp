@@ -1,4 +1,4 @@
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
 #include <cinttypes>
 #include <cstdio>
 #include <new>

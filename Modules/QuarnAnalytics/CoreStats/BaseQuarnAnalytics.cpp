@@ -1,11 +1,11 @@
-#include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/BaseQuarnAnalytics.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <utility>
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/QuarnAnalytics/Public/Events/EventLimitEvents.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"

@@ -1,4 +1,4 @@
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
 
 namespace QuarnEngine
 {

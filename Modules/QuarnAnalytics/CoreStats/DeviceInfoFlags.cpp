@@ -1,6 +1,6 @@
-#include "Modules/QuarnAnalytics/CoreStats/DeviceInfoFlags.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceInfoFlags.h"
 #include <cstring>
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"

@@ -1,10 +1,10 @@
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include <new>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
 #include "Modules/QuarnAnalytics/Public/Events/DeviceInfoEvent.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

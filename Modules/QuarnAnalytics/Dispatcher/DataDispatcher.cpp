@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
 #include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Runtime/Threads/TimeTicks.h"

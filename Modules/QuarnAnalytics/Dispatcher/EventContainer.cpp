@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <xxhash.h>
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringConversion.h"

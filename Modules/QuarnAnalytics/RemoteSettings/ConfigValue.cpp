@@ -1,4 +1,4 @@
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/PairArrayRead.h"
 

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <map>
 #include <new>
-#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Serialize/LabelledAllocator.h"

@@ -1,6 +1,6 @@
 #include "Modules/QuarnAnalytics/ScriptBindings/QuarnAnalyticsBindings.h"
 #include <new>
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Allocator/MemoryManager.h"

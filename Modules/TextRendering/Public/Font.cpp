@@ -2,6 +2,7 @@
 #include "Modules/TextRendering/Public/DynamicFont.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/RichTextTags.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -134,26 +135,8 @@ void Font::CleanupBeforeDelete()
     m_Impl = nullptr;
 }
 
-const Type* Font::GetClassType()
-{
-    return &gFontType;
-}
-
-const Type* Font::GetType() const
-{
-    return &gFontType;
-}
-
-void Font::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gFontType, NamedObject::GetClassType(), "Font", "TextRendering", 128,
-                                                     sizeof(Font), false, false);
-    desc.init.factory = &ProduceObjectOfClass<Font>;
-    desc.init.moduleName = moduleName;
-    desc.initializeClass = &InitializeDynamicFonts;
-    desc.cleanupClass = &CleanupDynamicFonts;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(Font, NamedObject, 128, .classNamespace = "TextRendering",
+                      .initializeClass = &InitializeDynamicFonts, .cleanupClass = &CleanupDynamicFonts)
 
 void Font::Reset()
 {

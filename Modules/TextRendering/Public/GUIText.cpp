@@ -3,6 +3,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -61,24 +62,7 @@ GUIText::GUIText(MemLabelId label, ObjectCreationMode mode) : GUIElement(label, 
 
 GUIText::~GUIText() = default;
 
-const Type* GUIText::GetClassType()
-{
-    return &gGUITextType;
-}
-
-const Type* GUIText::GetType() const
-{
-    return &gGUITextType;
-}
-
-void GUIText::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gGUITextType, GUIElement::GetClassType(), "GUIText", "TextRenderingPrivate", 132,
-                                                     sizeof(GUIText), false, true);
-    desc.init.factory = &ProduceObjectOfClass<GUIText>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+QUARN_IMPLEMENT_CLASS(GUIText, GUIElement, 132, .classNamespace = "TextRenderingPrivate", .isSealed = true)
 
 void GUIText::Reset()
 {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 #include "Modules/PerformanceReporting/FrameStatistics.h"
-#include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
-#include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Factory.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Manager.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Threads/TimeTicks.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataProducer.h"
 #include "Platform/Device/PlatformPaths.h"

@@ -6,7 +6,7 @@
 #include <rapidjson/document.h>
 #include <cstdio>
 #include <string>
-#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/RemoteSettingsStore.h"
 
 namespace
 {

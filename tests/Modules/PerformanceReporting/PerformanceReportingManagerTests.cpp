@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Factory.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleInterfaces.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 #include "Modules/PerformanceReporting/PerformanceReportingManager.h"
-#include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Manager.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Input/TimeManager.h"
 #include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
 

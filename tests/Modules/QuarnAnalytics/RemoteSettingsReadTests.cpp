@@ -1,6 +1,6 @@
 // The remote-settings value tree and the kind-13 reader of script fields.
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Math/AnimationCurve.h"

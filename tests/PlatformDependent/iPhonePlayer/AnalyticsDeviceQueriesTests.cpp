@@ -2,7 +2,7 @@
 // information: this machine as the platform layer sees it.
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
 
 using namespace QuarnEngine::Analytics;
 

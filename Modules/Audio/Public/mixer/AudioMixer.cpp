@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Modules/Audio/Public/mixer/MixerMath.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -52,24 +53,8 @@ AudioMixer::~AudioMixer()
     ReleaseConstant();
 }
 
-const Type* AudioMixer::GetClassType()
-{
-    return &AudioMixerDetail::gAudioMixerType;
-}
-
-const Type* AudioMixer::GetType() const
-{
-    return &AudioMixerDetail::gAudioMixerType;
-}
-
-void AudioMixer::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&AudioMixerDetail::gAudioMixerType, NamedObject::GetClassType(), "AudioMixer", "",
-                                                     kPersistentTypeID, sizeof(AudioMixer), false);
-    desc.init.factory = &ProduceObjectOfClass<AudioMixer>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+using AudioMixerDetail::gAudioMixerType;
+QUARN_IMPLEMENT_CLASS(AudioMixer, NamedObject, kPersistentTypeID)
 
 template <class TransferFunction>
 void AudioMixer::TransferConstant(TransferFunction& transfer)

@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/MixerGUIDField.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -16,24 +17,8 @@ AudioMixerGroup::AudioMixerGroup(MemLabelId label, ObjectCreationMode mode) : Na
 
 AudioMixerGroup::~AudioMixerGroup() = default;
 
-const Type* AudioMixerGroup::GetClassType()
-{
-    return &AudioMixerGroupDetail::gAudioMixerGroupType;
-}
-
-const Type* AudioMixerGroup::GetType() const
-{
-    return &AudioMixerGroupDetail::gAudioMixerGroupType;
-}
-
-void AudioMixerGroup::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&AudioMixerGroupDetail::gAudioMixerGroupType, NamedObject::GetClassType(), "AudioMixerGroup", "",
-                                                     kPersistentTypeID, sizeof(AudioMixerGroup), false);
-    desc.init.factory = &ProduceObjectOfClass<AudioMixerGroup>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+using AudioMixerGroupDetail::gAudioMixerGroupType;
+QUARN_IMPLEMENT_CLASS(AudioMixerGroup, NamedObject, kPersistentTypeID)
 
 template <class TransferFunction>
 void AudioMixerGroup::Transfer(TransferFunction& transfer)

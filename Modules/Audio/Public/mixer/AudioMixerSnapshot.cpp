@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/MixerGUIDField.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -16,24 +17,8 @@ AudioMixerSnapshot::AudioMixerSnapshot(MemLabelId label, ObjectCreationMode mode
 
 AudioMixerSnapshot::~AudioMixerSnapshot() = default;
 
-const Type* AudioMixerSnapshot::GetClassType()
-{
-    return &AudioMixerSnapshotDetail::gAudioMixerSnapshotType;
-}
-
-const Type* AudioMixerSnapshot::GetType() const
-{
-    return &AudioMixerSnapshotDetail::gAudioMixerSnapshotType;
-}
-
-void AudioMixerSnapshot::RegisterClass(const char* moduleName)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&AudioMixerSnapshotDetail::gAudioMixerSnapshotType, NamedObject::GetClassType(),
-                                                     "AudioMixerSnapshot", "", kPersistentTypeID, sizeof(AudioMixerSnapshot), false);
-    desc.init.factory = &ProduceObjectOfClass<AudioMixerSnapshot>;
-    desc.init.moduleName = moduleName;
-    RegisterRuntimeType(desc);
-}
+using AudioMixerSnapshotDetail::gAudioMixerSnapshotType;
+QUARN_IMPLEMENT_CLASS(AudioMixerSnapshot, NamedObject, kPersistentTypeID)
 
 template <class TransferFunction>
 void AudioMixerSnapshot::Transfer(TransferFunction& transfer)

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <xxhash.h>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceInfoFlags.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceInfoFlags.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 #include "Modules/QuarnAnalytics/ContinuousEvent/EventData.h"
-#include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Factory.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 
 namespace EventDataTests
 {

@@ -3,8 +3,8 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
-#include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Factory.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Manager.h"
 #include "Runtime/PluginInterface/PluginInterfaceProfilerCallbacks.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "Classes/QuarnWebRequestDelegate.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"

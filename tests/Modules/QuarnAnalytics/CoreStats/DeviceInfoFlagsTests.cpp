@@ -1,8 +1,8 @@
 // The device-information masks over a fake capability record and fake
 // device answers, and the graphics version text without its driver.
 #include <gtest/gtest.h>
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceInfoFlags.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceInfoFlags.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Threads/Mutex.h"
 #include "tests/Support/LogCapture.h"

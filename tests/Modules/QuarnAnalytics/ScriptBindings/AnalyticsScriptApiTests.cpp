@@ -6,7 +6,7 @@
 #include <vector>
 #include "managed/QuarnAnalyticsModule/QuarnAnalyticsModuleTypes.h"
 #include "managed/corlib/CorlibCollections.h"
-#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"

@@ -8,7 +8,7 @@
 #include <vector>
 #include "managed/QuarnAnalyticsModule/QuarnAnalyticsModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"

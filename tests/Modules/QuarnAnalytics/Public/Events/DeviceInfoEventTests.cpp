@@ -7,7 +7,7 @@
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
-#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/DeviceIdentity.h"
 #include "Modules/QuarnAnalytics/CoreStats/DeviceInfoSnapshot.h"
 #include "Modules/QuarnAnalytics/Public/Events/DeviceInfoEvent.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -10,13 +10,13 @@
 #include <map>
 #include <mutex>
 #include <vector>
-#include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
+#include "Modules/QuarnAnalytics/Public/ContinuousEvent/Manager.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatcherService.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
 #include "Modules/QuarnAnalytics/Public/Events/CommonHeader.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Containers/CoreString.h"
 
 class DispatchEventData;

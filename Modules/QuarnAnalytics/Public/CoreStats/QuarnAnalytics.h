@@ -4,7 +4,7 @@
 // QuarnAnalytics adds the "analytics" section of the remote configuration
 // with the custom events' limits, and the operations scripts call.
 #include <set>
-#include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/BaseQuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/CoreStats/DeviceInfoSnapshot.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
 #include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"

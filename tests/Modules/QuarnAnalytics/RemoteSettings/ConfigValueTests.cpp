@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
 #include "tests/Support/LogCapture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include <xxhash.h>
-#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Public/CoreStats/AnalyticsClock.h"
 #include "Modules/QuarnAnalytics/Dispatcher/EventContainer.h"
 #include "Platform/Device/PlatformPaths.h"
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 #include "Modules/QuarnAnalytics/ContinuousEvent/EventData.h"
-#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/Public/RemoteSettings/ConfigValue.h"
 #include "Runtime/Threads/Mutex.h"
 
 class ProfilerMarker;
