@@ -241,4 +241,16 @@ protected:
     }
     InputManager* m_Input = nullptr;
 };
+// A plug-in's node update: the two eyes 7 cm apart, counting its calls.
+inline int32_t gNodeFills = 0;
+inline void FillEyeNodes(void* records, int32_t)
+{
+    ++gNodeFills;
+    VRNodeState* nodes = static_cast<VRNodeState*>(records);
+    nodes[0].nodeType = 0;
+    nodes[0].position = Vector3f(-0.035f, 0, 0);
+    nodes[1].nodeType = 1;
+    nodes[1].position = Vector3f(0.035f, 0, 0);
+}
+
 } // namespace VRModuleTests

@@ -337,17 +337,6 @@ TEST_F(VRModuleTest, TheDeviceAnswersItsSlotsFromItsRecordAndDefinition)
     SetIAnalytics(nullptr);
 }
 
-int32_t gNodeFills = 0;
-void FillEyeNodes(void* records, int32_t)
-{
-    ++gNodeFills;
-    VRNodeState* nodes = static_cast<VRNodeState*>(records);
-    nodes[0].nodeType = 0;
-    nodes[0].position = Vector3f(-0.035f, 0, 0);
-    nodes[1].nodeType = 1;
-    nodes[1].position = Vector3f(0.035f, 0, 0);
-}
-
 TEST_F(VRModuleTest, TheDeviceKeepsItsInputFromInitializeToShutdown)
 {
     gNodeFills = 0;
