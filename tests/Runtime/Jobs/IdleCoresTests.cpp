@@ -49,6 +49,39 @@ int32_t FullMachine()
     return 1000;
 }
 
+int32_t UnknownRunQueue()
+{
+    return -1;
+}
+
+int32_t IdleMachine()
+{
+    return 0;
+}
+
+// On an idle machine a worker may spin where the process has a second core,
+// and never on a process held to one core, with the count known or unknown.
+TEST(IdleCores, OnASingleCoreIdleWorkersNeverSpin)
+{
+    const struct
+    {
+        RunnableThreadsSource source;
+        int32_t cores;
+        bool spins;
+    } cases[] = {
+        {&IdleMachine, 1, false},
+        {&UnknownRunQueue, 1, false},
+        {&IdleMachine, 2, true},
+        {&UnknownRunQueue, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SetIdleCoreSourcesForTests(c.source, c.cores);
+        EXPECT_EQ(MayIdleWorkerSpin(), c.spins) << c.cores << (c.source == &IdleMachine ? " idle" : " unknown");
+    }
+    SetIdleCoreSourcesForTests(nullptr, 0);
+}
+
 // Every burst's jobs run, and between bursts the workers go to sleep without
 // a spin (they yield between their looks): with no free core a spinner would
 // take a time slice from a thread with work.
