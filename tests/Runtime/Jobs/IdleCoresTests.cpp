@@ -83,12 +83,20 @@ TEST(IdleCores, OnASingleCoreIdleWorkersNeverSpin)
 }
 
 // Every burst's jobs run, and between bursts the workers go to sleep without
-// a spin (they yield between their looks): with no free core a spinner would
-// take a time slice from a thread with work.
+// a spin (on a full machine they yield between their looks, on one core they
+// sleep at once): with no free core a spinner would take a time slice from a
+// thread with work.
 TEST(IdleCores, WithoutAFreeCoreIdleWorkersNeverSpinAndStillRunEveryJob)
 {
-    SetIdleCoreSourcesForTests(&FullMachine, 4);
+    const struct
     {
+        RunnableThreadsSource source;
+        int32_t cores;
+    } machines[] = {{&FullMachine, 4}, {&IdleMachine, 1}};
+    for (const auto& machine : machines)
+    {
+        SCOPED_TRACE(machine.cores);
+        SetIdleCoreSourcesForTests(machine.source, machine.cores);
         const std::unique_ptr<JobQueue> queue = MakeTestQueue(3, "NoSpin");
         for (int round = 0; round < 20; ++round)
         {
