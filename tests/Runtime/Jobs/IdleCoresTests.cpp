@@ -59,7 +59,7 @@ int32_t IdleMachine()
     return 0;
 }
 
-// On an idle machine a worker may spin where the process has a second core,
+// On an idle machine a worker may spin where the process has cores to spare,
 // and never on a process held to one core, with the count known or unknown.
 TEST(IdleCores, OnASingleCoreIdleWorkersNeverSpin)
 {
@@ -71,8 +71,9 @@ TEST(IdleCores, OnASingleCoreIdleWorkersNeverSpin)
     } cases[] = {
         {&IdleMachine, 1, false},
         {&UnknownRunQueue, 1, false},
-        {&IdleMachine, 2, true},
-        {&UnknownRunQueue, 2, true},
+        // More cores than any queues' awake idle workers could fill.
+        {&IdleMachine, 64, true},
+        {&UnknownRunQueue, 64, true},
     };
     for (const auto& c : cases)
     {
