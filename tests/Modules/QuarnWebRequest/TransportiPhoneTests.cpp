@@ -127,7 +127,8 @@ TEST_F(TransportiPhoneTest, ARequestLetGoInFlightIsFreedWhenItsTransferEndsWithI
         ASSERT_EQ(request->Begin(), kWebErrorOK);
         request->Release();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (manager.GetTrackedCount() != tracked && std::chrono::steady_clock::now() < deadline)
+        // The request unregisters before it lets its handlers go.
+        while ((manager.GetTrackedCount() != tracked || download->GetRefCount() != 1) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         ASSERT_EQ(manager.GetTrackedCount(), tracked) << "round " << round;
         EXPECT_EQ(download->GetRefCount(), 1) << "round " << round;
