@@ -553,15 +553,24 @@ void QuarnWebRequestProto::StepFinalize(QuarnWebRequestProto& request)
     }
 }
 
-void QuarnWebRequestProto::OnTransportComplete(QuarnWebRequestError code)
+void QuarnWebRequestProto::OnTransportComplete(QuarnWebRequestError code, bool continueHere)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    SetError(code);
-    if (IsWebError(GetError()))
-        m_Responses.Last()->SetStatusCode(GetTransport()->GetResponseCode());
-    else
-        SetError(ProcessResponse());
-    ScheduleRunner(true);
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        SetError(code);
+        if (IsWebError(GetError()))
+            m_Responses.Last()->SetStatusCode(GetTransport()->GetResponseCode());
+        else
+            SetError(ProcessResponse());
+        if (!continueHere)
+        {
+            ScheduleRunner(true);
+            return;
+        }
+    }
+    // May let the request go, and with it its transport: the caller touches
+    // neither once this returns.
+    RunStepsJob(this);
 }
 
 // ---- The concrete request ----

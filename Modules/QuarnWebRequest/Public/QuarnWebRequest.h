@@ -130,7 +130,10 @@ public:
     // An asynchronous transport's thread, once an attempt has ended: records
     // the code, handles the response (a redirect hop included) and resumes
     // the steps. Waits for the step that started the attempt to suspend.
-    void OnTransportComplete(QuarnWebRequestError code);
+    // With continueHere the steps go on on the calling thread (a transfer
+    // thread whose last event this is: it would only wait for a worker to
+    // take them); otherwise a worker runs them.
+    void OnTransportComplete(QuarnWebRequestError code, bool continueHere = false);
 
 protected:
     QuarnWebRequestProto();

@@ -70,10 +70,10 @@ void TransportiPhone::DestroySession()
             shell->destroySession(session);
 }
 
-void TransportiPhone::FinishAttempt()
+void TransportiPhone::FinishAttempt(bool onTransferThread)
 {
     if (m_Active.exchange(false, std::memory_order_acq_rel) && m_Request != nullptr)
-        m_Request->OnTransportComplete(static_cast<QuarnWebRequestError>(m_Error.load(std::memory_order_acquire)));
+        m_Request->OnTransportComplete(static_cast<QuarnWebRequestError>(m_Error.load(std::memory_order_acquire)), onTransferThread);
 }
 
 void TransportiPhone::AbortWithError(QuarnWebRequestError code)
@@ -87,7 +87,7 @@ void TransportiPhone::AbortWithError(QuarnWebRequestError code)
             if (const WebRequestShellFunctions* shell = GetWebRequestShellFunctions())
                 shell->cancelTask(m_Session);
     }
-    FinishAttempt();
+    FinishAttempt(false);
 }
 
 void TransportiPhone::Abort()
@@ -210,7 +210,7 @@ void TransportiPhone::OnResponseComplete(int64_t estimatedLength)
     }
     if (m_Response->IsRedirect())
     {
-        FinishAttempt();
+        FinishAttempt(false);
         return;
     }
     if (estimatedLength != 0 && download != nullptr)
@@ -263,7 +263,9 @@ void TransportiPhone::OnError(int32_t webError)
 void TransportiPhone::OnComplete()
 {
     m_Download.store(nullptr, std::memory_order_release);
-    FinishAttempt();
+    // The session's last event: the request's last steps are cheap, and
+    // running them here spares a worker's wake-up.
+    FinishAttempt(true);
 }
 
 bool TransportiPhone::ValidateServerCertificate(const uint8_t* der, uint32_t length)

@@ -41,7 +41,7 @@ private:
     void AbortWithError(QuarnWebRequestError code);
     // The timeout of the attempt has passed: aborted with 14.
     bool CheckTimedOut();
-    void FinishAttempt();
+    void FinishAttempt(bool onTransferThread);
     void DestroySession();
 
     QuarnWebRequest* m_Request = nullptr;

@@ -86,8 +86,18 @@ int32_t ParseRunnableThreads(std::string_view loadAverage)
     return static_cast<int32_t>(count);
 }
 
+bool IdleWorkersShareOneCore()
+{
+    return ProcessCores() <= 1;
+}
+
 bool MayIdleWorkerSpin()
 {
+    // On a single core the thread that would release work can only run once
+    // the asking worker gives the core up: spinning never finds work sooner,
+    // and the run-queue sample (a system call) is not worth taking.
+    if (IdleWorkersShareOneCore())
+        return false;
     const int32_t spinners = gIdleSpinners.load(std::memory_order_relaxed);
     const RunnableThreadsSource source = gRunnableSource.load(std::memory_order_acquire);
     const int64_t now = NowNanoseconds();

@@ -19,6 +19,10 @@
 // than there are free cores. Called by a worker before it joins them.
 bool MayIdleWorkerSpin();
 
+// True when the process may run on one core only: an idle worker's looks
+// between yields find nothing there that a wake-up would not bring as soon.
+bool IdleWorkersShareOneCore();
+
 // Idle workers of every queue spinning now (not those yielding between looks).
 int32_t GetSpinningIdleWorkerCount();
 

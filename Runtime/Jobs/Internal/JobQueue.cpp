@@ -995,7 +995,7 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
         }
         if (m_Quit.load() == kQuitWhenNoJob)
             break;
-        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()))
+        if (loops == maxLoops || IdleWorkersShareOneCore() || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()))
         {
             m_ActiveWorkers.value.fetch_sub(1);
             WaitWhileIdle();
@@ -1071,6 +1071,10 @@ void JobQueue::YieldRound()
 
 bool JobQueue::YieldWhileIdle()
 {
+    // On one core each look costs two task switches and finds what the
+    // sleeper's wake-up brings as soon.
+    if (IdleWorkersShareOneCore())
+        return false;
     const IdleSpinScope idle(false);
     for (int round = 0; round < kIdleWaitYields; ++round)
     {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/QuarnWebRequest/Public/CertificateHandler.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Threads/Posix/OsCalls.h"
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
@@ -108,6 +111,35 @@ TEST_F(TransportiPhoneTest, AGetSendsAZeroContentLengthAndA404KeepsItsBody)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].find("\r\nContent-Length: 0\r\n"), std::string::npos);
     EXPECT_NE(requests[0].find("\r\nX-Quarn-Version: "), std::string::npos);
+}
+
+// The request's last steps may run on the thread whose transfer just ended,
+// and let the request (its transport and session with it) go there.
+TEST_F(TransportiPhoneTest, ARequestLetGoInFlightIsFreedWhenItsTransferEndsWithItsBodyWholeAndTheNextOneWorks)
+{
+    LoopbackHTTPServer server([](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "fine")}; });
+    QuarnWebRequestManager& manager = GetQuarnWebRequestManager();
+    const uint64_t tracked = manager.GetTrackedCount();
+    for (int round = 0; round < 3; ++round)
+    {
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+        QuarnWebRequest* request = MakeRequest(server.Url("/gone"), download);
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        request->Release();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // The request unregisters before it lets its handlers go.
+        while ((manager.GetTrackedCount() != tracked || download->GetRefCount() != 1) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(manager.GetTrackedCount(), tracked) << "round " << round;
+        EXPECT_EQ(download->GetRefCount(), 1) << "round " << round;
+        EXPECT_EQ(TextOf(*download), "fine") << "round " << round;
+        download->Release();
+    }
+    QuarnWebRequest* next = MakeRequest(server.Url("/next"));
+    ASSERT_EQ(next->Begin(), kWebErrorOK);
+    ASSERT_TRUE(Finish(*next));
+    EXPECT_EQ(next->GetResponseCode(), 200);
+    next->Release();
 }
 
 TEST_F(TransportiPhoneTest, ARedirectIsRepeatedByTheRequestOnANewSession)

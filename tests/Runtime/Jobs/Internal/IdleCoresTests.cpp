@@ -49,13 +49,55 @@ int32_t FullMachine()
     return 1000;
 }
 
+int32_t UnknownRunQueue()
+{
+    return -1;
+}
+
+int32_t IdleMachine()
+{
+    return 0;
+}
+
+// On an idle machine a worker may spin where the process has cores to spare,
+// and never on a process held to one core, with the count known or unknown.
+TEST(IdleCores, OnASingleCoreIdleWorkersNeverSpin)
+{
+    const struct
+    {
+        RunnableThreadsSource source;
+        int32_t cores;
+        bool spins;
+    } cases[] = {
+        {&IdleMachine, 1, false},
+        {&UnknownRunQueue, 1, false},
+        // More cores than any queues' awake idle workers could fill.
+        {&IdleMachine, 64, true},
+        {&UnknownRunQueue, 64, true},
+    };
+    for (const auto& c : cases)
+    {
+        SetIdleCoreSourcesForTests(c.source, c.cores);
+        EXPECT_EQ(MayIdleWorkerSpin(), c.spins) << c.cores << (c.source == &IdleMachine ? " idle" : " unknown");
+    }
+    SetIdleCoreSourcesForTests(nullptr, 0);
+}
+
 // Every burst's jobs run, and between bursts the workers go to sleep without
-// a spin (they yield between their looks): with no free core a spinner would
-// take a time slice from a thread with work.
+// a spin (on a full machine they yield between their looks, on one core they
+// sleep at once): with no free core a spinner would take a time slice from a
+// thread with work.
 TEST(IdleCores, WithoutAFreeCoreIdleWorkersNeverSpinAndStillRunEveryJob)
 {
-    SetIdleCoreSourcesForTests(&FullMachine, 4);
+    const struct
     {
+        RunnableThreadsSource source;
+        int32_t cores;
+    } machines[] = {{&FullMachine, 4}, {&IdleMachine, 1}};
+    for (const auto& machine : machines)
+    {
+        SCOPED_TRACE(machine.cores);
+        SetIdleCoreSourcesForTests(machine.source, machine.cores);
         const std::unique_ptr<JobQueue> queue = MakeTestQueue(3, "NoSpin");
         for (int round = 0; round < 20; ++round)
         {
