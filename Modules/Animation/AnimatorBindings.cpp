@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/KinoraMathConversions.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Modules/Animation/kinora/AvatarSteps.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
@@ -125,16 +126,6 @@ void Unwatch(Object* object, Object::EventCallback callback, void* table)
 {
     if (object && object->HasEvent(callback, table))
         object->RemoveEvent(callback, table);
-}
-
-kinora::float3 ToFloat3(const Vector3f& v)
-{
-    return kinora::float3{v.x, v.y, v.z, 0.0f};
-}
-
-kinora::float4 ToFloat4(const Quaternionf& q)
-{
-    return kinora::float4{q.x, q.y, q.z, q.w};
 }
 
 bool IsTransformBindingKind(uint32_t kind)

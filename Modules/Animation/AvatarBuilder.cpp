@@ -1,6 +1,7 @@
 #include "Modules/Animation/AvatarBuilder.h"
 #include <cstring>
 #include "Modules/Animation/HumanTrait.h"
+#include "Modules/Animation/KinoraMathConversions.h"
 #include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Modules/Animation/kinora/Human.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
@@ -21,16 +22,6 @@ constexpr int32_t kHandPartCount = kinora::kAvatarHandPartCount;
 bool Equals(const core::string& a, const core::string& b)
 {
     return a.size() == b.size() && std::memcmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-kinora::float3 ToFloat3(const Vector3f& v)
-{
-    return kinora::float3{v.x, v.y, v.z, 0.0f};
-}
-
-kinora::float4 ToFloat4(const Quaternionf& q)
-{
-    return kinora::float4{q.x, q.y, q.z, q.w};
 }
 
 void AddChildren(Transform& transform, uint32_t running, const core::string& path, dynamic_array<NamedTransform>& out,
