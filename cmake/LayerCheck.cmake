@@ -77,21 +77,14 @@ set_tests_properties(build_test_path_check_names_stale_entries PROPERTIES
 set_tests_properties(build_tests_sit_at_their_code_s_path build_test_path_check_passes_waiting_tests
     build_test_path_check_names_misplaced_tests build_test_path_check_names_stale_entries PROPERTIES LABELS unit)
 
-# No file over 1,000 lines: the tree against the list of files waiting for
-# their split, and the check on a fixture tree with a limit of 3 lines.
+# No file over 1,000 lines: the tree, and the check on a fixture tree with a
+# limit of 3 lines.
 set(lengthCheck ${PROJECT_SOURCE_DIR}/cmake/CheckFileLengths.cmake)
 set(lengthFixture ${PROJECT_SOURCE_DIR}/cmake/FileLengthsFixture)
 add_test(NAME build_no_file_is_over_a_thousand_lines
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${lengthCheck})
-add_test(NAME build_length_check_passes_waiting_files
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${lengthFixture} -DMAX_LINES=3 -DEXCEPTIONS=${lengthFixture}/Waiting.txt -P ${lengthCheck})
 add_test(NAME build_length_check_names_long_files
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${lengthFixture} -DMAX_LINES=3 -DEXCEPTIONS=${lengthFixture}/NoWaiting.txt -P ${lengthCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${lengthFixture} -DMAX_LINES=3 -P ${lengthCheck})
 set_tests_properties(build_length_check_names_long_files PROPERTIES
     PASS_REGULAR_EXPRESSION "Runtime/Core/Long.cpp \\(5 lines\\)" FAIL_REGULAR_EXPRESSION "Short.cpp")
-add_test(NAME build_length_check_names_stale_entries
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${lengthFixture} -DMAX_LINES=3 -DEXCEPTIONS=${lengthFixture}/Stale.txt -P ${lengthCheck})
-set_tests_properties(build_length_check_names_stale_entries PROPERTIES
-    PASS_REGULAR_EXPRESSION "short enough or gone.*Runtime/Core/Short.cpp" FAIL_REGULAR_EXPRESSION "over 3 lines \\(split")
-set_tests_properties(build_no_file_is_over_a_thousand_lines build_length_check_passes_waiting_files
-    build_length_check_names_long_files build_length_check_names_stale_entries PROPERTIES LABELS unit)
+set_tests_properties(build_no_file_is_over_a_thousand_lines build_length_check_names_long_files PROPERTIES LABELS unit)
