@@ -55,27 +55,19 @@ set_tests_properties(build_includes_run_down_the_layers build_layer_check_passes
     build_layer_check_names_module_includes_their_rows_refuse build_layer_check_names_gone_waiting_includes
     PROPERTIES LABELS unit)
 
-# Tests sit at their code's mirrored path: the tree's tests against the list
-# of those waiting for their move, and the check on a small fixture tree (a
-# test in place, one that names its folder, one away from its mirror).
+# Tests sit at their code's mirrored path: the tree's tests, and the check
+# on a small fixture tree (a test in place, one that names its folder, one
+# away from its mirror).
 set(testPathCheck ${PROJECT_SOURCE_DIR}/cmake/CheckTestPaths.cmake)
 set(testPathFixture ${PROJECT_SOURCE_DIR}/cmake/TestPathsFixture)
 add_test(NAME build_tests_sit_at_their_code_s_path
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${testPathCheck})
-add_test(NAME build_test_path_check_passes_waiting_tests
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -DEXCEPTIONS=${testPathFixture}/Waiting.txt -P ${testPathCheck})
 add_test(NAME build_test_path_check_names_misplaced_tests
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -DEXCEPTIONS=${testPathFixture}/NoWaiting.txt -P ${testPathCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -P ${testPathCheck})
 set_tests_properties(build_test_path_check_names_misplaced_tests PROPERTIES
     PASS_REGULAR_EXPRESSION "tests/Runtime/Core/OtherTests.cpp tests Other: it belongs in tests/Runtime/Core/Sub"
     FAIL_REGULAR_EXPRESSION "ThingTests|CoreTests")
-add_test(NAME build_test_path_check_names_stale_entries
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -DEXCEPTIONS=${testPathFixture}/Stale.txt -P ${testPathCheck})
-set_tests_properties(build_test_path_check_names_stale_entries PROPERTIES
-    PASS_REGULAR_EXPRESSION "in place or gone.*tests/Runtime/Core/GoneTests.cpp"
-    FAIL_REGULAR_EXPRESSION "belongs in")
-set_tests_properties(build_tests_sit_at_their_code_s_path build_test_path_check_passes_waiting_tests
-    build_test_path_check_names_misplaced_tests build_test_path_check_names_stale_entries PROPERTIES LABELS unit)
+set_tests_properties(build_tests_sit_at_their_code_s_path build_test_path_check_names_misplaced_tests PROPERTIES LABELS unit)
 
 # No file over 1,000 lines: the tree against the list of files waiting for
 # their split, and the check on a fixture tree with a limit of 3 lines.
