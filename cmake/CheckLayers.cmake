@@ -30,7 +30,7 @@ endif()
 # The allow-list's length as last recorded: lower it when an entry goes;
 # never raise it.
 if(NOT DEFINED ALLOW_LIST_LENGTH)
-    set(ALLOW_LIST_LENGTH 103)
+    set(ALLOW_LIST_LENGTH 93)
 endif()
 
 # The layers, lowest first; a step within a layer is the order that layer's
