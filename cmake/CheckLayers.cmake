@@ -1,5 +1,5 @@
 # cmake -DSOURCE_DIR=<tree> [-DALLOW_LIST=<file>] [-DALLOW_LIST_LENGTH=<n>]
-#       [-DMODULE_PENDING=<file>] -P CheckLayers.cmake
+#       -P CheckLayers.cmake
 #
 # Reads every #include "..." of the engine, platform, shell, managed and game
 # folders, maps the including file and the included header to the layer of
@@ -14,10 +14,7 @@
 # Between modules: a file of Modules/<A> may include a header of Modules/<B>
 # only when B is named in A's row of Runtime/Modules/ModuleList.h, and then
 # only from B's public folder, Modules/<B>/Public/. Every folder of Modules/
-# has a row, and a row names only folders of Modules/. The includes that
-# break this today and wait for their cure are named in
-# cmake/ModuleIncludesPending.txt (MODULE_PENDING), which only shrinks as
-# the allow-list does.
+# has a row, and a row names only folders of Modules/.
 #
 # -DWRITE_ALLOW_LIST=ON rewrites the list with the upward includes found now,
 # keeping the reasons already written (a new pair gets its edge's reason, or
@@ -33,11 +30,7 @@ endif()
 # The allow-list's length as last recorded: lower it when an entry goes;
 # never raise it.
 if(NOT DEFINED ALLOW_LIST_LENGTH)
-    set(ALLOW_LIST_LENGTH 103)
-endif()
-set(modulePendingFile ${SOURCE_DIR}/cmake/ModuleIncludesPending.txt)
-if(MODULE_PENDING)
-    set(modulePendingFile ${MODULE_PENDING})
+    set(ALLOW_LIST_LENGTH 93)
 endif()
 
 # The layers, lowest first; a step within a layer is the order that layer's
@@ -138,31 +131,6 @@ if(EXISTS ${allowListFile})
     endforeach()
 endif()
 
-# Reads a "file -> header: reason" list into <prefix>Pairs and reason_<prefix><pair>.
-function(read_pair_list path prefix)
-    set(pairs "")
-    if(EXISTS ${path})
-        file(STRINGS ${path} lines ENCODING UTF-8)
-        foreach(line IN LISTS lines)
-            if(line MATCHES "^#" OR line STREQUAL "")
-                continue()
-            endif()
-            if(NOT line MATCHES "^([^ ]+) -> ([^ ]+): (.+)$")
-                message(FATAL_ERROR "CheckLayers: ${path}: not a 'file -> header: reason' line: ${line}")
-            endif()
-            set(pair "${CMAKE_MATCH_1} -> ${CMAKE_MATCH_2}")
-            if(DEFINED "${prefix}_${pair}")
-                message(FATAL_ERROR "CheckLayers: ${path}: listed twice: ${pair}")
-            endif()
-            set("${prefix}_${pair}" "${CMAKE_MATCH_3}" PARENT_SCOPE)
-            set("${prefix}_${pair}" "${CMAKE_MATCH_3}")
-            list(APPEND pairs "${pair}")
-        endforeach()
-    endif()
-    set(${prefix}Pairs "${pairs}" PARENT_SCOPE)
-endfunction()
-read_pair_list(${modulePendingFile} pending)
-
 # The module rows: MODULE(Name, Uses...) and FOLDER(Name, Uses...).
 set(moduleRows "")
 set(moduleFailures "")
@@ -192,7 +160,6 @@ foreach(name IN LISTS moduleRows)
     endforeach()
 endforeach()
 set(moduleIncludes 0)
-set(pendingFound "")
 
 set(checked "")
 foreach(top Runtime Platform PlatformDependent Modules External Classes managed game artifacts)
@@ -229,12 +196,7 @@ foreach(file IN LISTS checked)
                     set(fault "${file} includes ${header}: past the public folder of ${used} (Modules/${used}/Public/)")
                 endif()
                 if(fault)
-                    set(pair "${file} -> ${header}")
-                    if(DEFINED "pending_${pair}")
-                        list(APPEND pendingFound "${pair}")
-                    else()
-                        list(APPEND moduleFailures "${fault}")
-                    endif()
+                    list(APPEND moduleFailures "${fault}")
                 endif()
             endif()
         endif()
@@ -297,25 +259,16 @@ foreach(pair IN LISTS allowedPairs)
     endif()
 endforeach()
 
-set(pendingStale "")
-foreach(pair IN LISTS pendingPairs)
-    list(FIND pendingFound "${pair}" index)
-    if(index EQUAL -1)
-        list(APPEND pendingStale "${pair}")
-    endif()
-endforeach()
-
 list(LENGTH allowedPairs allowedCount)
-list(LENGTH pendingFound pendingCount)
 message("CheckLayers: ${allowedCount} upward includes allowed in ${allowListFile}")
-message("CheckLayers: ${moduleIncludes} includes between modules, ${pendingCount} of them waiting in ${modulePendingFile}")
+message("CheckLayers: ${moduleIncludes} includes between modules")
 set(lengthFault "")
 if(allowedCount GREATER ALLOW_LIST_LENGTH)
     set(lengthFault "the allow-list grew to ${allowedCount} entries, past the ${ALLOW_LIST_LENGTH} recorded in cmake/CheckLayers.cmake: replace the new upward include by a seam the higher layer fills\n")
 elseif(allowedCount LESS ALLOW_LIST_LENGTH)
     set(lengthFault "the allow-list is down to ${allowedCount} entries: record ${allowedCount} as its length in cmake/CheckLayers.cmake (ALLOW_LIST_LENGTH)\n")
 endif()
-if(failures OR stale OR lengthFault OR moduleFailures OR pendingStale)
+if(failures OR stale OR lengthFault OR moduleFailures)
     set(text "")
     if(failures)
         list(JOIN failures "\n  " lines)
@@ -329,10 +282,6 @@ if(failures OR stale OR lengthFault OR moduleFailures OR pendingStale)
     if(moduleFailures)
         list(JOIN moduleFailures "\n  " lines)
         string(APPEND text "includes between modules that their rows do not allow (name the module in the row of Runtime/Modules/ModuleList.h and include its Public/ header, or go through Runtime/Modules' interfaces):\n  ${lines}\n")
-    endif()
-    if(pendingStale)
-        list(JOIN pendingStale "\n  " lines)
-        string(APPEND text "waiting module includes that are gone (remove them from ${modulePendingFile}):\n  ${lines}\n")
     endif()
     message(FATAL_ERROR "CheckLayers: ${text}")
 endif()

@@ -1,4 +1,4 @@
-# cmake -DSOURCE_DIR=<tree> [-DEXCEPTIONS=<file>] -P CheckTestPaths.cmake
+# cmake -DSOURCE_DIR=<tree> -P CheckTestPaths.cmake
 #
 # Tests sit where their code is: a test file named after a source file
 # (tests/<path>/<Name>Tests.cpp for <Name>.cpp or <Name>.h) sits at the
@@ -6,31 +6,9 @@
 # that mirrors no source folder (a program of its own). A test of several
 # files names its folder (tests/managed/CoreModule/CoreModuleTests.cpp); a
 # test named after no source file is free to sit where its behaviours are.
-# The misplaced tests that wait for their move are named in
-# cmake/TestPathsPending.txt (EXCEPTIONS), one "test: destination" line
-# each; an entry that no longer matches a misplaced test fails too, so that
-# list only shrinks.
 cmake_policy(VERSION 3.25)
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckTestPaths: SOURCE_DIR is not set")
-endif()
-set(exceptionsFile ${SOURCE_DIR}/cmake/TestPathsPending.txt)
-if(EXCEPTIONS)
-    set(exceptionsFile ${EXCEPTIONS})
-endif()
-
-set(waiting "")
-if(EXISTS ${exceptionsFile})
-    file(STRINGS ${exceptionsFile} lines ENCODING UTF-8)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^#" OR line STREQUAL "")
-            continue()
-        endif()
-        if(NOT line MATCHES "^(tests/[^ ]+): (.+)$")
-            message(FATAL_ERROR "CheckTestPaths: ${exceptionsFile}: not a 'test: destination' line: ${line}")
-        endif()
-        list(APPEND waiting "${CMAKE_MATCH_1}")
-    endforeach()
 endif()
 
 # The folders of every source stem.
@@ -48,7 +26,6 @@ endforeach()
 file(GLOB_RECURSE tests RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/tests/*Tests.cpp)
 list(SORT tests)
 set(misplaced "")
-set(found "")
 set(count 0)
 foreach(test IN LISTS tests)
     if(test MATCHES "^tests/Support/")
@@ -74,10 +51,6 @@ foreach(test IN LISTS tests)
     if(placed)
         continue()
     endif()
-    if(test IN_LIST waiting)
-        list(APPEND found "${test}")
-        continue()
-    endif()
     set(mirrors "${stemFolders_${name}}")
     list(REMOVE_DUPLICATES mirrors)
     list(TRANSFORM mirrors PREPEND "tests/")
@@ -85,24 +58,8 @@ foreach(test IN LISTS tests)
     list(APPEND misplaced "${test} tests ${name}: it belongs in ${mirrors}")
 endforeach()
 
-set(stale "")
-foreach(test IN LISTS waiting)
-    if(NOT test IN_LIST found)
-        list(APPEND stale "${test}")
-    endif()
-endforeach()
-
-list(LENGTH found waitingCount)
-message("CheckTestPaths: ${count} tests named after a source file, ${waitingCount} of them waiting in ${exceptionsFile}")
-if(misplaced OR stale)
-    set(text "")
-    if(misplaced)
-        list(JOIN misplaced "\n  " lines)
-        string(APPEND text "tests away from their code's mirrored path (move them there):\n  ${lines}\n")
-    endif()
-    if(stale)
-        list(JOIN stale "\n  " lines)
-        string(APPEND text "waiting tests that are in place or gone (remove them from ${exceptionsFile}):\n  ${lines}\n")
-    endif()
-    message(FATAL_ERROR "CheckTestPaths: ${text}")
+message("CheckTestPaths: ${count} tests named after a source file")
+if(misplaced)
+    list(JOIN misplaced "\n  " lines)
+    message(FATAL_ERROR "CheckTestPaths: tests away from their code's mirrored path (move them there):\n  ${lines}\n")
 endif()

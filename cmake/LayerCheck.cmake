@@ -1,81 +1,61 @@
 # The layer check's CTest entries: the tree's includes against its allow-list
-# and module rows, and the check itself on a small fixture tree (a listed, an
+# and module rows, and the check itself on small fixture trees (a listed, an
 # unlisted and a stale upward include; a list longer or shorter than its
-# recorded length; module includes that their rows allow, refuse or wait for).
+# recorded length; module includes that their rows allow or refuse).
 set(layerCheck ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 set(layerFixture ${PROJECT_SOURCE_DIR}/cmake/LayerCheckFixture)
+set(moduleFixture ${PROJECT_SOURCE_DIR}/cmake/ModuleCheckFixture)
 add_test(NAME build_includes_run_down_the_layers
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${layerCheck})
-set(fixturePending -DMODULE_PENDING=${layerFixture}/Pending.txt)
 add_test(NAME build_layer_check_passes_listed_includes
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=2
-        ${fixturePending} -P ${layerCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=2 -P ${layerCheck})
 add_test(NAME build_layer_check_names_unlisted_includes
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Empty.txt -DALLOW_LIST_LENGTH=0
-        ${fixturePending} -P ${layerCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Empty.txt -DALLOW_LIST_LENGTH=0 -P ${layerCheck})
 set_tests_properties(build_layer_check_names_unlisted_includes PROPERTIES PASS_REGULAR_EXPRESSION
     "Runtime/Core/Low.h \\(Runtime/Core, layer 1.0\\) includes Runtime/Misc/High.h \\(Runtime/Misc, layer 6.0\\)\n *game/Script.cpp \\(game, layer 10.2\\) includes Runtime/Core/Low.h")
 add_test(NAME build_layer_check_names_stale_entries
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Stale.txt -DALLOW_LIST_LENGTH=3
-        ${fixturePending} -P ${layerCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Stale.txt -DALLOW_LIST_LENGTH=3 -P ${layerCheck})
 set_tests_properties(build_layer_check_names_stale_entries PROPERTIES
     PASS_REGULAR_EXPRESSION "no longer match an include.*Runtime/Core/Gone.h -> Runtime/Misc/High.h"
     FAIL_REGULAR_EXPRESSION "includes of a higher layer")
 # An entry added beside a new upward include fails, as does a removed one
 # whose recorded length stays.
 add_test(NAME build_layer_check_refuses_a_longer_allow_list
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=1
-        ${fixturePending} -P ${layerCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=1 -P ${layerCheck})
 set_tests_properties(build_layer_check_refuses_a_longer_allow_list PROPERTIES
     PASS_REGULAR_EXPRESSION "the allow-list grew to 2 entries, past the 1 recorded"
     FAIL_REGULAR_EXPRESSION "includes of a higher layer|between modules that")
 add_test(NAME build_layer_check_asks_to_lower_the_recorded_length
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=3
-        ${fixturePending} -P ${layerCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=3 -P ${layerCheck})
 set_tests_properties(build_layer_check_asks_to_lower_the_recorded_length PROPERTIES
     PASS_REGULAR_EXPRESSION "the allow-list is down to 2 entries: record 2"
     FAIL_REGULAR_EXPRESSION "includes of a higher layer|between modules that")
-# Without the waiting list, the include past a public folder and the one of a
-# module the row does not name fail; the allowed one does not.
+# The include past a public folder and the one of a module the row does not
+# name fail; the allowed one does not.
 add_test(NAME build_layer_check_names_module_includes_their_rows_refuse
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=2
-        -DMODULE_PENDING=${layerFixture}/NoPending.txt -P ${layerCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${moduleFixture} -DALLOW_LIST=${layerFixture}/Empty.txt -DALLOW_LIST_LENGTH=0
+        -P ${layerCheck})
 set_tests_properties(build_layer_check_names_module_includes_their_rows_refuse PROPERTIES
     PASS_REGULAR_EXPRESSION "Modules/Alpha/AlphaInner.cpp includes Modules/Beta/BetaInner.h: past the public folder of Beta[^\n]*\n *Modules/Gamma/GammaUse.cpp includes Modules/Beta/Public/BetaFace.h: the row of Gamma does not name Beta"
     FAIL_REGULAR_EXPRESSION "AlphaUse|includes of a higher layer")
-add_test(NAME build_layer_check_names_gone_waiting_includes
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${layerFixture} -DALLOW_LIST=${layerFixture}/Allowed.txt -DALLOW_LIST_LENGTH=2
-        -DMODULE_PENDING=${layerFixture}/PendingStale.txt -P ${layerCheck})
-set_tests_properties(build_layer_check_names_gone_waiting_includes PROPERTIES
-    PASS_REGULAR_EXPRESSION "waiting module includes that are gone.*Modules/Alpha/Gone.cpp -> Modules/Beta/BetaInner.h"
-    FAIL_REGULAR_EXPRESSION "includes of a higher layer|between modules that")
 set_tests_properties(build_includes_run_down_the_layers build_layer_check_passes_listed_includes
     build_layer_check_names_unlisted_includes build_layer_check_names_stale_entries
     build_layer_check_refuses_a_longer_allow_list build_layer_check_asks_to_lower_the_recorded_length
-    build_layer_check_names_module_includes_their_rows_refuse build_layer_check_names_gone_waiting_includes
-    PROPERTIES LABELS unit)
+    build_layer_check_names_module_includes_their_rows_refuse PROPERTIES LABELS unit)
 
-# Tests sit at their code's mirrored path: the tree's tests against the list
-# of those waiting for their move, and the check on a small fixture tree (a
-# test in place, one that names its folder, one away from its mirror).
+# Tests sit at their code's mirrored path: the tree's tests, and the check
+# on a small fixture tree (a test in place, one that names its folder, one
+# away from its mirror).
 set(testPathCheck ${PROJECT_SOURCE_DIR}/cmake/CheckTestPaths.cmake)
 set(testPathFixture ${PROJECT_SOURCE_DIR}/cmake/TestPathsFixture)
 add_test(NAME build_tests_sit_at_their_code_s_path
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${testPathCheck})
-add_test(NAME build_test_path_check_passes_waiting_tests
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -DEXCEPTIONS=${testPathFixture}/Waiting.txt -P ${testPathCheck})
 add_test(NAME build_test_path_check_names_misplaced_tests
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -DEXCEPTIONS=${testPathFixture}/NoWaiting.txt -P ${testPathCheck})
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -P ${testPathCheck})
 set_tests_properties(build_test_path_check_names_misplaced_tests PROPERTIES
     PASS_REGULAR_EXPRESSION "tests/Runtime/Core/OtherTests.cpp tests Other: it belongs in tests/Runtime/Core/Sub"
     FAIL_REGULAR_EXPRESSION "ThingTests|CoreTests")
-add_test(NAME build_test_path_check_names_stale_entries
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${testPathFixture} -DEXCEPTIONS=${testPathFixture}/Stale.txt -P ${testPathCheck})
-set_tests_properties(build_test_path_check_names_stale_entries PROPERTIES
-    PASS_REGULAR_EXPRESSION "in place or gone.*tests/Runtime/Core/GoneTests.cpp"
-    FAIL_REGULAR_EXPRESSION "belongs in")
-set_tests_properties(build_tests_sit_at_their_code_s_path build_test_path_check_passes_waiting_tests
-    build_test_path_check_names_misplaced_tests build_test_path_check_names_stale_entries PROPERTIES LABELS unit)
+set_tests_properties(build_tests_sit_at_their_code_s_path build_test_path_check_names_misplaced_tests PROPERTIES LABELS unit)
 
 # No file over 1,000 lines: the tree, and the check on a fixture tree with a
 # limit of 3 lines.

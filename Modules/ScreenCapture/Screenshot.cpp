@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Public/ImageConversion.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"

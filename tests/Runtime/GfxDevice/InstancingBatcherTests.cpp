@@ -2,7 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
+#include "tests/Support/InstancingTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace

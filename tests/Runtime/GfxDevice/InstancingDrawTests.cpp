@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
+#include "tests/Support/InstancingTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

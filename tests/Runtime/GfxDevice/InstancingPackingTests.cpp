@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/InstancingPackingMatrices.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Math/Quaternion.h"
-#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
+#include "tests/Support/InstancingTestSupport.h"
 #include "tests/Runtime/Math/MathTestSupport.h"
 
 namespace

@@ -10,25 +10,6 @@
 
 namespace
 {
-Type gRectProbeType;
-
-void RecordMessage(Object* receiver, int32_t messageID, MessageData&)
-{
-    const char* name = static_cast<Component*>(receiver)->GetName();
-    for (const MessageIdentifier* message : GetMessageIdentifierList())
-    {
-        if (message->GetMessageID() == messageID)
-            RectProbe::Messages().push_back(std::string(message->GetName()) + ":" + name);
-    }
-}
-
-void RegisterRectProbeHandlers()
-{
-    MessageHandler& handler = GetMessageHandler();
-    handler.RegisterMessageCallback(&gRectProbeType, kOnRectTransformDimensionsChange, &RecordMessage, nullptr);
-    handler.RegisterMessageCallback(&gRectProbeType, kOnRectTransformRemoved, &RecordMessage, nullptr);
-}
-
 constexpr float kEpsilon = 1e-4f;
 
 void ExpectRect(const Rectf& actual, const Rectf& expected)
@@ -58,25 +39,6 @@ float StepUlps(float value, int steps)
         value = std::nextafter(value, 1e30f);
     return value;
 }
-}
-
-const Type* RectProbe::GetClassType()
-{
-    return &gRectProbeType;
-}
-
-void RectProbe::RegisterClass()
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gRectProbeType, Component::GetClassType(), "RectProbe", "", 5410, sizeof(RectProbe), false);
-    desc.init.factory = &ProduceObjectOfClass<RectProbe>;
-    desc.initializeClass = &RegisterRectProbeHandlers;
-    RegisterRuntimeType(desc);
-}
-
-std::vector<std::string>& RectProbe::Messages()
-{
-    static std::vector<std::string> messages;
-    return messages;
 }
 
 TEST_F(RectTransformTest, DefaultChildOfDefaultParentSitsOnTheParentsCentre)

@@ -17,7 +17,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
-#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
+#include "tests/Support/Physics2DManagedTest.h"
 
 namespace ContactMessages2DScriptTests
 {

@@ -15,7 +15,7 @@
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
+#include "tests/Support/Physics2DManagedTest.h"
 #include "tests/managed/Physics2DModule/RecordedPhysics2DCalls.h"
 
 namespace Physics2DQueriesScriptTests

@@ -4,7 +4,7 @@
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
-#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
+#include "tests/Support/Physics2DManagedTest.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"

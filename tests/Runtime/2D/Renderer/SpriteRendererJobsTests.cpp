@@ -25,7 +25,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
+#include "tests/Support/InstancingTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"

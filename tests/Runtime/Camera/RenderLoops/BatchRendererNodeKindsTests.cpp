@@ -21,7 +21,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
+#include "tests/Support/InstancingTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 

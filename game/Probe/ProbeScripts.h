@@ -10,8 +10,8 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Platform/Kavex/KavexApi.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace QuarnProbe
 {

@@ -4,7 +4,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "tests/Runtime/Transform/ScriptBindings/TransformScriptingTestSupport.h"
+#include "tests/Runtime/Export/Transform/TransformScriptingTestSupport.h"
 
 namespace TransformScriptingTests
 {

@@ -1,5 +1,6 @@
 #pragma once
-// A running script domain with the 2D physics image loaded, the 2D physics
+// A running script domain (the engine's internal calls registered before it
+// starts) with the 2D physics image loaded, the 2D physics
 // manager and its systems, and the test colliders registered.
 #include <gtest/gtest.h>
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
@@ -7,6 +8,7 @@
 #include "tests/Modules/Physics2D/TestColliders2D.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Support/ManagedTestInternalCalls.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 class Physics2DManagedTest : public ObjectModelTest

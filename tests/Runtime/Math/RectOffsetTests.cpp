@@ -9,6 +9,7 @@
 #include "Runtime/Math/RectOffset.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/ManagedCallTestSupport.h"
+#include "tests/Support/ManagedTestInternalCalls.h"
 
 namespace RectOffsetTests
 {

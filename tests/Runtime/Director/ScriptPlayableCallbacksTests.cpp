@@ -3,6 +3,7 @@
 // counted, tables of a cleared cache never used, and the order, arguments
 // and frame information of each raise.
 #include <string>
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Director/ScriptCallbackCache.h"
 #include "Runtime/Director/ScriptPlayableCallbacks.h"

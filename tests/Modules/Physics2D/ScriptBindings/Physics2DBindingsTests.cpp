@@ -20,7 +20,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
+#include "tests/Support/Physics2DManagedTest.h"
 #include "tests/Support/ManagedCallTestSupport.h"
 
 namespace Physics2DBindingsTests

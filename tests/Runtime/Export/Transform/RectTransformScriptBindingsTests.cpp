@@ -3,7 +3,7 @@
 #include <thread>
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
 #include "managed/corlib/CorlibDelegates.h"
-#include "tests/Runtime/Transform/ScriptBindings/TransformScriptingTestSupport.h"
+#include "tests/Runtime/Export/Transform/TransformScriptingTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace TransformScriptingTests

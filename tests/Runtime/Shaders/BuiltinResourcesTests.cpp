@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
@@ -100,6 +101,9 @@ protected:
     void SetUp() override
     {
         ObjectModelTest::SetUp();
+        // Type trees are cached by class id: the stand-ins share the engine
+        // classes' ids, so neither may find the other's.
+        GlobalCallbacks::Get().clearSerializationCaches.Invoke();
         ContentBuildResult result;
         ContentError error;
         ASSERT_TRUE(m_Folder.Build(kBuiltinManifest, {{"level0.json", kBuiltinLevel}, {"resources.json", kBuiltinFile}}, 3, result, error))
@@ -121,6 +125,7 @@ protected:
     {
         GetBuiltinResourceManager().DestroyAllResources();
         ResetBuiltinResourcesForTests();
+        GlobalCallbacks::Get().clearSerializationCaches.Invoke();
         ObjectModelTest::TearDown();
         SetPersistentManager(nullptr);
         m_Files.reset();

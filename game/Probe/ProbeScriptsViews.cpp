@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "game/Probe/ProbeScripts.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
-#include "managed/Probe/ProbeScripts.h"
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
 #include "managed/imgui/GUILayoutGroup.h"
@@ -21,15 +21,14 @@
 #include "managed/Localization/LocalizationService.h"
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
+#include "managed/SharedInternals/ScriptRunFrames.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "Platform/Kavex/KavexApi.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
-#include "Platform/Shell/Headless/HeadlessRun.h"
-#include "Platform/Shell/ShellScreenshot.h"
 
 namespace QuarnProbe
 {

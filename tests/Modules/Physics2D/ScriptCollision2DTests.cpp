@@ -14,7 +14,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Kavex/CollisionMessageArgument.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
+#include "tests/Support/Physics2DManagedTest.h"
 
 namespace ScriptCollision2DTests
 {

@@ -1,7 +1,7 @@
 // QuarnEngine.Transform through its managed members: the poses, the moves
 // and turns composed on the script side, parenting, children and siblings.
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
-#include "tests/Runtime/Transform/ScriptBindings/TransformScriptingTestSupport.h"
+#include "tests/Runtime/Export/Transform/TransformScriptingTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace TransformScriptingTests

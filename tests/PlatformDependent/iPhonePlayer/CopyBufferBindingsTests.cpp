@@ -1,7 +1,6 @@
 // The script copy buffer is the pasteboard's text: set and read back, with
-// non-ASCII text intact and a null text emptying it. It lives with the GUI
-// module's tests, whose program keeps one scripting domain for all its cases:
-// the player-entry program has a suite that must start the domain itself.
+// non-ASCII text intact and a null text emptying it. The domain it starts is
+// shut down after it: the scripting start suite beside it starts the domain itself.
 #include <gtest/gtest.h>
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/Pasteboard.h"
@@ -17,6 +16,7 @@ class CopyBufferBindingsTest : public ObjectModelTest
 protected:
     void SetUp() override
     {
+        m_StartedDomain = KavexDomainGet() == nullptr;
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
@@ -26,8 +26,11 @@ protected:
     {
         SetPasteboardString(m_Saved);
         ObjectModelTest::TearDown();
+        if (m_StartedDomain)
+            KavexDomainShutdown();
     }
     core::string m_Saved;
+    bool m_StartedDomain = false;
 };
 
 TEST_F(CopyBufferBindingsTest, TheCopyBufferIsThePasteboardsText)
