@@ -182,6 +182,9 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
         return 0;
     }
     ShellSetConsoleVerbose(sOptions.verbose);
+    // Before any thread starts: the environment is not changed beside readers.
+    if (!sOptions.window)
+        ShellGLKeepSoftwareRasterizerOnItsCaller();
     static char sDataFolder[PATH_MAX];
     if (!ResolveShellDataFolder(sOptions.data, sDataFolder, sizeof(sDataFolder), error, sizeof(error)))
         return UsageError(error);

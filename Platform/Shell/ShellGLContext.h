@@ -30,6 +30,12 @@ bool ShellGLContextSetCurrent(ShellGLContext* context);
 ShellGLContext* ShellGLContextGetCurrent();
 // Why no context can be made on this machine; null when one can.
 const char* ShellGLUnavailableReason();
+// Before the surfaceless display is made: Mesa's software rasteriser draws
+// on the thread that flushes, with no rasteriser threads of its own, unless
+// LP_NUM_THREADS already says otherwise. Its threads can signal a fence the
+// render thread has already freed, writing into the C library's heap; a
+// headless run gives up their speed for that.
+void ShellGLKeepSoftwareRasterizerOnItsCaller();
 
 // Draws on an X11 window (an Xlib `Display*` and window id) from now on:
 // EGL on the X11 platform with a window surface. Only before the first

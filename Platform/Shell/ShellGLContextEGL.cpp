@@ -7,6 +7,7 @@
 #include <link.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include "Platform/Shell/ShellGLContext.h"
@@ -73,6 +74,8 @@ EGLDisplay GetDisplay()
         return egl.display;
     egl.tried = true;
     const bool onWindow = egl.xDisplay != nullptr;
+    if (!onWindow)
+        ShellGLKeepSoftwareRasterizerOnItsCaller();
     const char* const platformName = onWindow ? "X11" : "surfaceless";
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -112,6 +115,15 @@ EGLDisplay GetDisplay()
     return display;
 }
 
+} // namespace
+
+void ShellGLKeepSoftwareRasterizerOnItsCaller()
+{
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
+namespace
+{
 // Keeps a loaded library mapped for the rest of the process.
 int KeepLibraryLoaded(dl_phdr_info* info, size_t, void*)
 {

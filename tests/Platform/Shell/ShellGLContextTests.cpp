@@ -186,4 +186,31 @@ TEST(ShellGLTerminateDeathTest, TerminatingLeavesNoContextCurrentMakesNoneAgainA
         },
         testing::ExitedWithCode(0), "");
 }
+// Mesa's software rasteriser keeps to its caller unless the environment
+// already names a thread count, which stays as it is.
+TEST(ShellGLSoftwareRasterizerTest, NoRasterizerThreadsUnlessTheEnvironmentNamesACount)
+{
+    const char* const before = std::getenv("LP_NUM_THREADS");
+    const std::string saved = before ? before : "";
+    const struct
+    {
+        const char* set;
+        const char* expected;
+    } cases[] = {{nullptr, "0"}, {"3", "3"}, {"0", "0"}};
+    for (const auto& c : cases)
+    {
+        if (c.set)
+            setenv("LP_NUM_THREADS", c.set, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        ShellGLKeepSoftwareRasterizerOnItsCaller();
+        const char* now = std::getenv("LP_NUM_THREADS");
+        ASSERT_NE(now, nullptr) << (c.set ? c.set : "unset");
+        EXPECT_STREQ(now, c.expected);
+    }
+    if (before)
+        setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
+}
 } // namespace
