@@ -6,7 +6,10 @@
 # build would hide that. Each header's check is one build step with its
 # dependency file: a header is checked again when it or anything it includes
 # changes. Built only with g++ outside the sanitized and thread-checked
-# builds, which compile the same headers.
+# builds, which compile the same headers. The standard headers the tree's
+# headers include are built once as header units, which each check imports
+# in place of reading them as text (cmake/HeaderAloneCheck.sh; a check that
+# fails that way is made again as text, whose verdict stands).
 function(quarn_headers_alone)
     set(headers "")
     foreach(top Runtime Modules External PlatformDependent Classes Platform managed game artifacts tools)
@@ -15,8 +18,21 @@ function(quarn_headers_alone)
     endforeach()
     list(SORT headers)
     set(dir ${PROJECT_BINARY_DIR}/HeadersAlone)
-    set(empty ${dir}/empty.cpp)
-    file(CONFIGURE OUTPUT ${empty} CONTENT "// Each header check includes its header before this empty unit.\n")
+    set(unit ${dir}/HeaderAlone.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "// The header a check names, included first and alone.\n#include QUARN_HEADER\n")
+    # The standard headers the tree's headers include. <new> is read as text:
+    # this compiler fails on classes with their own operator delete when it
+    # comes from a unit.
+    set(standardHeaders algorithm array atomic bit bitset cerrno chrono climits cmath condition_variable csignal cstdarg
+        cstddef cstdint cstdio cstring deque functional initializer_list iterator limits list map memory mutex optional
+        semaphore set shared_mutex span sstream string string_view tuple type_traits unordered_map utility vector)
+    set(units ${dir}/HeaderUnits.ok)
+    add_custom_command(OUTPUT ${units}
+        COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/HeaderUnits.sh ${CMAKE_CXX_COMPILER} ${units} ${standardHeaders}
+        DEPENDS ${PROJECT_SOURCE_DIR}/cmake/HeaderUnits.sh
+        WORKING_DIRECTORY ${dir}
+        COMMENT "Header units of the standard headers"
+        VERBATIM)
     # The include folders of the area libraries: the tree and the system
     # libraries whose headers live in folders of their own.
     set(flags -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR} -isystem ${QUARN_BULLET_INCLUDE_DIR})
@@ -31,11 +47,10 @@ function(quarn_headers_alone)
         string(MAKE_C_IDENTIFIER "${header}" name)
         set(stamp ${dir}/${name}.ok)
         add_custom_command(OUTPUT ${stamp}
-            COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++ -include ${PROJECT_SOURCE_DIR}/${header} ${empty}
-                -MD -MF ${stamp}.d -MT ${stamp}
-            COMMAND touch ${stamp}
-            DEPENDS ${PROJECT_SOURCE_DIR}/${header}
+            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/HeaderAloneCheck.sh ${CMAKE_CXX_COMPILER} ${unit} ${stamp} ${header} ${flags}
+            DEPENDS ${PROJECT_SOURCE_DIR}/${header} ${units} ${PROJECT_SOURCE_DIR}/cmake/HeaderAloneCheck.sh
             DEPFILE ${stamp}.d
+            WORKING_DIRECTORY ${dir}
             COMMENT "Header alone: ${header}"
             VERBATIM)
         list(APPEND stamps ${stamp})
@@ -43,8 +58,9 @@ function(quarn_headers_alone)
     add_custom_target(quarn_headers_alone ALL DEPENDS ${stamps})
     # The step's own command fails a header that leans on its includer.
     add_test(NAME build_header_check_fails_a_header_that_leans_on_its_includer
-        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++ -include ${PROJECT_SOURCE_DIR}/cmake/HeadersAloneFixture/LeansOnItsIncluder.h
-            ${empty})
+        COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/HeaderAloneCheck.sh ${CMAKE_CXX_COMPILER} ${unit} ${dir}/LeansOnItsIncluder.ok
+            cmake/HeadersAloneFixture/LeansOnItsIncluder.h ${flags}
+        WORKING_DIRECTORY ${dir})
     set_tests_properties(build_header_check_fails_a_header_that_leans_on_its_includer PROPERTIES
         PASS_REGULAR_EXPRESSION "LeansOnItsIncluder.h:5:[0-9]+: error: " LABELS unit)
 endfunction()
