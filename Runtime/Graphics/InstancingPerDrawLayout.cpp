@@ -13,10 +13,10 @@ struct PerDrawMember
 };
 
 const PerDrawMember kPerDrawMembers[] = {
-    {"quarn_ObjectToWorldArray", 0, kInstancingObjectToWorld},
-    {"quarn_WorldToObjectArray", 64, kInstancingWorldToObject},
-    {"quarn_PreviousMatrixArray", 128, kInstancingPreviousMatrix},
-    {"quarn_PreviousMatrixIArray", 192, kInstancingPreviousMatrixInverse},
+    {"quarn_ObjectToWorldArray", 0, kInstancingPerDrawObjectToWorld},
+    {"quarn_WorldToObjectArray", 64, kInstancingPerDrawWorldToObject},
+    {"quarn_PreviousMatrixArray", 128, kInstancingPerDrawPreviousMatrix},
+    {"quarn_PreviousMatrixIArray", 192, kInstancingPerDrawPreviousMatrixInverse},
 };
 
 bool HasName(int32_t id, const char* name)
@@ -33,13 +33,13 @@ uint32_t GetInstancingPerDrawLayout(const GpuConstantBuffer& buffer, int32_t& ar
     if (!HasName(buffer.name, "QuarnInstancing_PerDraw0"))
         return 0;
     if (buffer.structs.size() != 1 || !buffer.values.empty())
-        return kInstancingUnknownLayout;
+        return kInstancingPerDrawUnknownLayout;
     const GpuStructParameter& perInstance = buffer.structs[0];
     arraySize = perInstance.arraySize;
     uint32_t bits = 0;
     for (const GpuStructMember& member : perInstance.members)
     {
-        uint32_t bit = kInstancingUnknownLayout;
+        uint32_t bit = kInstancingPerDrawUnknownLayout;
         for (const PerDrawMember& known : kPerDrawMembers)
         {
             if (member.index == known.offset && HasName(member.name, known.name))

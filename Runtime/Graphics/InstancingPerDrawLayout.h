@@ -7,12 +7,12 @@ struct GpuConstantBuffer;
 
 enum InstancingPerDrawBits : uint32_t
 {
-    kInstancingObjectToWorld = 1u << 0,
-    kInstancingWorldToObject = 1u << 1,
-    kInstancingPreviousMatrix = 1u << 2,
-    kInstancingPreviousMatrixInverse = 1u << 3,
+    kInstancingPerDrawObjectToWorld = 1u << 0,
+    kInstancingPerDrawWorldToObject = 1u << 1,
+    kInstancingPerDrawPreviousMatrix = 1u << 2,
+    kInstancingPerDrawPreviousMatrixInverse = 1u << 3,
     // The buffer holds something the instancing code cannot fill.
-    kInstancingUnknownLayout = 0x80000000u,
+    kInstancingPerDrawUnknownLayout = 0x80000000u,
 };
 
 // 0 for any other buffer. `arraySize` receives the structure's array size

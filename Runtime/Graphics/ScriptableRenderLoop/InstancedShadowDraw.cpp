@@ -11,7 +11,7 @@
 namespace
 {
 constexpr uint32_t kInstancingMatrixBits =
-    kInstancingObjectToWorld | kInstancingWorldToObject | kInstancingPreviousMatrix | kInstancingPreviousMatrixInverse;
+    kInstancingPerDrawObjectToWorld | kInstancingPerDrawWorldToObject | kInstancingPerDrawPreviousMatrix | kInstancingPerDrawPreviousMatrixInverse;
 // Light probe usage 4 (custom probe values) in bits 15-17 of the renderer flags.
 constexpr uint32_t kCustomProbeUsageFlags = 0x20000u;
 // Batch renderer groups' nodes: kind 13, and 15 which shares its bits.
