@@ -61,6 +61,12 @@ bool ClosestColliderPoint(const Rigidbody& body, const Vector3f& position, Vecto
     }
     return found;
 }
+
+Vector3f RotateByBodyRotation(const Quaternionf& rotation, const Vector3f& vector)
+{
+    return EngineVector(PhysicsKit::Rotate(KitRotation(rotation), KitVector(vector)));
+}
+
 uint32_t ClampSolverCount(int32_t count)
 {
     return static_cast<uint32_t>(std::clamp(count, 1, PhysicsManager::kMaximumSolverIterations));
@@ -642,17 +648,21 @@ void Rigidbody::ApplyRootMotion(RootMotionData& motion)
         motion.handled = true;
         return;
     }
+    // Root motion drives the velocity in the body's own frame: its vertical
+    // part blends the body's own vertical speed (by the gravity weight) with
+    // the animated one, and a counter-force takes back the share of gravity
+    // that the weight leaves out.
+    const Quaternionf rotation = transform->GetRotation();
     const TimeManager* time = GetTimeManagerPtr();
-    const float deltaTime = time ? time->GetDeltaTime() : 0.0f;
-    if (deltaTime > 0.0f)
-    {
-        // The animated part of the vertical speed gives way to gravity by the weight.
-        const float weight = std::clamp(motion.gravityWeight, 0.0f, 1.0f);
-        Vector3f velocity = motion.deltaPosition / deltaTime;
-        if (m_UseGravity)
-            velocity.y = GetVelocity().y * weight + velocity.y * (1.0f - weight);
-        SetVelocity(velocity);
-    }
+    const float inverseDeltaTime = time ? time->GetInverseDeltaTime() : 0.0f;
+    const Vector3f animated = RotateByBodyRotation(Conjugate(rotation), motion.deltaPosition * inverseDeltaTime);
+    const Vector3f current = RotateByBodyRotation(Conjugate(rotation), GetVelocity());
+    const float weight = motion.gravityWeight;
+    const Vector3f local(animated.x, current.y * weight + animated.y * (1.0f - weight), animated.z);
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager && (m_Actor->GetBodyFlags() & PhysicsKit::kBodyDisableGravity) == 0)
+        AddForce(manager->m_Gravity * -(1.0f - weight), kRigidbodyForce);
+    SetVelocity(RotateByBodyRotation(rotation, local));
     MoveRotation(motion.targetRotation);
     motion.handled = true;
 }

@@ -111,8 +111,9 @@ public:
     void MoveRotation(const Quaternionf& rotation);
     // "OnAnimatorMoveBuiltin": the body moves by the Animator's delta and
     // takes its rotation (a kinematic body through its target, another by
-    // its velocity over the frame, gravity kept by the gravity weight) and
-    // marks the motion handled. A motion already handled is left alone.
+    // its velocity over the frame in its own axes, gravity kept by the
+    // gravity weight) and marks the motion handled. A motion already handled
+    // is left alone.
     void ApplyRootMotion(RootMotionData& motion);
 
     const Vector3f& GetAccumulatedForce() const { return m_AccumulatedForce; }

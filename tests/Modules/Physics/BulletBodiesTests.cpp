@@ -10,7 +10,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Physics/PhysicsObjectsTest.h"
 #include "tests/Support/LogCapture.h"
@@ -155,6 +157,40 @@ TEST_F(BulletBodiesTest, BodiesFallRestCollideByLayerAndArePushed)
         m_Objects.clear();
         GetPhysicsManager().IgnoreCollision(8, 8, false);
     }
+}
+
+TEST_F(BulletBodiesTest, RootMotionLeavesAFallingBodyTheShareOfGravityItsWeightGives)
+{
+    TimeManager* time = NewRegisteredObject<TimeManager>();
+    SetManagerAtIndex(kManagerTimeManager, time);
+    time->SetInFixedStep(true);
+    ASSERT_FLOAT_EQ(time->GetDeltaTime(), kStep);
+    // Half a second of frames whose animation stands still.
+    struct Case
+    {
+        float weight;
+        float fallen;
+        float verticalSpeed;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f},
+        {0.5f, 0.0942f, -0.1962f},
+        {1.0f, 1.2753f, -4.905f},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.weight);
+        // Apart from the bodies of the cases before.
+        Rigidbody* body = NewBox(Vector3f(x += 3.0f, 10.0f, 0.0f), Vector3f::one, true);
+        Step(25, [&](int32_t) {
+            RootMotionData motion;
+            motion.gravityWeight = c.weight;
+            body->ApplyRootMotion(motion);
+        });
+        EXPECT_NEAR(10.0f - PositionOf(body).y, c.fallen, 1e-3f);
+        EXPECT_NEAR(body->GetVelocity().y, c.verticalSpeed, 1e-3f);
+    }
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
 }
 
 // Five unit boxes stacked a tenth into each other on a static floor, each

@@ -258,6 +258,54 @@ TEST_F(RigidbodyTest, RootMotionMovesTheBodyAndIsMarkedHandled)
     SetManagerAtIndex(kManagerTimeManager, nullptr);
 }
 
+TEST_F(RigidbodyTest, RootMotionBlendsTheVerticalSpeedInTheBodysAxesAndTakesBackGravityByTheWeight)
+{
+    TimeManager* time = NewRegisteredObject<TimeManager>();
+    SetManagerAtIndex(kManagerTimeManager, time);
+    time->SetInFixedStep(true);
+    // Turned a quarter about Z: the body's x is the world's y and its y the world's -x.
+    const Quaternionf turned(0.0f, 0.0f, 0.70710677f, 0.70710677f);
+    struct Case
+    {
+        float weight;
+        bool gravity;
+        Vector3f velocity;
+        float counterForceY; // 0: no force reaches the kit
+    } cases[] = {
+        {0.0f, true, {5.0f, 10.0f, 15.0f}, 9.81f},
+        {0.5f, true, {3.5f, 10.0f, 15.0f}, 4.905f},
+        {1.0f, true, {2.0f, 10.0f, 15.0f}, 0.0f},
+        {0.5f, false, {3.5f, 10.0f, 15.0f}, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "weight " << c.weight << (c.gravity ? "" : ", no gravity"));
+        Rigidbody* body = NewBody();
+        body->SetMass(2.0f);
+        body->SetUseGravity(c.gravity);
+        body->GetGameObject().GetTransformPtr()->SetRotation(turned);
+        body->SetVelocity(Vector3f(2.0f, -3.0f, 0.0f));
+        RootMotionData motion;
+        motion.deltaPosition = Vector3f(5.0f, 10.0f, 15.0f) / time->GetInverseDeltaTime();
+        motion.targetRotation = turned;
+        motion.gravityWeight = c.weight;
+        m_Kit.forces.clear();
+        body->ApplyRootMotion(motion);
+        const Vector3f velocity = body->GetVelocity();
+        EXPECT_NEAR(velocity.x, c.velocity.x, 1e-4f);
+        EXPECT_NEAR(velocity.y, c.velocity.y, 1e-4f);
+        EXPECT_NEAR(velocity.z, c.velocity.z, 1e-4f);
+        ASSERT_EQ(m_Kit.forces.size(), c.counterForceY != 0.0f ? 1u : 0u);
+        if (c.counterForceY == 0.0f)
+            continue;
+        // A force, not scaled by the body's mass of 2.
+        EXPECT_EQ(m_Kit.forces[0].mode, PhysicsKit::ForceMode::kForce);
+        EXPECT_NEAR(m_Kit.forces[0].force.y, c.counterForceY, 1e-4f);
+        EXPECT_EQ(m_Kit.forces[0].force.x, 0.0f);
+    }
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
+}
+
 TEST_F(RigidbodyTest, ANewActorKeepsTheVelocitiesAndSolverCountsOfTheOld)
 {
     Rigidbody* body = NewBody();

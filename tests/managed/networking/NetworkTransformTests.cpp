@@ -9,8 +9,14 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/networking/NetworkTransform.h"
 #include "managed/networking/ReplicationServer.h"
+#include "Modules/Physics/CharacterController.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/HandlerTestSupport.h"
@@ -71,6 +77,17 @@ protected:
         static const KavexInternalCallSite<QuarnEngine::Transform*(QuarnEngine::Component*)> site(&gKavexClassSlot<QuarnEngine::Component>,
                                                                                                  "get_transform", 0);
         return static_cast<QuarnEngine::TransformApi*>(site(static_cast<QuarnEngine::Component*>(static_cast<KavexObject*>(component))));
+    }
+    // Adds a native T to the component's object and lets the component find
+    // it, as when the object was loaded with it.
+    template <class T>
+    static T* AddNative(Net::NetworkTransform* component)
+    {
+        auto* gameObject = static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(component->identity()->gameObject()));
+        T* native = NewRegisteredObject<T>();
+        gameObject->AddComponentInternal(native);
+        component->Awake();
+        return native;
     }
     static std::vector<uint8_t> Written(const std::function<void(Net::MessageWriter*)>& write)
     {
@@ -330,10 +347,7 @@ protected:
     Net::NetworkTransform* NewBody2D(const char* name, ::Rigidbody2D** native)
     {
         Net::NetworkTransform* component = NewSynced(name);
-        auto* gameObject = static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(component->identity()->gameObject()));
-        *native = NewRegisteredObject<::Rigidbody2D>();
-        gameObject->AddComponentInternal(*native);
-        component->Awake(); // finds the body it now has, as when the object was loaded with it
+        *native = AddNative<::Rigidbody2D>(component);
         component->m_TransformSyncMode = SyncTarget::Body2D;
         component->m_SyncRotationAxis = RotationAxes::Z;
         return component;
@@ -392,6 +406,90 @@ TEST_F(NetworkTransform2DTest, AClientsBodyFartherThanTheSnapThresholdIsPlacedAt
         EXPECT_EQ(at.x, c.placedAt.x);
         EXPECT_EQ(at.y, c.placedAt.y);
         EXPECT_EQ(capture.CountContaining("non-finite"), c.warned ? 1u : 0u);
+    }
+}
+} // namespace
+
+namespace
+{
+// The component on a 3D body or a character controller of the 3D physics world.
+class NetworkTransform3DTest : public NetworkTransformTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTransformTest::SetUp();
+        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<::PhysicsManager>());
+        // A controller's state asks for the fixed time step.
+        SetManagerAtIndex(kManagerTimeManager, NewRegisteredObject<::TimeManager>());
+    }
+    void TearDown() override
+    {
+        // The bodies and controllers go while their world is there.
+        for (::GameObject* gameObject : m_Objects)
+            DestroyObjectUnchecked(gameObject, 0);
+        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
+        SetManagerAtIndex(kManagerTimeManager, nullptr);
+        NetworkTransformTest::TearDown();
+    }
+    // A client's component synchronising a new native T as `target`.
+    template <class T>
+    Net::NetworkTransform* NewClientOf(const char* name, SyncTarget target, T** native)
+    {
+        Net::NetworkTransform* component = NewSynced(name);
+        *native = AddNative<T>(component);
+        m_Objects.push_back(&(*native)->GetGameObject());
+        component->m_TransformSyncMode = target;
+        component->identity()->m_OnClient = true;
+        return component;
+    }
+
+    std::vector<::GameObject*> m_Objects;
+};
+
+// A body also takes the sent velocity when it is placed, and keeps its own when it is not.
+TEST_F(NetworkTransform3DTest, AClientsBodyOrControllerFartherThanTheSnapThresholdIsPlacedAtOnceAndOneAtItOrNearerIsNot)
+{
+    struct Case
+    {
+        const char* name;
+        SyncTarget target;
+        float distance;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"body, 6 units", SyncTarget::Body3D, 6, true},
+        {"body, 5 units", SyncTarget::Body3D, 5, false},
+        {"body, 4 units", SyncTarget::Body3D, 4, false},
+        {"controller, 6 units", SyncTarget::CharacterController, 6, true},
+        {"controller, 5 units", SyncTarget::CharacterController, 5, false},
+        {"controller, 4 units", SyncTarget::CharacterController, 4, false},
+    };
+    const Vector3 sentVelocity(0, 1, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool body = c.target == SyncTarget::Body3D;
+        ::Rigidbody* native = nullptr;
+        ::CharacterController* controller = nullptr;
+        Net::NetworkTransform* component =
+            body ? NewClientOf(c.name, c.target, &native) : NewClientOf(c.name, c.target, &controller);
+        ASSERT_TRUE(body ? native->GetKitActor() != nullptr : controller->GetKitController() != nullptr);
+        ASSERT_EQ(component->m_SnapThreshold, 5.0f);
+        const Vector3 target(0, 0, c.distance);
+        Net::MessageWriter* writer = Net::MessageWriter::New();
+        writer->WriteVarUInt32(1);
+        writer->WriteVector3(target);
+        if (body)
+            Net::NetworkTransform::EncodeVelocity3D(writer, sentVelocity);
+        Net::NetworkTransform::EncodeRotation(writer, Quaternion(0, 0, 0, 1), component->m_SyncRotationAxis, component->m_RotationSyncCompression);
+        component->DeserializeState(Net::MessageReader::New(writer->CopyBytes()), false);
+        EXPECT_TRUE(component->m_TargetSyncPosition == target);
+        EXPECT_TRUE(TransformOf(component)->get_position() == (c.placed ? target : Vector3(0, 0, 0)));
+        if (body)
+        {
+            EXPECT_EQ(native->GetVelocity(), c.placed ? Vector3f(0, 1, 0) : Vector3f::zero);
+        }
     }
 }
 } // namespace
