@@ -125,8 +125,9 @@ TEST_F(SystemHeapLargeBlockTest, TheMemoryManagersFrameMaintenanceGivesTheCached
 }
 
 // Threads that free and ask for large blocks at once never share one: each
-// finds its own marks in the block it holds.
-TEST_F(SystemHeapLargeBlockTest, ThreadsAskingForLargeBlocksAtOnceNeverGetTheSameBlock)
+// finds its own marks in the block it holds. (Under a sanitizer too: its
+// allocator serves the blocks, and the cache keeps them as ever.)
+TEST(SystemHeap, ThreadsAskingForLargeBlocksAtOnceNeverGetTheSameBlock)
 {
     constexpr size_t kSize = kSystemHeapMappingThreshold * 2;
     constexpr int kRounds = 2000;
@@ -145,5 +146,6 @@ TEST_F(SystemHeapLargeBlockTest, ThreadsAskingForLargeBlocksAtOnceNeverGetTheSam
     std::thread other(churn, 1);
     churn(0);
     other.join();
+    ReleaseCachedLargeSystemBlock();
     EXPECT_EQ(clashes[0] + clashes[1], 0);
 }
