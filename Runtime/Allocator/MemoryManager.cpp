@@ -479,6 +479,7 @@ void MemoryManager::FrameMaintenance(bool cleanup)
 {
     for (int i = 0; i < m_AllocatorCount; ++i)
         m_Allocators[i]->FrameMaintenance(cleanup);
+    ReleaseCachedLargeSystemBlock();
 }
 
 uint64_t MemoryManager::GetTotalAllocatedMemory() const
