@@ -210,7 +210,7 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     const std::string file = m_Folder + "/copy";
     const auto never = [] { return false; };
     std::string error;
-    ASSERT_TRUE(FetchURLToFile(server.Url("/clip"), file, never, error)) << error;
+    ASSERT_EQ(FetchURLToFile(server.Url("/clip"), file, never, error), MediaFetchResult::kFetched) << error;
     std::ifstream written(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "clip bytes");
 
@@ -228,7 +228,7 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     for (const auto& failure : failures)
     {
         error.clear();
-        EXPECT_FALSE(FetchURLToFile(failure.url, failure.path, never, error)) << failure.url;
+        EXPECT_EQ(FetchURLToFile(failure.url, failure.path, never, error), MediaFetchResult::kFailed) << failure.url;
         if (failure.reason[0])
             EXPECT_EQ(error, failure.reason) << failure.url;
         else
@@ -236,7 +236,7 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     }
 
     int polls = 0;
-    EXPECT_FALSE(FetchURLToFile(server.Url("/held"), file, [&polls] { return ++polls > 5; }, error));
+    EXPECT_EQ(FetchURLToFile(server.Url("/held"), file, [&polls] { return ++polls > 5; }, error), MediaFetchResult::kFailed);
     EXPECT_EQ(error, "Request aborted");
 }
 
@@ -430,8 +430,9 @@ TEST_F(TransportiPhoneTest, AFetchToAFileStopsAtTheRemoteClipSizeLimitWithItsRea
     const std::string file = m_Folder + "/copy";
     const auto never = [] { return false; };
     std::string error;
-    EXPECT_TRUE(FetchURLToFile(server.Url("/exactly"), file, never, error)) << "a body of the limit itself is taken: " << error;
-    EXPECT_FALSE(FetchURLToFile(server.Url("/endless"), file, never, error));
+    EXPECT_EQ(FetchURLToFile(server.Url("/exactly"), file, never, error), MediaFetchResult::kFetched)
+        << "a body of the limit itself is taken: " << error;
+    EXPECT_EQ(FetchURLToFile(server.Url("/endless"), file, never, error), MediaFetchResult::kRefused);
     SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
     EXPECT_EQ(error, "the download is larger than the limit of 1000 bytes");
     EXPECT_LE(std::filesystem::file_size(file), 1000u) << "nothing past the limit is written";
