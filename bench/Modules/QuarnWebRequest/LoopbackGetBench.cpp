@@ -24,6 +24,7 @@
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Platform/Net/WebSession.h"
 #include "Runtime/Allocator/MemoryLabelUsage.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "bench/Support/BenchSmoke.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -365,6 +366,11 @@ void MeasureThreadLabelLevel(benchmark::State& state, const char* path)
 {
     // Scripts resolve the redirects, on the workers, as in the player.
     EnsureKavexTestDomain();
+    // A row before may have left its scripting manager, whose assemblies do
+    // not hold the web request module: meanwhile the runtime's own images
+    // answer the lookups, as in the web request tests.
+    Object* const scriptingManager = GetManagerPtrFromIndex(kManagerKavexManager);
+    SetManagerAtIndex(kManagerKavexManager, nullptr);
     PrepareTheWholeRequestPath();
     const core::string url(RedirectingServer().Url(path).c_str());
     StartCountingMemoryLabelUsage();
@@ -374,6 +380,7 @@ void MeasureThreadLabelLevel(benchmark::State& state, const char* path)
         failures += GetSeveralAtATime(url, kLevelGets);
     const int64_t gained = GetMemoryLabelUsage(kMemThread) - warmed;
     ResetMemoryLabelUsageForTests();
+    SetManagerAtIndex(kManagerKavexManager, scriptingManager);
     state.counters["threadLabelBytesPer400Gets"] = static_cast<double>(gained) / static_cast<double>(state.iterations());
     if (failures != 0)
         state.SkipWithError("a GET failed");
