@@ -106,6 +106,11 @@ MediaKeyValueStatus MediaAsset::StatusOfValueForKey(const std::string& key, std:
     return kMediaKeyValueStatusLoaded;
 }
 
+bool MediaAsset::IsLoadRefused() const
+{
+    return m_CopyRefused.load(std::memory_order_acquire);
+}
+
 std::vector<MediaTrackInfo> MediaAsset::GetTracks() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -185,6 +190,12 @@ std::string MediaAsset::FetchLocalCopy(std::string* error)
     std::lock_guard<std::mutex> lock(m_CopyLock);
     if (!m_CopyPath.empty())
         return m_CopyPath;
+    if (m_CopyRefused.load(std::memory_order_relaxed))
+    {
+        if (error)
+            *error = m_CopyRefusal;
+        return std::string();
+    }
     const MediaRemoteFetcher fetcher = GetMediaRemoteFetcher();
     if (!fetcher)
     {
@@ -203,18 +214,24 @@ std::string MediaAsset::FetchLocalCopy(std::string* error)
     }
     close(fd);
     std::string reason;
-    const bool fetched = fetcher(m_URL.GetAbsoluteString(), path,
-                                 [this] {
-                                     std::lock_guard<std::mutex> state(m_Lock);
-                                     return m_Cancelled;
-                                 },
-                                 reason);
-    if (!fetched)
+    const MediaFetchResult fetched = fetcher(m_URL.GetAbsoluteString(), path,
+                                             [this] {
+                                                 std::lock_guard<std::mutex> state(m_Lock);
+                                                 return m_Cancelled;
+                                             },
+                                             reason);
+    if (fetched != MediaFetchResult::kFetched)
     {
         // Nothing of a failed or partial download is ever read.
         std::remove(path.c_str());
+        const std::string why = "cannot fetch \"" + m_URL.GetAbsoluteString() + "\": " + reason;
+        if (fetched == MediaFetchResult::kRefused)
+        {
+            m_CopyRefusal = why;
+            m_CopyRefused.store(true, std::memory_order_release);
+        }
         if (error)
-            *error = "cannot fetch \"" + m_URL.GetAbsoluteString() + "\": " + reason;
+            *error = why;
         return std::string();
     }
     m_CopyPath = path;

@@ -7,6 +7,7 @@
 // "duration") load on a thread of the asset's own, whose completion runs on
 // that thread; when that thread cannot be started the load fails at once
 // (its error says so) and the completion runs on the caller's thread.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
     // The asset keeps what it learnt.
     void CancelLoading();
     MediaKeyValueStatus StatusOfValueForKey(const std::string& key, std::string* error) const;
+    // The load failed for a reason another load would meet again: the
+    // remote fetcher refused the resource as it stands (past its size limit).
+    bool IsLoadRefused() const;
 
     // Known once "tracks" loaded.
     std::vector<MediaTrackInfo> GetTracks() const;
@@ -64,6 +68,7 @@ private:
     ~MediaAsset() override;
     void Load(const std::vector<std::string>& keys);
     // The local copy's path, fetched on the first call; "" with the reason.
+    // A refused fetch is remembered: later calls give its reason at once.
     std::string FetchLocalCopy(std::string* error);
 
     MediaURL m_URL;
@@ -81,4 +86,7 @@ private:
     // Held across a fetch, so the copy is made once; never with m_Lock.
     mutable std::mutex m_CopyLock;
     std::string m_CopyPath;
+    // The reason of a refused fetch (under m_CopyLock), and whether there is one.
+    std::string m_CopyRefusal;
+    std::atomic<bool> m_CopyRefused{false};
 };

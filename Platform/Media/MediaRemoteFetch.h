@@ -7,11 +7,22 @@
 #include <functional>
 #include <string>
 
-// Writes the resource at the URL into the (empty) file at the path; false
-// with the reason, the file then left for the caller to remove. Runs on the
-// asset's loading thread, polls `cancelled` and gives up once it holds.
-using MediaRemoteFetcher = bool (*)(const std::string& url, const std::string& path, const std::function<bool()>& cancelled,
-                                    std::string& error);
+// How a fetch ended: the whole resource written; failed (another fetch may
+// fare better); or refused as the resource stands (past the size limit), so
+// that fetching it again ends the same.
+enum class MediaFetchResult
+{
+    kFetched,
+    kFailed,
+    kRefused,
+};
+
+// Writes the resource at the URL into the (empty) file at the path; on a
+// failure or a refusal with the reason, the file then left for the caller to
+// remove. Runs on the asset's loading thread, polls `cancelled` and gives up
+// once it holds.
+using MediaRemoteFetcher = MediaFetchResult (*)(const std::string& url, const std::string& path,
+                                                const std::function<bool()>& cancelled, std::string& error);
 
 // Any thread; null removes it.
 void SetMediaRemoteFetcher(MediaRemoteFetcher fetcher);

@@ -59,6 +59,8 @@ using Net::WebSessionEvents;
 // Web errors of this layer's own verdicts.
 constexpr int kWebErrorBackendInitialization = 3;
 constexpr int kWebErrorUnsupportedProtocol = 4;
+constexpr int kWebErrorCannotConnect = 8;
+constexpr int kWebErrorUnreadableAnswer = 12;
 constexpr int kWebErrorAborted = 17;
 constexpr int kWebErrorFailedToReceive = 22;
 constexpr int kWebErrorCertificate = 23;
@@ -233,7 +235,9 @@ CURLcode PrepareTLSContext(CURL*, void* context, void* userData)
 // Transfer handles of ended sessions, reset and kept for the next ones: a
 // handle keeps its buffers, so a transfer does not allocate them again. A
 // handle whose server certificate a session's events decided on is never
-// kept, so that no later transfer resumes what only those events accepted.
+// kept, so that no later transfer resumes what only those events accepted;
+// nor is one that holds an OS error, which a reset does not clear: the OS
+// error a transfer reads is then its own.
 class EasyHandlePool
 {
 public:
@@ -252,7 +256,9 @@ public:
     {
         if (easy == nullptr)
             return;
-        if (reusable)
+        long osErrno = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        if (reusable && osErrno == 0)
         {
             curl_easy_reset(easy);
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -363,16 +369,41 @@ private:
             return session.headComplete ? 0 : kWebErrorFailedToReceive;
         if (session.cancelled.load(std::memory_order_acquire))
             return kWebErrorAborted;
-        long requestSize = 0;
-        curl_easy_getinfo(session.easy, CURLINFO_REQUEST_SIZE, &requestSize);
-        // Once the request went out, this is curl's word for a status line it cannot read.
-        if (result == CURLE_UNSUPPORTED_PROTOCOL && requestSize > 0)
-            return kWebErrorHeaderParse;
         long osErrno = 0;
         long proxyError = 0;
         curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &osErrno);
         curl_easy_getinfo(session.easy, CURLINFO_PROXY_ERROR, &proxyError);
-        return Net::MapCurlError(result, osErrno, static_cast<int>(proxyError));
+        const int mapped = Net::MapCurlError(result, osErrno, static_cast<int>(proxyError));
+        if (session.statusSeen)
+            return AnsweredErrorOf(session, result, osErrno, mapped);
+        long requestSize = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_REQUEST_SIZE, &requestSize);
+        // Once the request went out, these are curl's words for a status line it cannot read.
+        if ((result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY) && requestSize > 0)
+            return kWebErrorUnreadableAnswer;
+        return mapped;
+    }
+
+    // The server answered with a status line: what failed is that answer,
+    // which was unreadable or did not arrive whole, never a connection that
+    // could not be made.
+    static int AnsweredErrorOf(const WebSession& session, CURLcode result, long osErrno, int mapped)
+    {
+        if (!session.headComplete)
+        {
+            // A head line that is no "Name: value".
+            if (result == CURLE_WEIRD_SERVER_REPLY)
+                return kWebErrorHeaderParse;
+            // A head line longer than curl holds; a head longer in all than
+            // it takes ends as its receive error, mapped below.
+            if (result == CURLE_OUT_OF_MEMORY)
+                return kWebErrorFailedToReceive;
+        }
+        // Without an OS error, curl's receive error in the body is a framing
+        // it cannot read (a chunk size that is no hexadecimal number).
+        else if (result == CURLE_RECV_ERROR && osErrno == 0)
+            return kWebErrorUnreadableAnswer;
+        return mapped == kWebErrorCannotConnect ? kWebErrorFailedToReceive : mapped;
     }
 
     void Finish(WebSession& session, CURLcode result)

@@ -6,9 +6,12 @@
 // only http and https are spoken; peers are verified against the CA bundle
 // setting (NetSettings.h), or, when the session asks for it, by its events'
 // ValidateServerCertificate alone. An answer that is no whole HTTP/1.x
-// response (cut inside its head, a body shorter than announced or a length
-// no transfer can hold, a status line without a number, no status line at
-// all) ends the transfer with an error naming that.
+// response ends the transfer with an error naming that, never as a host that
+// could not be reached: one that cannot be read (a status line without a
+// number, a head line without a colon, a body whose chunks cannot be read,
+// no status line at all) or that does not arrive whole (cut inside its head,
+// a head beyond curl's limits, a body shorter than announced or a length no
+// transfer can hold, a connection lost after the answer began).
 #include <cstdint>
 #include <string>
 #include <utility>

@@ -1,10 +1,13 @@
 #include "tests/Support/LoopbackHTTPServer.h"
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <strings.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include "Modules/TLS/Public/TLS.h"
@@ -59,6 +62,17 @@ size_t LoopbackTLSWrite(void* userData, const uint8_t* data, size_t length, TLSE
         return 0;
     }
     return static_cast<size_t>(n);
+}
+
+// Waits until the peer has acknowledged every byte sent (or the server
+// stops), then makes the socket's close a reset.
+void ResetOnClose(int fd, const std::atomic<bool>& stop)
+{
+    int unacknowledged = 0;
+    while (!stop.load() && ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const linger abort{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
 }
 
 // Whether the request text holds its whole head and body.
@@ -270,6 +284,8 @@ void LoopbackHTTPServer::Serve(int fd)
                 while (!m_Stop.load() && receive(buffer, sizeof(buffer)) > 0)
                 {
                 }
+            if (answer.reset)
+                ResetOnClose(fd, m_Stop);
             if (tls != nullptr)
             {
                 TLSErrorState closeState = TLSErrorStateCreate();

@@ -24,6 +24,9 @@ struct LoopbackAnswer
     int trickleMs = 0;
     // Then the connection waits for the client's next request (keep-alive).
     bool keepOpen = false;
+    // Then the connection is reset (a TCP reset) instead of closed, once the
+    // client's side has acknowledged every byte sent.
+    bool reset = false;
 };
 
 class LoopbackHTTPServer

@@ -442,43 +442,47 @@ QuarnWebRequestError QuarnWebRequestProto::ProcessResponse()
         return kWebErrorInvalidRedirect;
     m_Steps.push_back(&StepTransfer);
     m_Steps.push_back(&StepFollowRedirect);
-    m_Steps.push_back(nullptr);
-    ScheduleRedirectResolution();
+    m_Steps.push_back(&StepResolveRedirect);
     return kWebErrorOK;
 }
 
-void QuarnWebRequestProto::ScheduleRedirectResolution()
+void QuarnWebRequestProto::StepResolveRedirect(QuarnWebRequestProto& request)
 {
-    // Scripts resolve the location: on a worker attached to their domain,
-    // or on the main thread when the request began without one.
-    if (m_ScriptingDomain)
-        m_JobFence = GetBackgroundJobQueue()->ScheduleDependentJob(&ResolveRedirectJob, this, JobFence());
-    else
-        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ResolveRedirectJob, this);
+    // Scripts resolve the location. With their domain the runner's worker
+    // joins the runtime and resolves it in place, so a hop costs only the job
+    // that resumed the runner: a worker that scheduled jobs of its own would
+    // take the job pools' spare groups whole and sleep on them, and the pools
+    // grew with every hop. Without a domain the main thread resolves it.
+    if (!request.m_ScriptingDomain)
+    {
+        request.m_Steps.push_back(nullptr);
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ResolveRedirectJob, &request);
+        return;
+    }
+    request.ResolveRedirect();
 }
 
 void QuarnWebRequestProto::ResolveRedirectJob(void* data)
 {
     QuarnWebRequestProto& request = *static_cast<QuarnWebRequestProto*>(data);
-    const core::string base = request.GetUrl();
+    Mutex::AutoLock lock(request.m_Mutex);
+    request.ResolveRedirect();
+    request.ScheduleRunner(true);
+}
+
+void QuarnWebRequestProto::ResolveRedirect()
+{
     core::string location(kMemWebRequest);
-    {
-        Mutex::AutoLock lock(request.m_Mutex);
-        if (const core::string* header = request.m_Responses.Last()->GetHeaders().Find("Location"))
-            location = *header;
-    }
+    if (const core::string* header = m_Responses.Last()->GetHeaders().Find("Location"))
+        location = *header;
     core::string resolved(kMemWebRequest);
     {
         // A worker joins the scripting runtime for the call.
         ScriptingThreadAttachScope scope;
-        resolved = ResolveRedirectThroughScripts(base, location);
+        resolved = ResolveRedirectThroughScripts(GetUrl(), location);
     }
-    Mutex::AutoLock lock(request.m_Mutex);
-    {
-        Mutex::AutoLock url(request.m_UrlMutex);
-        request.m_Url = resolved;
-    }
-    request.ScheduleRunner(true);
+    Mutex::AutoLock url(m_UrlMutex);
+    m_Url = resolved;
 }
 
 void QuarnWebRequestProto::StepFollowRedirect(QuarnWebRequestProto& request)
@@ -562,7 +566,9 @@ void QuarnWebRequestProto::OnTransportComplete(QuarnWebRequestError code, bool c
             m_Responses.Last()->SetStatusCode(GetTransport()->GetResponseCode());
         else
             SetError(ProcessResponse());
-        if (!continueHere)
+        // A redirect's location is resolved by scripts on a worker, never on
+        // the transfer's own thread.
+        if (!continueHere || (!m_Steps.empty() && m_Steps.back() == &StepResolveRedirect))
         {
             ScheduleRunner(true);
             return;

@@ -3,10 +3,11 @@
 // poll: URL, method, request headers, an upload handler for the body, a
 // download handler for the reply and a certificate handler. After Begin the
 // request runs as a stack of steps on the background job queue's workers
-// (Prepare, Transfer, FollowRedirect for each redirect hop, Finish,
-// Finalize), suspended while an asynchronous transport or a main-thread job
-// has it, and ends in Done, NetworkError or HttpError with the first error
-// recorded and the status of its last response.
+// (Prepare, Transfer, then ResolveRedirect, FollowRedirect and Transfer for
+// each redirect hop, Finish, Finalize), suspended while an asynchronous
+// transport or a main-thread job has it, and ends in Done, NetworkError or
+// HttpError with the first error recorded and the status of its last
+// response.
 //
 // Counted: the creator's reference, the running transfer's (from Begin until
 // the last step) and the async operation's. Setters and queries belong to the
@@ -146,6 +147,7 @@ private:
     static void CompleteContentJob(void* request);
     static void StepPrepare(QuarnWebRequestProto& request);
     static void StepTransfer(QuarnWebRequestProto& request);
+    static void StepResolveRedirect(QuarnWebRequestProto& request);
     static void StepFollowRedirect(QuarnWebRequestProto& request);
     static void StepFinish(QuarnWebRequestProto& request);
     static void StepFinalize(QuarnWebRequestProto& request);
@@ -155,7 +157,9 @@ private:
     bool IsRedirectResponse(const StatusHelper& response) const;
     // Any thread, under m_Mutex after the first: the runner's next job.
     void ScheduleRunner(bool storeFence);
-    void ScheduleRedirectResolution();
+    // Under m_Mutex: the URL becomes the last response's "Location" as
+    // scripts resolve it against the URL it answered (empty when they fail).
+    void ResolveRedirect();
 
     std::atomic<int32_t> m_RefCount{1};
     std::atomic<QuarnWebRequestTransport*> m_Transport{nullptr};

@@ -97,13 +97,14 @@ uint64_t GetRemoteClipSizeLimit()
     return gRemoteClipSizeLimit.load(std::memory_order_relaxed);
 }
 
-bool FetchURLToFile(const std::string& url, const std::string& path, const std::function<bool()>& cancelled, std::string& error)
+MediaFetchResult FetchURLToFile(const std::string& url, const std::string& path, const std::function<bool()>& cancelled,
+                                std::string& error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
     {
         error = "cannot write \"" + path + "\"";
-        return false;
+        return MediaFetchResult::kFailed;
     }
     FileDownloadHandler* download = NewWebRequestObject<FileDownloadHandler>(kMediaFetchSourceFile, __LINE__, file, GetRemoteClipSizeLimit());
     QuarnWebRequest* request = QuarnWebRequest::Create();
@@ -113,7 +114,7 @@ bool FetchURLToFile(const std::string& url, const std::string& path, const std::
         request->Release();
         download->Release();
         error = "cannot request \"" + url + "\"";
-        return false;
+        return MediaFetchResult::kFailed;
     }
     const QuarnWebRequestError begun = request->Begin();
     if (begun != kWebErrorOK)
@@ -130,14 +131,17 @@ bool FetchURLToFile(const std::string& url, const std::string& path, const std::
         }
         std::this_thread::sleep_for(kPollInterval);
     }
-    const bool ok = request->GetState() == kWebRequestDone;
+    MediaFetchResult result = request->GetState() == kWebRequestDone ? MediaFetchResult::kFetched : MediaFetchResult::kFailed;
     if (download->IsTooLarge())
+    {
+        result = MediaFetchResult::kRefused;
         error = Format("the download is larger than the limit of %llu bytes", static_cast<unsigned long long>(download->GetLimit())).c_str();
-    else if (!ok)
+    }
+    else if (result == MediaFetchResult::kFailed)
         error = request->IsDone() ? ReasonOf(*request) : GetWebErrorString(kWebErrorAborted);
     // The transfer may hold the request, and with it the handler and its
     // file, a moment longer; nothing is written once the request is done.
     request->Release();
     download->Release();
-    return ok;
+    return result;
 }

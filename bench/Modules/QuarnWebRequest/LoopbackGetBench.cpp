@@ -14,6 +14,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <curl/curl.h>
 #include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
@@ -21,7 +23,11 @@
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestAsyncOperation.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Platform/Net/WebSession.h"
+#include "Runtime/Allocator/MemoryLabelUsage.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "bench/Support/BenchSmoke.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 
 namespace
@@ -298,4 +304,97 @@ void BM_KeepAliveGets_BareCurlOneConnection(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KeepAliveGets_BareCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 400 GETs, eight at a time, through the whole request path, each answered
+// by a 301 whose target answers 200, against the same GETs answered at once.
+// The goal: once warmed up (400 of them, outside the timed loop), redirects
+// leave the engine's memory as level as plain GETs do. The counter
+// threadLabelBytesPer400Gets is what the Thread label (the job queues' pools
+// and their threads' slots) gained per iteration: 0 when level.
+constexpr int kLevelGets = 400;
+constexpr size_t kLevelGetsInFlight = 8;
+
+LoopbackHTTPServer& RedirectingServer()
+{
+    static LoopbackHTTPServer server([](const std::string& request) {
+        if (request.rfind("GET /hop ", 0) == 0)
+            return LoopbackAnswer{LoopbackHTTPServer::Response(301, "Moved Permanently", "", "Location: /small\r\n")};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "small body")};
+    });
+    return server;
+}
+
+// The GETs of the URL, a few in flight at once; how many did not end in a 200.
+int GetSeveralAtATime(const core::string& url, int count)
+{
+    std::vector<std::pair<QuarnWebRequest*, DownloadHandlerBuffer*>> live;
+    int begun = 0;
+    int failures = 0;
+    while (begun < count || !live.empty())
+    {
+        while (live.size() < kLevelGetsInFlight && begun < count)
+        {
+            DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+            QuarnWebRequest* request = QuarnWebRequest::Create();
+            request->SetUrl(url);
+            request->SetDownloadHandler(download);
+            request->Begin();
+            live.emplace_back(request, download);
+            ++begun;
+        }
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        for (size_t i = 0; i < live.size();)
+        {
+            auto [request, download] = live[i];
+            if (!request->IsDone())
+            {
+                ++i;
+                continue;
+            }
+            failures += request->GetResponseCode() != 200;
+            request->Release();
+            download->Release();
+            live[i] = live.back();
+            live.pop_back();
+        }
+        std::this_thread::yield();
+    }
+    return failures;
+}
+
+void MeasureThreadLabelLevel(benchmark::State& state, const char* path)
+{
+    // Scripts resolve the redirects, on the workers, as in the player.
+    EnsureKavexTestDomain();
+    // A row before may have left its scripting manager, whose assemblies do
+    // not hold the web request module: meanwhile the runtime's own images
+    // answer the lookups, as in the web request tests.
+    Object* const scriptingManager = GetManagerPtrFromIndex(kManagerKavexManager);
+    SetManagerAtIndex(kManagerKavexManager, nullptr);
+    PrepareTheWholeRequestPath();
+    const core::string url(RedirectingServer().Url(path).c_str());
+    StartCountingMemoryLabelUsage();
+    int failures = GetSeveralAtATime(url, kLevelGets);
+    const int64_t warmed = GetMemoryLabelUsage(kMemThread);
+    for (auto _ : state)
+        failures += GetSeveralAtATime(url, kLevelGets);
+    const int64_t gained = GetMemoryLabelUsage(kMemThread) - warmed;
+    ResetMemoryLabelUsageForTests();
+    SetManagerAtIndex(kManagerKavexManager, scriptingManager);
+    state.counters["threadLabelBytesPer400Gets"] = static_cast<double>(gained) / static_cast<double>(state.iterations());
+    if (failures != 0)
+        state.SkipWithError("a GET failed");
+}
+
+void BM_RedirectedGets_ThreadLabelLevel(benchmark::State& state)
+{
+    MeasureThreadLabelLevel(state, "/hop");
+}
+BENCHMARK(BM_RedirectedGets_ThreadLabelLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchIterations(10));
+
+void BM_PlainGets_ThreadLabelLevel(benchmark::State& state)
+{
+    MeasureThreadLabelLevel(state, "/small");
+}
+BENCHMARK(BM_PlainGets_ThreadLabelLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchIterations(10));
 } // namespace

@@ -14,8 +14,10 @@ namespace
 struct FakeFetch
 {
     std::vector<uint8_t> bytes;
-    // Writes this many of the bytes, then fails with the reason (when set).
+    // Writes this many of the bytes, then fails with the reason (when set);
+    // or refuses the resource so.
     size_t failAfter = SIZE_MAX;
+    bool refuse = false;
     bool waitForCancel = false;
     std::atomic<int> calls{0};
     std::atomic<bool> sawCancel{false};
@@ -24,7 +26,7 @@ struct FakeFetch
 };
 FakeFetch* gFake = nullptr;
 
-bool Fetch(const std::string& url, const std::string& path, const std::function<bool()>& cancelled, std::string& error)
+MediaFetchResult Fetch(const std::string& url, const std::string& path, const std::function<bool()>& cancelled, std::string& error)
 {
     FakeFetch& fake = *gFake;
     ++fake.calls;
@@ -36,17 +38,17 @@ bool Fetch(const std::string& url, const std::string& path, const std::function<
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         fake.sawCancel = true;
         error = "Request aborted";
-        return false;
+        return MediaFetchResult::kFailed;
     }
     const size_t count = std::min(fake.bytes.size(), fake.failAfter);
     std::vector<uint8_t> written(fake.bytes.begin(), fake.bytes.begin() + static_cast<std::ptrdiff_t>(count));
     WriteTestFile(path, written);
     if (count < fake.bytes.size())
     {
-        error = "Cannot connect to destination host";
-        return false;
+        error = fake.refuse ? "the download is larger than the limit of 16 bytes" : "Cannot connect to destination host";
+        return fake.refuse ? MediaFetchResult::kRefused : MediaFetchResult::kFailed;
     }
-    return true;
+    return MediaFetchResult::kFetched;
 }
 
 class MediaRemoteFetchTest : public ::testing::Test
@@ -112,6 +114,25 @@ TEST_F(MediaRemoteFetchTest, AFailedFetchKeepsNothingAndTellsWhy)
     EXPECT_EQ(unserved->OpenDemuxer(&error), nullptr);
     EXPECT_EQ(error, "no reader for \"http\" URLs");
     EXPECT_EQ(CopiesLeft(), 0u);
+}
+
+TEST_F(MediaRemoteFetchTest, OnlyARefusedFetchIsAnsweredAgainWithoutFetching)
+{
+    m_Fake.failAfter = 16;
+    for (const bool refuse : {false, true})
+    {
+        m_Fake.refuse = refuse;
+        m_Fake.calls = 0;
+        MediaRef<MediaAsset> asset = LoadTestAsset(MediaURL::WithString("http://127.0.0.1:9/intro.mp4"));
+        std::string error;
+        EXPECT_EQ(asset->StatusOfValueForKey("tracks", &error), kMediaKeyValueStatusFailed) << refuse;
+        EXPECT_EQ(asset->IsLoadRefused(), refuse);
+        const std::string why = error;
+        EXPECT_EQ(asset->OpenDemuxer(&error), nullptr) << refuse;
+        EXPECT_EQ(error, why) << refuse;
+        EXPECT_EQ(m_Fake.calls.load(), refuse ? 1 : 2) << "a failure may pass, a refusal stands";
+        EXPECT_EQ(CopiesLeft(), 0u) << refuse;
+    }
 }
 
 TEST_F(MediaRemoteFetchTest, ReleasingAnAssetWhileItFetchesCancelsTheFetch)

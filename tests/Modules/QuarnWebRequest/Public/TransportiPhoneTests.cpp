@@ -210,7 +210,7 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     const std::string file = m_Folder + "/copy";
     const auto never = [] { return false; };
     std::string error;
-    ASSERT_TRUE(FetchURLToFile(server.Url("/clip"), file, never, error)) << error;
+    ASSERT_EQ(FetchURLToFile(server.Url("/clip"), file, never, error), MediaFetchResult::kFetched) << error;
     std::ifstream written(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "clip bytes");
 
@@ -228,7 +228,7 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     for (const auto& failure : failures)
     {
         error.clear();
-        EXPECT_FALSE(FetchURLToFile(failure.url, failure.path, never, error)) << failure.url;
+        EXPECT_EQ(FetchURLToFile(failure.url, failure.path, never, error), MediaFetchResult::kFailed) << failure.url;
         if (failure.reason[0])
             EXPECT_EQ(error, failure.reason) << failure.url;
         else
@@ -236,29 +236,47 @@ TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
     }
 
     int polls = 0;
-    EXPECT_FALSE(FetchURLToFile(server.Url("/held"), file, [&polls] { return ++polls > 5; }, error));
+    EXPECT_EQ(FetchURLToFile(server.Url("/held"), file, [&polls] { return ++polls > 5; }, error), MediaFetchResult::kFailed);
     EXPECT_EQ(error, "Request aborted");
 }
 
 TEST_F(TransportiPhoneTest, AnAnswerThatIsNoWholeHTTPResponseEndsAsANetworkErrorThatSaysWhy)
 {
+    // A head of 1 MiB in 16384 lines, and one header line of 1 MiB.
+    std::string longHead = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 16384; ++i)
+        longHead += "X-Line-" + std::to_string(100000 + i) + ": " + std::string(48, 'v') + "\r\n";
+    longHead += "Content-Length: 2\r\n\r\nhi";
+    const std::string longLine = "HTTP/1.1 200 OK\r\nX-Long: " + std::string(1 << 20, 'v') + "\r\nContent-Length: 2\r\n\r\nhi";
+    LoopbackAnswer resetInBody{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"};
+    resetInBody.reset = true;
     const struct
     {
         const char* path;
-        const char* answer;
+        LoopbackAnswer answer;
         const char* why;
     } cases[] = {
-        {"/cut-in-head", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Half: of a hea", "Failed to receive data"},
-        {"/status-only", "HTTP/1.1 200 OK\r\n", "Failed to receive data"},
-        {"/impossible-length", "HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n0123456789", "Failed to receive data"},
-        {"/short-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", "Failed to receive data"},
-        {"/bad-status", "HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\nhi", "Header name contains invalid characters"},
-        {"/http-0.9", "a body without a status line or headers", "Unsupported Protocol"},
+        // Answers that did not arrive whole.
+        {"/cut-in-head", {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Half: of a hea"}, "Failed to receive data"},
+        {"/status-only", {"HTTP/1.1 200 OK\r\n"}, "Failed to receive data"},
+        {"/impossible-length", {"HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n0123456789"}, "Failed to receive data"},
+        {"/short-body", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"}, "Failed to receive data"},
+        {"/reset-in-body", resetInBody, "Failed to receive data"},
+        // A transfer handle kept after the reset would hold its OS error, and
+        // the bad chunk size below would then read as a lost connection.
+        {"/long-head", {longHead}, "Failed to receive data"},
+        {"/long-header-line", {longLine}, "Failed to receive data"},
+        // Answers that cannot be read.
+        {"/bad-status", {"HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\nhi"}, "Unable to read data"},
+        {"/bad-chunk-size", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"}, "Unable to read data"},
+        {"/line-without-colon", {"HTTP/1.1 200 OK\r\nA line without a colon\r\nContent-Length: 2\r\n\r\nhi"},
+         "Header name contains invalid characters"},
+        {"/http-0.9", {"a body without a status line or headers"}, "Unsupported Protocol"},
     };
     LoopbackHTTPServer server([&cases](const std::string& request) {
         for (const auto& c : cases)
             if (request.rfind(std::string("GET ") + c.path + " ", 0) == 0)
-                return LoopbackAnswer{c.answer};
+                return c.answer;
         return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "whole")};
     });
     for (const auto& c : cases)
@@ -412,8 +430,9 @@ TEST_F(TransportiPhoneTest, AFetchToAFileStopsAtTheRemoteClipSizeLimitWithItsRea
     const std::string file = m_Folder + "/copy";
     const auto never = [] { return false; };
     std::string error;
-    EXPECT_TRUE(FetchURLToFile(server.Url("/exactly"), file, never, error)) << "a body of the limit itself is taken: " << error;
-    EXPECT_FALSE(FetchURLToFile(server.Url("/endless"), file, never, error));
+    EXPECT_EQ(FetchURLToFile(server.Url("/exactly"), file, never, error), MediaFetchResult::kFetched)
+        << "a body of the limit itself is taken: " << error;
+    EXPECT_EQ(FetchURLToFile(server.Url("/endless"), file, never, error), MediaFetchResult::kRefused);
     SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
     EXPECT_EQ(error, "the download is larger than the limit of 1000 bytes");
     EXPECT_LE(std::filesystem::file_size(file), 1000u) << "nothing past the limit is written";

@@ -145,17 +145,23 @@ void AVFoundationMediaLoader::Prepare(MediaAsset* asset, const std::vector<std::
         return;
     for (const std::string& key : keys)
     {
-        if (asset->StatusOfValueForKey(key, nullptr) == kMediaKeyValueStatusLoaded)
+        std::string reason;
+        if (asset->StatusOfValueForKey(key, &reason) == kMediaKeyValueStatusLoaded)
             continue;
         const MediaURL url = asset->GetURL();
-        if (key == "tracks" && m_FailedLoadTracksAttempts++ <= 3)
+        // A refusal that another load would meet again (a remote clip past
+        // its size limit) is not tried again.
+        if (key == "tracks" && !asset->IsLoadRefused() && m_FailedLoadTracksAttempts++ <= 3)
         {
             m_Asset = MediaRef<MediaAsset>();
             if (Open(url))
                 return;
         }
         m_Status = kStatusFailed;
-        ReportError("Player failed to load \"%s\"", url.GetAbsoluteString().c_str());
+        if (reason.empty())
+            ReportError("Player failed to load \"%s\"", url.GetAbsoluteString().c_str());
+        else
+            ReportError("Player failed to load \"%s\"\n%s", url.GetAbsoluteString().c_str(), reason.c_str());
         return;
     }
     m_FailedLoadTracksAttempts = 0;

@@ -89,7 +89,7 @@ TEST_F(MediaLoaderRemoteTest, HttpAndHttpsClipsPlayFromTheirDownloadedCopy)
     EXPECT_TRUE(m_Errors.empty());
 }
 
-TEST_F(MediaLoaderRemoteTest, ARefusedOrFailedDownloadEndsInTheErrorReportWithNothingKept)
+TEST_F(MediaLoaderRemoteTest, ARefusedOrFailedDownloadEndsInTheErrorReportWithItsReasonAndNothingKept)
 {
     std::string refusedUrl;
     {
@@ -104,14 +104,22 @@ TEST_F(MediaLoaderRemoteTest, ARefusedOrFailedDownloadEndsInTheErrorReportWithNo
         return LoopbackAnswer{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(clip.size()) + "\r\nConnection: close\r\n\r\n" +
                               clip.substr(0, clip.size() / 2)};
     });
-    const std::string urls[] = {refusedUrl, server.Url("/missing.mp4"), server.Url("/truncated.mp4")};
-    for (const std::string& url : urls)
+    const struct
+    {
+        std::string url;
+        const char* reason;
+    } failures[] = {
+        {refusedUrl, "Cannot connect to destination host"},
+        {server.Url("/missing.mp4"), "HTTP/1.1 404 Not Found"},
+        {server.Url("/truncated.mp4"), "Failed to receive data"},
+    };
+    for (const auto& [url, reason] : failures)
     {
         m_Errors.clear();
         ASSERT_TRUE(m_Loader->OpenWithURL(url.c_str(), MediaURLOrigin::kData));
         ASSERT_TRUE(FlushUntil([this] { return !m_Errors.empty(); })) << url;
         ASSERT_EQ(m_Errors.size(), 1u);
-        EXPECT_EQ(m_Errors[0], "Player failed to load \"" + url + "\"");
+        EXPECT_EQ(m_Errors[0], "Player failed to load \"" + url + "\"\ncannot fetch \"" + url + "\": " + reason);
         EXPECT_EQ(m_Loader->GetStatus(), AVFoundationMediaLoader::kStatusFailed);
         EXPECT_FALSE(m_Loader->IsReady());
         EXPECT_EQ(CopiesLeft(), 0u) << url;
@@ -119,7 +127,7 @@ TEST_F(MediaLoaderRemoteTest, ARefusedOrFailedDownloadEndsInTheErrorReportWithNo
     }
     EXPECT_EQ(server.Requests().size(), 10u) << "each failing clip is tried five times, as a missing file is";
 }
-TEST_F(MediaLoaderRemoteTest, ADownloadPastTheRemoteClipSizeLimitEndsInTheErrorReportWithNoCopyLeft)
+TEST_F(MediaLoaderRemoteTest, ADownloadPastTheRemoteClipSizeLimitIsFetchedOnceAndReportedWithItsReasonAndNoCopyLeft)
 {
     LoopbackHTTPServer endless([](const std::string&) {
         return LoopbackAnswer{"HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\n" + std::string(256 * 1024, 'x'), true};
@@ -130,7 +138,11 @@ TEST_F(MediaLoaderRemoteTest, ADownloadPastTheRemoteClipSizeLimitEndsInTheErrorR
     const bool reported = FlushUntil([this] { return !m_Errors.empty(); });
     SetRemoteClipSizeLimit(kDefaultRemoteClipSizeLimit);
     ASSERT_TRUE(reported);
-    EXPECT_EQ(m_Errors[0], "Player failed to load \"" + url + "\"");
+    ASSERT_EQ(m_Errors.size(), 1u);
+    EXPECT_EQ(m_Errors[0], "Player failed to load \"" + url + "\"\ncannot fetch \"" + url +
+                               "\": the download is larger than the limit of 65536 bytes");
+    EXPECT_EQ(m_Loader->GetStatus(), AVFoundationMediaLoader::kStatusFailed);
+    EXPECT_EQ(endless.Requests().size(), 1u) << "a refusal is not fetched again";
     EXPECT_EQ(CopiesLeft(), 0u);
     Reset();
 }
