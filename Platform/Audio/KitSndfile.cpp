@@ -3,26 +3,28 @@
 #include <algorithm>
 #include <cstring>
 #include "Platform/Audio/KitBank.h"
+#include "Platform/Audio/KitStreamIO.h"
 
 namespace KitSndfileDetail
 {
-struct MemoryFile
+// libsndfile's view of a byte source: a position in it.
+struct SourceFile
 {
-    const uint8_t* data;
-    sf_count_t size;
+    KitByteSource& source;
     sf_count_t position;
 };
 
 sf_count_t Length(void* user)
 {
-    return static_cast<MemoryFile*>(user)->size;
+    return static_cast<sf_count_t>(static_cast<SourceFile*>(user)->source.Size());
 }
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.size : 0;
-    if (offset < -base || offset > file.size - base)
+    SourceFile& file = *static_cast<SourceFile*>(user);
+    const sf_count_t size = Length(user);
+    sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? size : 0;
+    if (offset < -base || offset > size - base)
         return -1;
     file.position = base + offset;
     return file.position;
@@ -30,11 +32,12 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user)
 
 sf_count_t Read(void* buffer, sf_count_t count, void* user)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, file.size - file.position));
-    std::memcpy(buffer, file.data + file.position, static_cast<size_t>(n));
-    file.position += n;
-    return n;
+    SourceFile& file = *static_cast<SourceFile*>(user);
+    if (count <= 0)
+        return 0;
+    const uint64_t n = file.source.Read(static_cast<uint64_t>(file.position), static_cast<uint8_t*>(buffer), static_cast<uint64_t>(count));
+    file.position += static_cast<sf_count_t>(n);
+    return static_cast<sf_count_t>(n);
 }
 
 sf_count_t Write(const void*, sf_count_t, void*)
@@ -44,7 +47,7 @@ sf_count_t Write(const void*, sf_count_t, void*)
 
 sf_count_t Tell(void* user)
 {
-    return static_cast<MemoryFile*>(user)->position;
+    return static_cast<SourceFile*>(user)->position;
 }
 
 uint32_t ReadU32(const uint8_t* at)
@@ -186,42 +189,59 @@ bool IsMpeg(int format)
 }
 } // namespace KitSndfileDetail
 
-KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* sound)
+KitResult KitStreamSndfile(KitByteSource& source, KitFrameSink& sink)
 {
     using namespace KitSndfileDetail;
-    if (size > static_cast<uint64_t>(INT64_MAX))
+    if (source.Size() > static_cast<uint64_t>(INT64_MAX))
         return kKitErrFormat;
-    MemoryFile memory{data, static_cast<sf_count_t>(size), 0};
+    SourceFile reader{source, 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr)
-        return kKitErrFormat;
+        return source.Result() != kKitOK ? source.Result() : kKitErrFormat;
     const bool usable = info.channels > 0 && static_cast<uint32_t>(info.channels) <= kKitMaxInputChannels && info.samplerate > 0 &&
                         static_cast<uint32_t>(info.samplerate) <= kKitBankMaxRate && info.frames >= 0 && !IsMpeg(info.format);
-    if (!usable)
+    const uint32_t channels = static_cast<uint32_t>(info.channels);
+    if (!usable || !sink.Begin(channels, static_cast<uint32_t>(info.samplerate), info.frames < INT64_MAX / 2 ? info.frames : -1))
     {
         sf_close(file);
-        return kKitErrFormat;
+        return usable ? kKitErrMemory : kKitErrFormat;
     }
-    KitDecodedSound decoded;
-    decoded.channels = static_cast<uint32_t>(info.channels);
-    decoded.rate = static_cast<uint32_t>(info.samplerate);
-    // Read in chunks: the header's frame count is outside data and sizes nothing.
-    std::vector<float> chunk(4096 * decoded.channels);
+    // Read in chunks: the header's frame count is outside data and sizes
+    // nothing. A chunk waits for all its bytes, so a stream's frames come a
+    // chunk at a time.
+    constexpr sf_count_t kChunkFrames = 1024;
+    std::vector<float> chunk(kChunkFrames * channels);
+    uint64_t decodedFrames = 0;
+    bool kept = true;
     for (;;)
     {
-        const sf_count_t frames = sf_readf_float(file, chunk.data(), 4096);
+        const sf_count_t frames = sf_readf_float(file, chunk.data(), kChunkFrames);
         if (frames <= 0)
             break;
-        decoded.samples.insert(decoded.samples.end(), chunk.begin(), chunk.begin() + frames * decoded.channels);
+        decodedFrames += static_cast<uint64_t>(frames);
+        kept = sink.Append(chunk.data(), static_cast<uint64_t>(frames));
+        if (!kept)
+            break;
     }
+    const bool decoderFailed = sf_error(file) != SF_ERR_NO_ERROR;
+    sf_close(file);
+    if (!kept)
+        return kKitErrMemory;
+    // Bytes that stopped coming say why the file fell short.
+    const uint8_t* whole = source.Whole();
+    if (whole == nullptr)
+        return source.Result() != kKitOK ? source.Result() : kKitErrFormat;
     // A file cut short stops with a decoder error, or holds less than its
     // header declares: either is a damaged file, not a shorter sound.
-    const bool damaged = sf_error(file) != SF_ERR_NO_ERROR || IsCutShort(data, size, info, decoded.Frames());
-    sf_close(file);
-    if (damaged)
+    if (decoderFailed || IsCutShort(whole, source.Size(), info, decodedFrames))
         return kKitErrFormat;
-    *sound = std::move(decoded);
     return kKitOK;
+}
+
+KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* sound)
+{
+    KitMemoryDecode decode(data, size);
+    return decode.Finish(KitStreamSndfile(decode.source, decode.sink), sound);
 }
