@@ -102,7 +102,7 @@ protected:
         EXPECT_EQ(m_Request->SetUrl(url.c_str()), kWebErrorOK);
         EXPECT_EQ(m_Request->SetDownloadHandler(m_Handler), kWebErrorOK);
         EXPECT_EQ(m_Request->Begin(), kWebErrorOK);
-        EXPECT_TRUE(WaitUntil([&] { return m_Handler->GetDownloadedBytes() >= kWavHeader + 2 * kFirstFrames; }));
+        EXPECT_TRUE(WaitUntil([&] { return m_Handler->GetReceivedBytes() >= kWavHeader + 2 * kFirstFrames; }));
         m_Clip = GetIAudio()->CreateClipForDownload(static_cast<AudioDownloadStream*>(m_Handler), url.c_str(), true, false, 0);
         EXPECT_NE(m_Clip, nullptr);
         if (m_Clip == nullptr)
@@ -114,11 +114,12 @@ protected:
         source->Play(0.0);
         return source;
     }
-    // Mixes one block and notes how much of the download had come by then.
+    // Mixes one block and notes how much of the download had come by then
+    // (the count the transport keeps, which any thread may read).
     void MixBlock()
     {
         GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-        m_DownloadedAtBlock.push_back(m_Handler->GetDownloadedBytes());
+        m_DownloadedAtBlock.push_back(m_Handler->GetReceivedBytes());
         ShellClockAdvance(Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
         GetIAudio()->Update();
     }
@@ -149,7 +150,7 @@ protected:
     QuarnWebRequest* m_Request = nullptr;
     AudioClip* m_Clip = nullptr;
     std::vector<Object*> m_Objects;
-    std::vector<uint32_t> m_DownloadedAtBlock;
+    std::vector<uint64_t> m_DownloadedAtBlock;
 };
 
 TEST_F(AudioClipStreamedDownloadTest, AStreamedClipPlaysItsFirstSamplesBeforeTheLastByteComesAndTheWholeFileSampleForSample)
