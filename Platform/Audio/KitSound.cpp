@@ -29,7 +29,6 @@ constexpr uint32_t kBytesPerSample = 4;
 // the file could hold that many: no coding the kit reads packs more.
 constexpr uint64_t kMostFramesPerByte = 16;
 constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
-
 } // namespace KitSoundDetail
 
 // A stream's decoder hands its layout and frames to the sound.

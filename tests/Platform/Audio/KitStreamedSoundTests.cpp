@@ -13,10 +13,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Platform/Audio/KitBank.h"
 #include "Platform/Audio/KitChannel.h"
 #include "Platform/Audio/KitSound.h"
 #include "Platform/Audio/KitStreamFrames.h"
 #include "Platform/Audio/KitSystem.h"
+#include "Platform/Audio/KitVorbis.h"
 
 namespace KitStreamedSoundTestSupport
 {
@@ -35,6 +37,8 @@ struct ArrivingFile
     std::vector<uint8_t> bytes;
     size_t arrived = 0;
     bool failed = false;
+    // The not-ready answers since the last bytes arrived.
+    int waits = 0;
 };
 ArrivingFile* gFile = nullptr;
 
@@ -58,7 +62,10 @@ KitResult Read(void* handle, void* buffer, uint32_t size, uint32_t* read, void*)
     std::lock_guard<std::mutex> guard(gFile->lock);
     *read = 0;
     if (position >= gFile->arrived)
+    {
+        gFile->waits += gFile->failed ? 0 : 1;
         return gFile->failed ? kKitErrFileEOF : kKitErrNotReady;
+    }
     *read = std::min<uint32_t>(size, static_cast<uint32_t>(gFile->arrived) - position);
     std::memcpy(buffer, gFile->bytes.data() + position, *read);
     position += *read;
@@ -86,8 +93,8 @@ std::vector<short> Samples()
     return samples;
 }
 
-// A mono 16-bit WAV of the samples at the mix rate.
-std::vector<uint8_t> WavBytes(const std::vector<short>& samples)
+// The samples as libsndfile writes them in the format, mono at the mix rate.
+std::vector<uint8_t> FileBytes(const std::vector<short>& samples, int format)
 {
     char pattern[] = "/tmp/quarn-kit-stream-XXXXXX";
     const int descriptor = mkstemp(pattern);
@@ -96,14 +103,15 @@ std::vector<uint8_t> WavBytes(const std::vector<short>& samples)
     SF_INFO info{};
     info.channels = 1;
     info.samplerate = static_cast<int>(kRate);
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = format;
     SNDFILE* out = sf_open(pattern, SFM_WRITE, &info);
     EXPECT_NE(out, nullptr);
     sf_writef_short(out, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(out);
     FILE* in = std::fopen(pattern, "rb");
-    std::vector<uint8_t> bytes(kWavHeader + samples.size() * 2);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+    std::vector<uint8_t> bytes;
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in))
+        bytes.push_back(static_cast<uint8_t>(c));
     std::fclose(in);
     std::remove(pattern);
     return bytes;
@@ -116,7 +124,7 @@ protected:
     {
         gFile = &m_File;
         gEnded = 0;
-        m_File.bytes = WavBytes(m_Samples);
+        m_File.bytes = FileBytes(m_Samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         ASSERT_EQ(KitSystem::Create(&m_System), kKitOK);
         ASSERT_EQ(m_System->SetOutput(kKitOutputNoSound), kKitOK);
         ASSERT_EQ(m_System->SetDSPBufferSize(kBlock, 4), kKitOK);
@@ -136,6 +144,22 @@ protected:
         std::lock_guard<std::mutex> guard(m_File.lock);
         m_File.arrived = bytes;
         m_File.failed = fail;
+        m_File.waits = 0;
+    }
+    // Waits until the stream has read every byte that has come and asks for more.
+    void WaitUntilTheStreamWaits()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_File.lock);
+                if (m_File.waits > 0)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the stream never waited for bytes";
     }
     // Waits until the stream has published the frames (or has finished).
     void WaitForFrames(uint64_t frames, bool finished)
@@ -178,6 +202,11 @@ protected:
         return channel;
     }
     float Sample(size_t frame) const { return static_cast<float>(m_Samples[frame]) / 32768.0f; }
+    KitSound* CreateStream()
+    {
+        EXPECT_EQ(KitSound::Create(m_System, "served", kKitModeCreateStream | kKitModeNonBlocking | kKitModeLoopOff, nullptr, &m_Sound), kKitOK);
+        return m_Sound;
+    }
 
     std::vector<short> m_Samples = Samples();
     ArrivingFile m_File;
@@ -187,7 +216,7 @@ protected:
 
 TEST_F(KitStreamedSoundTest, AVoicePlaysTheFramesThatHaveComeAndHoldsItsPlaceUntilTheRestArrive)
 {
-    ASSERT_EQ(KitSound::Create(m_System, "served.wav", kKitModeCreateStream | kKitModeNonBlocking | kKitModeLoopOff, nullptr, &m_Sound), kKitOK);
+    ASSERT_NE(CreateStream(), nullptr);
     int32_t state = kKitOpenStateReady;
     ASSERT_EQ(m_Sound->GetOpenState(&state, nullptr, nullptr, nullptr), kKitOK);
     EXPECT_EQ(state, kKitOpenStateLoading) << "no byte has come";
@@ -220,7 +249,7 @@ TEST_F(KitStreamedSoundTest, AVoicePlaysTheFramesThatHaveComeAndHoldsItsPlaceUnt
 
 TEST_F(KitStreamedSoundTest, AFileThatStopsArrivingEndsTheStreamWithTheErrorStateAfterTheFramesItHeld)
 {
-    ASSERT_EQ(KitSound::Create(m_System, "served.wav", kKitModeCreateStream | kKitModeNonBlocking | kKitModeLoopOff, nullptr, &m_Sound), kKitOK);
+    ASSERT_NE(CreateStream(), nullptr);
     Arrive(kWavHeader + 2 * kChunkFrames);
     WaitForFrames(kChunkFrames, false);
     ASSERT_NE(Play(), nullptr);
@@ -236,5 +265,41 @@ TEST_F(KitStreamedSoundTest, AFileThatStopsArrivingEndsTheStreamWithTheErrorStat
     EXPECT_EQ(mix[kChunkFrames], 0.0f);
     m_System->Update();
     EXPECT_EQ(gEnded, 1) << "the voice ended with the frames it had";
+}
+// FLAC and Ogg Vorbis, whose decoders read a file still arriving straight
+// through: the stream's frames are those of the whole file's decode.
+TEST_F(KitStreamedSoundTest, AStreamOfFlacOrVorbisHoldsTheFramesOfTheWholeFilesDecode)
+{
+    std::vector<float> tone(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        tone[i] = Sample(i);
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"FLAC", FileBytes(m_Samples, SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
+        {"Ogg Vorbis", KitEncodeVorbis(tone.data(), kFrames, 1, kRate, 0.4f)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitDecodedSound whole;
+        ASSERT_EQ(KitDecodeFile(c.bytes.data(), c.bytes.size(), &whole), kKitOK);
+        m_File.bytes = c.bytes;
+        Arrive(0);
+        ASSERT_NE(CreateStream(), nullptr);
+        Arrive(c.bytes.size() / 2);
+        WaitUntilTheStreamWaits();
+        Arrive(c.bytes.size());
+        WaitForFrames(whole.Frames(), true);
+        EXPECT_EQ(m_Sound->GetStreamResult(), kKitOK);
+        const KitStreamFrames* stream = m_Sound->StreamFrames();
+        ASSERT_EQ(stream->Available(), whole.Frames());
+        for (uint64_t i = 0; i < whole.Frames(); ++i)
+            ASSERT_EQ(stream->Frame(i)[0], whole.samples[i]) << "frame " << i;
+        m_Sound->Release();
+        m_Sound = nullptr;
+    }
 }
 } // namespace KitStreamedSoundTestSupport
