@@ -1,7 +1,7 @@
 #include "Platform/Audio/KitBank.h"
 #include <cstring>
+#include "Platform/Audio/KitStreamIO.h"
 #include "Platform/Audio/KitVorbis.h"
-#include "Platform/Audio/KitSndfile.h"
 
 namespace KitBankDetail
 {
@@ -127,14 +127,8 @@ KitResult KitDecodeFile(const uint8_t* data, uint64_t size, KitDecodedSound* sou
 {
     if ((data == nullptr && size != 0) || sound == nullptr)
         return kKitErrInvalidParam;
-    if (size >= 4 && std::memcmp(data, "OggS", 4) == 0)
-        return KitDecodeVorbis(data, size, UINT64_MAX, sound);
-    const bool riff = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
-    const bool aiff = size >= 12 && std::memcmp(data, "FORM", 4) == 0 && (std::memcmp(data + 8, "AIFF", 4) == 0 || std::memcmp(data + 8, "AIFC", 4) == 0);
-    const bool flac = size >= 4 && std::memcmp(data, "fLaC", 4) == 0;
-    if (riff || aiff || flac)
-        return KitDecodeSndfile(data, size, sound);
-    return kKitErrFormat;
+    KitMemoryDecode decode(data, size);
+    return decode.Finish(KitStreamFile(decode.source, decode.sink), sound);
 }
 
 std::vector<uint8_t> KitWriteBank(std::vector<KitBankEntry>& entries, const std::vector<std::vector<uint8_t>>& payloads)

@@ -129,7 +129,8 @@ private:
     void Render(const float* in, float* out, uint32_t frames, int32_t channels, uint64_t blockClock, int32_t outputRate);
     // Adds the sound's frames of [first, last) at the gains; true once the sound has ended.
     bool ReadSound(float* out, int32_t channels, uint32_t first, uint32_t last, int32_t outputRate, float left, float right);
-    // The sound's frame at index (channels floats), or null past its end.
+    // The sound's frame at index (channels floats), or null past its end (a
+    // stream's: past the frames decoded so far).
     const float* SoundFrame(uint64_t index);
     bool Looping() const;
     uint64_t LoopStart() const;

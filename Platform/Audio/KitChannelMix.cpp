@@ -5,6 +5,7 @@
 #include "Platform/Audio/KitChannel.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitSound.h"
+#include "Platform/Audio/KitStreamFrames.h"
 #include "Platform/Audio/KitSystem.h"
 
 namespace KitChannelMixDetail
@@ -101,6 +102,8 @@ uint64_t KitChannel::LoopEnd() const
 
 const float* KitChannel::SoundFrame(uint64_t index)
 {
+    if (const KitStreamFrames* stream = m_Sound->StreamFrames())
+        return stream->Frame(index);
     const uint32_t channels = m_Sound->Channels();
     if (!m_Sound->IsUserSound() || m_Sound->FrameCount() != 0)
         return index < m_Sound->FrameCount() ? m_Sound->Frames() + index * channels : nullptr;
@@ -208,6 +211,11 @@ void KitChannel::Render(const float* in, float* out, uint32_t frames, int32_t ch
 
 bool KitChannel::ReadSound(float* out, int32_t channels, uint32_t first, uint32_t last, int32_t outputRate, float left, float right)
 {
+    // A stream that still decodes: past its decoded frames the voice holds
+    // its place, silent for the rest of the block, and goes on once they
+    // have come. Read before the length, which is then the whole stream's.
+    const KitStreamFrames* stream = m_Sound->StreamFrames();
+    const bool waitsForFrames = stream != nullptr && !stream->IsFinished();
     const uint32_t sourceChannels = m_Sound->Channels();
     const bool looping = Looping();
     const uint64_t length = SoundLength();
@@ -215,7 +223,7 @@ bool KitChannel::ReadSound(float* out, int32_t channels, uint32_t first, uint32_
     const uint64_t loopEnd = looping ? LoopEnd() : 0;
     const bool wraps = looping && loopEnd > loopStart;
     const double step = outputRate > 0 ? static_cast<double>(m_Frequency) / outputRate : 0.0;
-    const bool inMemory = !m_Sound->IsUserSound() || m_Sound->FrameCount() != 0;
+    const bool inMemory = stream == nullptr && (!m_Sound->IsUserSound() || m_Sound->FrameCount() != 0);
 
     if (inMemory && step == 1.0 && m_Position == std::floor(m_Position))
     {
@@ -251,7 +259,7 @@ bool KitChannel::ReadSound(float* out, int32_t channels, uint32_t first, uint32_
         const uint64_t index = static_cast<uint64_t>(m_Position);
         const float* a = SoundFrame(index);
         if (a == nullptr)
-            return true;
+            return !waitsForFrames;
         std::copy(a, a + sourceChannels, frame);
         const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
         if (fraction > 0.0f)
@@ -259,6 +267,8 @@ bool KitChannel::ReadSound(float* out, int32_t channels, uint32_t first, uint32_
             // The copy above keeps a while the next frame may refill a user window.
             const uint64_t next = wraps && index + 1 >= loopEnd ? loopStart : index + 1;
             const float* b = SoundFrame(next);
+            if (b == nullptr && waitsForFrames)
+                return false;
             for (uint32_t c = 0; c < sourceChannels; ++c)
                 frame[c] += ((b != nullptr ? b[c] : 0.0f) - frame[c]) * fraction;
         }

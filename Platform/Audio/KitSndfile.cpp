@@ -3,26 +3,28 @@
 #include <algorithm>
 #include <cstring>
 #include "Platform/Audio/KitBank.h"
+#include "Platform/Audio/KitStreamIO.h"
 
 namespace KitSndfileDetail
 {
-struct MemoryFile
+// libsndfile's view of a byte source: a position in it.
+struct SourceFile
 {
-    const uint8_t* data;
-    sf_count_t size;
+    KitByteSource& source;
     sf_count_t position;
 };
 
 sf_count_t Length(void* user)
 {
-    return static_cast<MemoryFile*>(user)->size;
+    return static_cast<sf_count_t>(static_cast<SourceFile*>(user)->source.Size());
 }
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.size : 0;
-    if (offset < -base || offset > file.size - base)
+    SourceFile& file = *static_cast<SourceFile*>(user);
+    const sf_count_t size = Length(user);
+    sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? size : 0;
+    if (offset < -base || offset > size - base)
         return -1;
     file.position = base + offset;
     return file.position;
@@ -30,11 +32,12 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user)
 
 sf_count_t Read(void* buffer, sf_count_t count, void* user)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, file.size - file.position));
-    std::memcpy(buffer, file.data + file.position, static_cast<size_t>(n));
-    file.position += n;
-    return n;
+    SourceFile& file = *static_cast<SourceFile*>(user);
+    if (count <= 0)
+        return 0;
+    const uint64_t n = file.source.Read(static_cast<uint64_t>(file.position), static_cast<uint8_t*>(buffer), static_cast<uint64_t>(count));
+    file.position += static_cast<sf_count_t>(n);
+    return static_cast<sf_count_t>(n);
 }
 
 sf_count_t Write(const void*, sf_count_t, void*)
@@ -44,7 +47,7 @@ sf_count_t Write(const void*, sf_count_t, void*)
 
 sf_count_t Tell(void* user)
 {
-    return static_cast<MemoryFile*>(user)->position;
+    return static_cast<SourceFile*>(user)->position;
 }
 
 uint32_t ReadU32(const uint8_t* at)
@@ -63,12 +66,54 @@ uint32_t ReadU32BigEndian(const uint8_t* at)
 }
 
 // What a container's header says it holds: its frames (-1 where it names
-// none) and whether its sample chunk announces more bytes than follow it.
+// none), and whether the file ends inside one of the chunks it declares.
 struct DeclaredLength
 {
     int64_t frames = -1;
-    bool bytesMissing = false;
+    bool cut = false;
 };
+
+// One chunk of a RIFF or AIFF form: its id, its declared length and the
+// bytes of its body that the file holds.
+struct FormChunk
+{
+    const uint8_t* id;
+    uint32_t length;
+    const uint8_t* body;
+    uint64_t available;
+};
+
+// Walks the chunks after a form's 12-byte header, handing each to visit
+// (which returns false to end the walk), and tells whether the file ends
+// inside one: in its header, its body, or its pad byte where the form's own
+// length counts that byte (some writers leave it out and say so). Bytes past
+// the form's length once its sample chunk went by are no chunks of it: some
+// writers leave bytes of their own behind.
+template <class Visit>
+bool EndsInsideAChunk(const uint8_t* data, uint64_t size, bool bigEndian, const char* sampleChunk, Visit&& visit)
+{
+    const auto readU32 = [bigEndian](const uint8_t* at) { return bigEndian ? ReadU32BigEndian(at) : ReadU32(at); };
+    const uint64_t formEnd = 8 + uint64_t(readU32(data + 4));
+    bool samplesSeen = false;
+    for (uint64_t at = 12; at < size;)
+    {
+        if (samplesSeen && at >= formEnd)
+            return false;
+        if (at + 8 > size)
+            return true;
+        const FormChunk chunk{data + at, readU32(data + at + 4), data + at + 8, size - (at + 8)};
+        if (!visit(chunk))
+            return false;
+        if (chunk.length > chunk.available)
+            return true;
+        samplesSeen = samplesSeen || std::memcmp(chunk.id, sampleChunk, 4) == 0;
+        const uint64_t next = at + 8 + uint64_t(chunk.length) + (chunk.length & 1);
+        if (next > size)
+            return next <= formEnd;
+        at = next;
+    }
+    return false;
+}
 
 // A RIFF WAVE file's frames are its "fact" chunk's count where the samples
 // are coded, else its data chunk's bytes over the block size. A stream
@@ -79,61 +124,52 @@ DeclaredLength WavDeclaredLength(const uint8_t* data, uint64_t size)
     DeclaredLength declared;
     uint16_t formatTag = 0, blockAlign = 0;
     int64_t factFrames = -1;
-    for (uint64_t at = 12; at + 8 <= size;)
-    {
-        const uint32_t length = ReadU32(data + at + 4);
-        const uint8_t* const body = data + at + 8;
-        const uint64_t available = size - (at + 8);
-        if (std::memcmp(data + at, "fmt ", 4) == 0 && length >= 16 && available >= 16)
+    bool dataSeen = false;
+    declared.cut = EndsInsideAChunk(data, size, false, "data", [&](const FormChunk& chunk) {
+        if (std::memcmp(chunk.id, "fmt ", 4) == 0 && chunk.length >= 16 && chunk.available >= 16)
         {
-            formatTag = ReadU16(body);
-            blockAlign = ReadU16(body + 12);
+            formatTag = ReadU16(chunk.body);
+            blockAlign = ReadU16(chunk.body + 12);
             // The extensible form names its coding in the sub-format's first two bytes.
-            if (formatTag == kExtensible && length >= 26 && available >= 26)
-                formatTag = ReadU16(body + 24);
+            if (formatTag == kExtensible && chunk.length >= 26 && chunk.available >= 26)
+                formatTag = ReadU16(chunk.body + 24);
         }
-        else if (std::memcmp(data + at, "fact", 4) == 0 && length >= 4 && available >= 4)
-            factFrames = ReadU32(body);
-        else if (std::memcmp(data + at, "data", 4) == 0)
+        else if (std::memcmp(chunk.id, "fact", 4) == 0 && chunk.length >= 4 && chunk.available >= 4)
+            factFrames = ReadU32(chunk.body);
+        else if (std::memcmp(chunk.id, "data", 4) == 0 && !dataSeen)
         {
-            if (length == 0xFFFFFFFFu)
-                return declared;
-            declared.bytesMissing = length > available;
+            if (chunk.length == 0xFFFFFFFFu)
+                return false;
+            dataSeen = true;
             if (formatTag == kPcm || formatTag == kFloat)
-                declared.frames = blockAlign > 0 ? int64_t(length / blockAlign) : -1;
+                declared.frames = blockAlign > 0 ? int64_t(chunk.length / blockAlign) : -1;
             else
                 declared.frames = factFrames;
-            return declared;
         }
-        at += 8 + uint64_t(length) + (length & 1);
-    }
+        return true;
+    });
     return declared;
 }
 
-// An AIFF or AIFC file's frames are its COMM chunk's sample frames; its SSND
-// chunk announces the sample bytes.
+// An AIFF or AIFC file's frames are its COMM chunk's sample frames, which
+// may follow its SSND chunk.
 DeclaredLength AiffDeclaredLength(const uint8_t* data, uint64_t size)
 {
     DeclaredLength declared;
-    for (uint64_t at = 12; at + 8 <= size;)
-    {
-        const uint32_t length = ReadU32BigEndian(data + at + 4);
-        const uint64_t available = size - (at + 8);
-        if (std::memcmp(data + at, "COMM", 4) == 0 && length >= 6 && available >= 6)
-            declared.frames = ReadU32BigEndian(data + at + 10);
-        else if (std::memcmp(data + at, "SSND", 4) == 0)
-            declared.bytesMissing = length > available;
-        at += 8 + uint64_t(length) + (length & 1);
-    }
+    declared.cut = EndsInsideAChunk(data, size, true, "SSND", [&](const FormChunk& chunk) {
+        if (std::memcmp(chunk.id, "COMM", 4) == 0 && chunk.length >= 6 && chunk.available >= 6)
+            declared.frames = ReadU32BigEndian(chunk.body + 2);
+        return true;
+    });
     return declared;
 }
 
 // The one length test: a file is cut short when its header declares more
-// than it holds, in frames (more than decode) or in sample bytes (more than
-// follow the chunk's header). libsndfile's own count is the header's for a
-// FLAC stream, but for WAV and AIFF it is cut to what the file holds, and
-// its coded-sample decoders fill a missing block with silence, so those
-// headers are read here.
+// than it holds, in frames (more than decode) or in bytes (a chunk the file
+// ends inside). libsndfile's own count is the header's for a FLAC stream,
+// but for WAV and AIFF it is cut to what the file holds, and its
+// coded-sample decoders fill a missing block with silence, so those headers
+// are read here.
 bool IsCutShort(const uint8_t* data, uint64_t size, const SF_INFO& info, uint64_t decodedFrames)
 {
     DeclaredLength declared;
@@ -142,7 +178,7 @@ bool IsCutShort(const uint8_t* data, uint64_t size, const SF_INFO& info, uint64_
     else if (size >= 12 && std::memcmp(data, "FORM", 4) == 0 && (std::memcmp(data + 8, "AIFF", 4) == 0 || std::memcmp(data + 8, "AIFC", 4) == 0))
         declared = AiffDeclaredLength(data, size);
     const int64_t frames = std::max<int64_t>(declared.frames, info.frames);
-    return declared.bytesMissing || static_cast<int64_t>(decodedFrames) < frames;
+    return declared.cut || static_cast<int64_t>(decodedFrames) < frames;
 }
 
 bool IsMpeg(int format)
@@ -153,42 +189,59 @@ bool IsMpeg(int format)
 }
 } // namespace KitSndfileDetail
 
-KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* sound)
+KitResult KitStreamSndfile(KitByteSource& source, KitFrameSink& sink)
 {
     using namespace KitSndfileDetail;
-    if (size > static_cast<uint64_t>(INT64_MAX))
+    if (source.Size() > static_cast<uint64_t>(INT64_MAX))
         return kKitErrFormat;
-    MemoryFile memory{data, static_cast<sf_count_t>(size), 0};
+    SourceFile reader{source, 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr)
-        return kKitErrFormat;
+        return source.Result() != kKitOK ? source.Result() : kKitErrFormat;
     const bool usable = info.channels > 0 && static_cast<uint32_t>(info.channels) <= kKitMaxInputChannels && info.samplerate > 0 &&
                         static_cast<uint32_t>(info.samplerate) <= kKitBankMaxRate && info.frames >= 0 && !IsMpeg(info.format);
-    if (!usable)
+    const uint32_t channels = static_cast<uint32_t>(info.channels);
+    if (!usable || !sink.Begin(channels, static_cast<uint32_t>(info.samplerate), info.frames < INT64_MAX / 2 ? info.frames : -1))
     {
         sf_close(file);
-        return kKitErrFormat;
+        return usable ? kKitErrMemory : kKitErrFormat;
     }
-    KitDecodedSound decoded;
-    decoded.channels = static_cast<uint32_t>(info.channels);
-    decoded.rate = static_cast<uint32_t>(info.samplerate);
-    // Read in chunks: the header's frame count is outside data and sizes nothing.
-    std::vector<float> chunk(4096 * decoded.channels);
+    // Read in chunks: the header's frame count is outside data and sizes
+    // nothing. A chunk waits for all its bytes, so a stream's frames come a
+    // chunk at a time.
+    constexpr sf_count_t kChunkFrames = 1024;
+    std::vector<float> chunk(kChunkFrames * channels);
+    uint64_t decodedFrames = 0;
+    bool kept = true;
     for (;;)
     {
-        const sf_count_t frames = sf_readf_float(file, chunk.data(), 4096);
+        const sf_count_t frames = sf_readf_float(file, chunk.data(), kChunkFrames);
         if (frames <= 0)
             break;
-        decoded.samples.insert(decoded.samples.end(), chunk.begin(), chunk.begin() + frames * decoded.channels);
+        decodedFrames += static_cast<uint64_t>(frames);
+        kept = sink.Append(chunk.data(), static_cast<uint64_t>(frames));
+        if (!kept)
+            break;
     }
+    const bool decoderFailed = sf_error(file) != SF_ERR_NO_ERROR;
+    sf_close(file);
+    if (!kept)
+        return kKitErrMemory;
+    // Bytes that stopped coming say why the file fell short.
+    const uint8_t* whole = source.Whole();
+    if (whole == nullptr)
+        return source.Result() != kKitOK ? source.Result() : kKitErrFormat;
     // A file cut short stops with a decoder error, or holds less than its
     // header declares: either is a damaged file, not a shorter sound.
-    const bool damaged = sf_error(file) != SF_ERR_NO_ERROR || IsCutShort(data, size, info, decoded.Frames());
-    sf_close(file);
-    if (damaged)
+    if (decoderFailed || IsCutShort(whole, source.Size(), info, decodedFrames))
         return kKitErrFormat;
-    *sound = std::move(decoded);
     return kKitOK;
+}
+
+KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* sound)
+{
+    KitMemoryDecode decode(data, size);
+    return decode.Finish(KitStreamSndfile(decode.source, decode.sink), sound);
 }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include "Platform/Audio/KitBank.h"
+#include "Platform/Audio/KitFileSource.h"
+#include "Platform/Audio/KitStreamFrames.h"
 #include "Platform/Audio/KitSystem.h"
 
 namespace KitSoundDetail
@@ -23,7 +25,41 @@ bool ClimbsOut(const std::string& path)
 }
 
 constexpr uint32_t kBytesPerSample = 4;
+// A header's frame count sizes a stream's first block of frames only where
+// the file could hold that many: no coding the kit reads packs more.
+constexpr uint64_t kMostFramesPerByte = 16;
+constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 } // namespace KitSoundDetail
+
+// A stream's decoder hands its layout and frames to the sound.
+class KitSound::StreamSink final : public KitFrameSink
+{
+public:
+    StreamSink(KitSound& sound, uint64_t mostFrames) : m_Sound(sound), m_MostFrames(mostFrames) {}
+    bool Begin(uint32_t channels, uint32_t rate, int64_t declaredFrames) override
+    {
+        m_Sound.m_Channels = channels;
+        m_Sound.m_Rate = rate;
+        m_Sound.m_DeclaredFrames = declaredFrames;
+        const bool plausible = declaredFrames > 0 && static_cast<uint64_t>(declaredFrames) <= m_MostFrames;
+        m_Sound.m_Stream->Begin(channels, plausible ? static_cast<uint64_t>(declaredFrames) : 0);
+        if (declaredFrames > 0 && declaredFrames <= UINT32_MAX)
+            m_Sound.m_LoopEnd = static_cast<uint32_t>(declaredFrames - 1);
+        else
+            m_Sound.m_LoopEnd = KitSoundDetail::kUnknownLength;
+        // The layout is known: voices may start and read what has decoded.
+        m_Sound.m_OpenState.store(kKitOpenStateReady, std::memory_order_release);
+        return !m_Sound.m_Cancelled.load(std::memory_order_acquire);
+    }
+    bool Append(const float* frames, uint64_t count) override
+    {
+        return !m_Sound.m_Cancelled.load(std::memory_order_acquire) && m_Sound.m_Stream->Append(frames, count);
+    }
+
+private:
+    KitSound& m_Sound;
+    uint64_t m_MostFrames;
+};
 
 KitResult KitSound::Create(KitSystem* system, const char* nameOrData, uint32_t mode, const KitCreateSoundInfo* info, KitSound** sound)
 {
@@ -104,6 +140,8 @@ KitResult KitSound::Open()
     }
     if (m_Memory != nullptr)
         return OpenBytes(m_Memory, m_Info.length);
+    if (IsStream() && (m_Mode & kKitModeNonBlocking) != 0)
+        return OpenStream();
     std::vector<uint8_t> bytes;
     const KitResult result = ReadFromFile(&bytes);
     if (result != kKitOK)
@@ -135,6 +173,27 @@ KitResult KitSound::ReadFromFile(std::vector<uint8_t>* bytes)
             result = kKitErrFileEOF;
     }
     m_System->CloseFile(handle);
+    return result;
+}
+
+KitResult KitSound::OpenStream()
+{
+    KitFileSource source(*m_System, m_Cancelled);
+    KitResult result = source.Open(m_Name.c_str(), m_Info.fileOffset, m_Info.length);
+    if (result != kKitOK)
+        return result;
+    uint8_t head[12] = {};
+    const uint64_t headSize = source.Read(0, head, sizeof(head));
+    // A bank, and anything the stream decoders do not read, opens whole.
+    if (m_Info.suggestedSoundType == kKitSoundTypeBank || !KitIsStreamableFile(head, headSize))
+    {
+        const uint8_t* whole = source.Whole();
+        return whole != nullptr ? OpenBytes(whole, source.Size()) : source.Result();
+    }
+    m_Stream = std::make_unique<KitStreamFrames>();
+    StreamSink sink(*this, source.Size() * KitSoundDetail::kMostFramesPerByte);
+    result = KitStreamFile(source, sink);
+    m_Stream->Finish(result);
     return result;
 }
 
@@ -186,6 +245,7 @@ KitResult KitSound::OpenBytes(const uint8_t* data, uint64_t size)
 
 KitSound::~KitSound()
 {
+    m_Cancelled.store(true, std::memory_order_release);
     m_Opener.Join();
     if (m_System != nullptr)
         m_System->StopChannelsOf(this);
@@ -218,6 +278,11 @@ KitResult KitSound::GetOpenState(int32_t* state, uint32_t* percentBuffered, bool
     if (diskBusy != nullptr)
         *diskBusy = current == kKitOpenStateLoading;
     return kKitOK;
+}
+
+KitResult KitSound::GetStreamResult() const
+{
+    return m_Stream ? m_Stream->Result() : kKitOK;
 }
 
 KitResult KitSound::GetNumSubSounds(int32_t* count) const
@@ -273,6 +338,17 @@ KitResult KitSound::GetLength(uint32_t* length, uint32_t timeUnit) const
         return kKitErrInvalidParam;
     if (!Ready())
         return kKitErrNotReady;
+    if (m_Stream)
+    {
+        // A stream's length is its header's until its decode has ended.
+        const bool finished = m_Stream->IsFinished();
+        const uint64_t available = m_Stream->Available();
+        if (finished)
+            *length = static_cast<uint32_t>(std::min<uint64_t>(available, UINT32_MAX));
+        else
+            *length = m_DeclaredFrames >= 0 ? static_cast<uint32_t>(std::min<int64_t>(m_DeclaredFrames, UINT32_MAX)) : KitSoundDetail::kUnknownLength;
+        return kKitOK;
+    }
     *length = IsUserSound() && m_Samples.empty() ? m_Info.length : FrameCount();
     return kKitOK;
 }

@@ -4,6 +4,9 @@
 // callbacks. A bank opens as a parent whose entries are its sub-sounds.
 // Non-blocking opens decode on a background thread and report their open
 // state; every other operation answers kKitErrNotReady until the open ends.
+// A non-blocking stream of a WAV, AIFF, FLAC or Ogg Vorbis file is ready
+// once its header has come and plays while it decodes, its bytes read as
+// they arrive; a stream that breaks off reports the error open state.
 //
 // Threads: the operations run on the main thread; the open state may be
 // read from any thread.
@@ -16,6 +19,7 @@
 #include "Runtime/Threads/SystemThread.h"
 
 class KitSound;
+class KitStreamFrames;
 
 // Create modes; the values callers store in their data.
 enum : uint32_t
@@ -97,17 +101,23 @@ public:
     uint32_t Channels() const { return m_Channels; }
     uint32_t Rate() const { return m_Rate; }
     bool IsStream() const { return (m_Mode & kKitModeCreateStream) != 0; }
+    // The frames of a stream that plays while it decodes; null for a sound decoded whole.
+    const KitStreamFrames* StreamFrames() const { return m_Stream.get(); }
+    // Why a stream broke off; kKitOK while it decodes, once complete, and for other sounds.
+    KitResult GetStreamResult() const;
     bool IsUserSound() const { return m_UserRead != nullptr; }
     // A user sound's next frames: asks the read callback for them.
     KitResult ReadUser(float* out, uint32_t frames);
     KitResult SeekUser(uint32_t frame);
 
 private:
+    class StreamSink;
     friend struct std::default_delete<KitSound>;
     KitSound() = default;
     ~KitSound();
     bool Ready() const { return m_OpenState.load(std::memory_order_acquire) == kKitOpenStateReady; }
     KitResult Open();
+    KitResult OpenStream();
     KitResult OpenBytes(const uint8_t* data, uint64_t size);
     KitResult ReadFromFile(std::vector<uint8_t>* bytes);
 
@@ -123,6 +133,10 @@ private:
     uint32_t m_Channels = 0;
     uint32_t m_Rate = 0;
     std::vector<float> m_Samples;
+    std::unique_ptr<KitStreamFrames> m_Stream;
+    int64_t m_DeclaredFrames = -1;
+    // Tells a stream's decode, waiting for bytes, to give up.
+    std::atomic<bool> m_Cancelled{false};
     std::vector<KitSound*> m_SubSounds;
     KitSound* m_Parent = nullptr;
     uint32_t m_LoopStart = 0;

@@ -6,45 +6,46 @@
 #include <cstring>
 #include <ctime>
 #include "Platform/Audio/KitBank.h"
+#include "Platform/Audio/KitStreamIO.h"
 
 namespace KitVorbisDetail
 {
-struct MemoryReader
+// libvorbisfile's view of a byte source: a position in it.
+struct SourceReader
 {
-    const uint8_t* data;
-    uint64_t size;
+    KitByteSource& source;
     uint64_t position;
 };
 
-size_t Read(void* buffer, size_t size, size_t count, void* source)
+size_t Read(void* buffer, size_t size, size_t count, void* user)
 {
-    MemoryReader& reader = *static_cast<MemoryReader*>(source);
+    SourceReader& reader = *static_cast<SourceReader*>(user);
     if (size == 0)
         return 0;
-    const uint64_t left = reader.size - reader.position;
-    const uint64_t items = std::min<uint64_t>(count, left / size);
-    std::memcpy(buffer, reader.data + reader.position, items * size);
+    const uint64_t read = reader.source.Read(reader.position, static_cast<uint8_t*>(buffer), static_cast<uint64_t>(count) * size);
+    const uint64_t items = read / size;
     reader.position += items * size;
     return items;
 }
 
-int Seek(void* source, ogg_int64_t offset, int whence)
+int Seek(void* user, ogg_int64_t offset, int whence)
 {
-    MemoryReader& reader = *static_cast<MemoryReader*>(source);
+    SourceReader& reader = *static_cast<SourceReader*>(user);
+    const int64_t size = static_cast<int64_t>(reader.source.Size());
     int64_t base = 0;
     if (whence == SEEK_CUR)
         base = static_cast<int64_t>(reader.position);
     else if (whence == SEEK_END)
-        base = static_cast<int64_t>(reader.size);
-    if (offset < -base || offset > static_cast<int64_t>(reader.size) - base)
+        base = size;
+    if (offset < -base || offset > size - base)
         return -1;
     reader.position = static_cast<uint64_t>(base + offset);
     return 0;
 }
 
-long Tell(void* source)
+long Tell(void* user)
 {
-    return static_cast<long>(static_cast<MemoryReader*>(source)->position);
+    return static_cast<long>(static_cast<SourceReader*>(user)->position);
 }
 
 // Vorbis orders the channels of three and of five to eight its own way
@@ -90,14 +91,16 @@ void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
 }
 } // namespace KitVorbisDetail
 
-KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames, KitDecodedSound* sound)
+KitResult KitStreamVorbis(KitByteSource& source, uint64_t maxFrames, KitFrameSink& sink)
 {
     using namespace KitVorbisDetail;
-    MemoryReader reader{data, size, 0};
-    const ov_callbacks callbacks{Read, Seek, nullptr, Tell};
+    SourceReader reader{source, 0};
+    // A file whose bytes are still to come is read straight through: seeking
+    // would wait for its last page.
+    const ov_callbacks callbacks{Read, source.AllArrived() ? Seek : nullptr, nullptr, Tell};
     OggVorbis_File file;
     if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
-        return kKitErrFormat;
+        return source.Result() != kKitOK ? source.Result() : kKitErrFormat;
     const vorbis_info* info = ov_info(&file, -1);
     if (info == nullptr || info->channels <= 0 || static_cast<uint32_t>(info->channels) > kKitMaxInputChannels || info->rate <= 0 ||
         info->rate > static_cast<long>(kKitBankMaxRate) || ov_streams(&file) != 1)
@@ -105,10 +108,16 @@ KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames
         ov_clear(&file);
         return kKitErrFormat;
     }
-    KitDecodedSound decoded;
-    decoded.channels = static_cast<uint32_t>(info->channels);
-    decoded.rate = static_cast<uint32_t>(info->rate);
-    const uint8_t* map = VorbisChannelOfWavChannel(decoded.channels);
+    const uint32_t channels = static_cast<uint32_t>(info->channels);
+    if (!sink.Begin(channels, static_cast<uint32_t>(info->rate), -1))
+    {
+        ov_clear(&file);
+        return kKitErrMemory;
+    }
+    const uint8_t* map = VorbisChannelOfWavChannel(channels);
+    std::vector<float> chunk;
+    uint64_t decodedFrames = 0;
+    KitResult result = kKitOK;
     for (;;)
     {
         float** pcm = nullptr;
@@ -116,18 +125,33 @@ KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames
         const long frames = ov_read_float(&file, &pcm, 4096, &section);
         if (frames == 0)
             break;
-        if (frames < 0 || section != 0 || static_cast<uint64_t>(frames) > maxFrames - decoded.Frames())
+        if (frames < 0 || section != 0 || static_cast<uint64_t>(frames) > maxFrames - decodedFrames)
         {
-            ov_clear(&file);
-            return kKitErrFormat;
+            result = kKitErrFormat;
+            break;
         }
+        chunk.resize(static_cast<size_t>(frames) * channels);
         for (long f = 0; f < frames; ++f)
-            for (uint32_t c = 0; c < decoded.channels; ++c)
-                decoded.samples.push_back(pcm[VorbisChannel(map, c)][f]);
+            for (uint32_t c = 0; c < channels; ++c)
+                chunk[static_cast<size_t>(f) * channels + c] = pcm[VorbisChannel(map, c)][f];
+        decodedFrames += static_cast<uint64_t>(frames);
+        if (!sink.Append(chunk.data(), static_cast<uint64_t>(frames)))
+        {
+            result = kKitErrMemory;
+            break;
+        }
     }
     ov_clear(&file);
-    *sound = std::move(decoded);
-    return kKitOK;
+    // Bytes that stopped coming say why the stream fell short.
+    if (source.Result() != kKitOK)
+        return source.Result();
+    return result;
+}
+
+KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames, KitDecodedSound* sound)
+{
+    KitMemoryDecode decode(data, size);
+    return decode.Finish(KitStreamVorbis(decode.source, maxFrames, decode.sink), sound);
 }
 
 std::vector<uint8_t> KitEncodeVorbis(const float* interleaved, uint64_t frames, uint32_t channels, uint32_t rate, float quality)

@@ -175,7 +175,8 @@ void AudioClip::ReleaseSound()
     if (manager == nullptr)
         return;
     m_Sound.Release();
-    if (!m_Resource.m_Source.empty())
+    // A download's sounds read the stream the clip may let go next: they go now.
+    if (!m_Resource.m_Source.empty() || (m_LegacyData && m_LegacyData->stream))
         manager->UnloadClip(&GetSoundSource());
 }
 
@@ -298,13 +299,15 @@ bool AudioClip::GetQueuedAudioData(void* out, uint32_t size)
 SoundHandle AudioClip::CreateDownloadSound(SoundManager& manager)
 {
     AudioDownloadStream* stream = m_LegacyData->stream;
-    // The kit decodes a sound whole when it opens it, so a download meant to
-    // play while it arrives also starts once it is complete; until then the
-    // clip has no sound and its owner's next ReloadSound tries again.
-    if (stream->HasError() || !stream->IsComplete())
+    // A download played while it arrives is a stream that the kit opens on
+    // its own thread, waiting there for the size and the header, and
+    // decodes as the bytes come. Any other starts once it is complete; until
+    // then the clip has no sound and its owner's next ReloadSound tries again.
+    const bool streamed = m_LegacyData->streamStreamed;
+    if (stream->HasError() || (!streamed && !stream->IsComplete()))
         return SoundHandle();
-    const uint32_t mode =
-        kKitModeLoopNormal | kKitMode3D | kKitModeSoftware | (m_LegacyData->streamStreamed ? kKitModeCreateStream : kKitModeCreateSample);
+    const uint32_t mode = kKitModeLoopNormal | kKitMode3D | kKitModeSoftware |
+                          (streamed ? kKitModeCreateStream | kKitModeNonBlocking : kKitModeCreateSample);
     KitCreateSoundInfo info;
     info.suggestedSoundType = kKitSoundTypeUnknown; // told by the bytes
     SoundHandle::Instance* instance = nullptr;

@@ -107,7 +107,8 @@ KitResult AudioStreamFile::Open(const char* name, int32_t, uint32_t* fileSize, v
     Mutex::AutoLock guard(stream->GetDataLock());
     if (!stream->IsTotalSizeKnown())
     {
-        // Never waited for: the caller (the main thread) comes back on its next reload.
+        // Never waited for here: the caller comes back (the main thread on
+        // its next reload, a stream's own thread a millisecond later).
         const double now = GetTimeSinceStartup();
         if (stream->m_FirstUnsizedOpen < 0.0)
             stream->m_FirstUnsizedOpen = now;

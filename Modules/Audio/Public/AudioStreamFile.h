@@ -23,8 +23,9 @@ std::string NameOf(const AudioDownloadStream* stream);
 AudioDownloadStream* StreamNamed(const char* name);
 bool IsStreamHandle(void* handle);
 
-// Open never waits: while the size is unknown it answers kKitErrNotReady so
-// that the clip stays without a sound and retries on its next reload.
+// Open never waits: while the size is unknown it answers kKitErrNotReady, so
+// that a clip made whole stays without a sound and retries on its next
+// reload, and a streamed clip's kit stream asks again from its own thread.
 KitResult Open(const char* name, int32_t unicode, uint32_t* fileSize, void** handle, void** userData);
 KitResult Close(void* handle, void* userData);
 // Downloaded bytes from the position; kKitErrNotReady while they are still to come.

@@ -18,6 +18,7 @@
 #include <vector>
 #include "Platform/Audio/KitBank.h"
 #include "Platform/Audio/KitVorbis.h"
+#include "tests/Platform/Audio/Pcm16WavFile.h"
 
 namespace KitBankTestSupport
 {
@@ -70,20 +71,7 @@ void PutU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value)
 // A 16-bit mono WAV file of the given samples.
 std::vector<uint8_t> WavFile(const std::vector<int16_t>& values, uint32_t rate)
 {
-    const std::vector<uint8_t> data = Pcm16Bytes(values);
-    std::vector<uint8_t> bytes(44);
-    std::memcpy(bytes.data(), "RIFF", 4);
-    PutU32(bytes, 4, static_cast<uint32_t>(36 + data.size()));
-    std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
-    PutU32(bytes, 16, 16);
-    PutU32(bytes, 20, 1 | (1u << 16)); // PCM, one channel
-    PutU32(bytes, 24, rate);
-    PutU32(bytes, 28, rate * 2);
-    PutU32(bytes, 32, 2 | (16u << 16));
-    std::memcpy(bytes.data() + 36, "data", 4);
-    PutU32(bytes, 40, static_cast<uint32_t>(data.size()));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return bytes;
+    return Pcm16WavFile(values, rate);
 }
 
 // The file libsndfile writes of the interleaved samples in that format.

@@ -189,6 +189,26 @@ void SoundHandle::Instance::UpdateLoadState()
         m_LoadState.store(kLoadStateFailed, std::memory_order_release);
 }
 
+void SoundHandle::Instance::CheckStream()
+{
+    if ((m_Mode & kKitModeCreateStream) == 0 || m_Sound == nullptr || GetLoadState() != kLoadStateLoaded)
+        return;
+    int32_t open = kKitOpenStateReady;
+    if (m_Sound->GetOpenState(&open, nullptr, nullptr, nullptr) != kKitOK || open != kKitOpenStateError)
+        return;
+    // Its voices play what had decoded and end there; the clip plays no more.
+    m_LoadState.store(kLoadStateFailed, std::memory_order_release);
+    const core::string message =
+        Format("The audio clip's stream broke off before its end (%s); the clip cannot play on.", KitErrorString(m_Sound->GetStreamResult()));
+    SoundLog(message.c_str(), kLogModeError, ClipInstanceId(), __LINE__);
+}
+
+bool SoundHandle::Instance::CanBeCancelled() const
+{
+    const uint32_t nonBlockingStream = kKitModeCreateStream | kKitModeNonBlocking;
+    return (m_Mode & nonBlockingStream) == nonBlockingStream && (m_Bank.load(std::memory_order_acquire) != nullptr || m_Sound != nullptr);
+}
+
 void SoundHandle::Instance::Dispose()
 {
     CheckAudioMainThread("void SoundHandle::Instance::Dispose()");

@@ -99,6 +99,11 @@ public:
 
     // One step of the load state machine.
     void UpdateLoadState();
+    // A loaded stream that broke off fails, with its error logged.
+    void CheckStream();
+    // A non-blocking stream's kit sound gives up its load when released: the
+    // instance may go at any time.
+    bool CanBeCancelled() const;
     // Cuts every handle loose and queues the instance.
     void Dispose();
     void ReleaseIfNotReferenced();

@@ -66,6 +66,10 @@ SoundManager::SoundManager(KitSystem* system) : m_System(system) {}
 
 SoundManager::~SoundManager()
 {
+    // A stream may wait for bytes that never come: it is let go, not waited for.
+    for (SoundHandle::Instance* instance : std::list<SoundHandle::Instance*>(m_LoadingSounds))
+        if (instance->CanBeCancelled())
+            instance->Dispose();
     while (!m_LoadingSounds.empty())
     {
         Update();
@@ -326,11 +330,13 @@ void SoundManager::Update()
         else if (state == SoundHandle::kLoadStateFailed)
             DisposeSound(instance);
     }
+    for (SoundHandle::Instance* instance : m_Sounds)
+        instance->CheckStream();
     for (auto it = m_DisposedSounds.begin(); it != m_DisposedSounds.end();)
     {
         SoundHandle::Instance* instance = *it;
         const SoundHandle::LoadState state = instance->GetLoadState();
-        if (state == SoundHandle::kLoadStateLoaded || state == SoundHandle::kLoadStateFailed)
+        if (state == SoundHandle::kLoadStateLoaded || state == SoundHandle::kLoadStateFailed || instance->CanBeCancelled())
         {
             it = m_DisposedSounds.erase(it);
             delete instance;

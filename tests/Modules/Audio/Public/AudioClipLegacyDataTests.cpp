@@ -96,7 +96,7 @@ TEST_F(AudioClipLegacyDataTest, ADownloadClipHasNoSoundUntilTheDownloadIsComplet
     const std::vector<uint8_t> bank = ToneBankBytes();
     {
         ScopedLogCapture capture;
-        ASSERT_TRUE(clip->InitFromStream(&m_Stream, "http://host/tone.wav", nullptr, true, false, kAudioSoundTypeUnknown));
+        ASSERT_TRUE(clip->InitFromStream(&m_Stream, "http://host/tone.wav", nullptr, false, false, kAudioSoundTypeUnknown));
         EXPECT_EQ(capture.Count(), 0u) << "not ready is no failure";
     }
     EXPECT_EQ(m_Stream.m_References, 2);
