@@ -8,6 +8,7 @@
 #include "Platform/Kavex/KavexGCInclude.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadExitActions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 struct KavexThread
@@ -134,28 +135,30 @@ using AllocationLists = KavexGCThreadLists::Lists;
 using KavexGCThreadLists::tAllocationCount;
 using KavexGCThreadLists::tLists;
 
-// Set once the thread's lists were given back at its end: later requests go to the collector.
+// Set once the thread has tried to make its lists: later requests after a
+// failed try, or after the lists went back at the thread's end, go to the collector.
 constinit thread_local bool tAllocationListsClosed __attribute__((tls_model("initial-exec"))) = false;
 
-struct AllocationListsOwner
+void FreeAllocationListsAtThreadExit()
 {
-    ~AllocationListsOwner()
+    tAllocationListsClosed = true;
+    if (AllocationLists* lists = tLists)
     {
-        tAllocationListsClosed = true;
-        if (AllocationLists* lists = tLists)
-        {
-            tLists = nullptr;
-            GC_FREE(lists);
-        }
+        tLists = nullptr;
+        GC_FREE(lists);
     }
-};
+}
 
 AllocationLists* CreateAllocationLists()
 {
+    // A thread whose end could not give the lists back asks the collector
+    // for each object.
     if (tAllocationListsClosed)
         return nullptr;
-    static thread_local AllocationListsOwner owner;
-    (void)owner;
+    // Tried once: the action, once added, stays for the thread's end.
+    tAllocationListsClosed = true;
+    if (!AddThreadExitAction(&FreeAllocationListsAtThreadExit))
+        return nullptr;
     tLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
     return tLists;
 }

@@ -89,6 +89,7 @@ void Thread::SetPriority(int level)
 void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
+    HeapThreadCaches::AdoptThreadRecords(thread->m_HeapRecords);
     GetMemoryManager()->ThreadInitialize(thread->m_TempAllocatorSize);
     // The processor request has no effect here: affinity is left to the system.
 
