@@ -1,9 +1,11 @@
 // The collector: start-up, allocation, collection, the write barrier and the
 // registration of threads.
 #include "Platform/Kavex/KavexGC.h"
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include "Platform/Kavex/KavexAllocationRefusal.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexGCInclude.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -164,9 +166,32 @@ AllocationLists* CreateAllocationLists()
 }
 } // namespace
 
+namespace
+{
+// Live refusal hooks (KavexAllocationRefusal.h).
+std::atomic<int> gRefusals{0};
+
+bool Refused()
+{
+    return gRefusals.load(std::memory_order_relaxed) > 0;
+}
+} // namespace
+
+ScopedKavexAllocationRefusal::ScopedKavexAllocationRefusal() : m_SetAsideLists(tLists)
+{
+    tLists = nullptr;
+    gRefusals.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedKavexAllocationRefusal::~ScopedKavexAllocationRefusal()
+{
+    gRefusals.fetch_sub(1, std::memory_order_relaxed);
+    tLists = static_cast<AllocationLists*>(m_SetAsideLists);
+}
+
 void* KavexGCAllocate(size_t size)
 {
-    if (!gStarted)
+    if (!gStarted || Refused())
         return nullptr;
     ++tAllocationCount;
     // The classes end one byte short of a granule, as the collector's own do
@@ -191,7 +216,7 @@ void* KavexGCAllocate(size_t size)
 
 void* KavexGCAllocateAtomic(size_t size)
 {
-    if (!gStarted)
+    if (!gStarted || Refused())
         return nullptr;
     ++tAllocationCount;
     void* memory = GC_MALLOC_ATOMIC(size);
@@ -202,7 +227,7 @@ void* KavexGCAllocateAtomic(size_t size)
 
 void* KavexGCAllocateUncollectable(size_t size)
 {
-    if (!gStarted)
+    if (!gStarted || Refused())
         return nullptr;
     ++tAllocationCount;
     return GC_MALLOC_UNCOLLECTABLE(size);

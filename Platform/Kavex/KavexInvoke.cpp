@@ -289,10 +289,11 @@ void KavexRaiseException(KavexObject* exception)
     throw ManagedThrow(exception);
 }
 
-void KavexRaisePendingOutOfMemory()
+void KavexRaiseOutOfMemory()
 {
     RaiseOutOfMemory();
 }
+
 
 void KavexAllocationFailed()
 {

@@ -6,6 +6,7 @@
 // returns to managed code, so managed code never sees the null. In managed
 // code itself such a request raises at once (KavexApi.h).
 #include <cstdint>
+#include "Platform/Kavex/KavexApi.h"
 
 struct KavexCallContext
 {
@@ -14,8 +15,6 @@ struct KavexCallContext
 };
 extern constinit thread_local KavexCallContext tKavexCallContext __attribute__((tls_model("initial-exec")));
 
-// Raises the pending System.OutOfMemoryException (clearing it).
-[[noreturn]] void KavexRaisePendingOutOfMemory();
 
 class KavexNativeCall
 {
@@ -39,7 +38,7 @@ public:
         m_Open = false;
         tKavexCallContext.m_Native = m_WasNative;
         if (tKavexCallContext.m_OutOfMemoryPending) [[unlikely]]
-            KavexRaisePendingOutOfMemory();
+            KavexRaiseOutOfMemory();
     }
 
 private:

@@ -5,7 +5,10 @@
 #include <GLES3/gl3.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +32,7 @@ struct DisplayEGL
 {
     bool tried = false;
     EGLDisplay display = EGL_NO_DISPLAY;
-    char reason[160] = {};
+    char reason[224] = {};
     // The X11 window drawn on, and its surface once the display is up.
     void* xDisplay = nullptr;
     unsigned long xWindow = 0;
@@ -65,6 +68,30 @@ EGLSurface CreateWindowSurface(EGLDisplay display, unsigned long window)
     return EGL_NO_SURFACE;
 }
 
+// Under an address-space limit the driver's libraries fail to map once the
+// space is short, and the loader then names whatever its last try met (a
+// folder that does not exist): the limit and the room left are the cause.
+// Nothing is added without a limit.
+void AddAddressSpaceCause(char* reason, size_t capacity)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    unsigned long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    const bool read = statm && std::fscanf(statm, "%lu", &pages) == 1;
+    if (statm)
+        std::fclose(statm);
+    if (!read)
+        return;
+    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t left = used < limit.rlim_cur ? limit.rlim_cur - used : 0;
+    const size_t length = std::strlen(reason);
+    std::snprintf(reason + length, capacity - length,
+                  ": out of memory to load the graphics driver, %llu MiB of the address-space limit of %llu MiB left",
+                  static_cast<unsigned long long>(left >> 20), static_cast<unsigned long long>(limit.rlim_cur >> 20));
+}
+
 // The process's one display, initialised on first use: the X11 window's
 // display when one is set, else the surfaceless one.
 EGLDisplay GetDisplay()
@@ -83,6 +110,7 @@ EGLDisplay GetDisplay()
     if (!clientExtensions || !std::strstr(clientExtensions, platformExtension) || !getPlatformDisplay)
     {
         std::snprintf(egl.reason, sizeof(egl.reason), "EGL has no %s platform (%s)", platformName, platformExtension);
+        AddAddressSpaceCause(egl.reason, sizeof(egl.reason));
         return EGL_NO_DISPLAY;
     }
     EGLDisplay display = onWindow ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, egl.xDisplay, nullptr)
@@ -91,6 +119,7 @@ EGLDisplay GetDisplay()
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
     {
         std::snprintf(egl.reason, sizeof(egl.reason), "eglInitialize failed on the %s platform (0x%x)", platformName, eglGetError());
+        AddAddressSpaceCause(egl.reason, sizeof(egl.reason));
         return EGL_NO_DISPLAY;
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);

@@ -37,6 +37,9 @@ constexpr int kSystemHeapArenas = 4;
 
 // Cleared by the program once it has started (SetStartingUp).
 std::atomic<bool> gStartingUp{true};
+// Set on a thread while it reports running out: printing and logging the
+// report allocate too, and a failure there is the same lack of memory.
+constinit thread_local bool tReportingOutOfMemory = false;
 
 using DefaultAllocator = QuarnDefaultAllocator<SystemLowLevelAllocator>;
 using TempAllocator = TLSAllocator<StackAllocator>;
@@ -506,6 +509,15 @@ BaseAllocator* MemoryManager::GetAllocatorByIndex(int index) const
 
 void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file)
 {
+    // The report under way tells of it; a start-up ends at once, as the
+    // report would have ended it.
+    if (tReportingOutOfMemory)
+    {
+        if (IsStartingUp())
+            EndFailedStartUp();
+        return;
+    }
+    tReportingOutOfMemory = true;
     char* heapBuffer = static_cast<char*>(Allocate(kReportBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, 1141));
     char stackBuffer[kReportStackBufferSize];
     char* buffer = heapBuffer ? heapBuffer : stackBuffer;
@@ -524,6 +536,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
     }
     if (heapBuffer)
         Deallocate(heapBuffer, kMemTempAlloc);
+    tReportingOutOfMemory = false;
     // Start-up has nothing to fall back on: a caller given null would only
     // crash later without a word.
     if (IsStartingUp())
