@@ -4,6 +4,7 @@
 // nearest invoke takes it, or until the thrown object is destroyed wherever
 // native code caught and dropped it. Every invoke pushes its method on a thread-local
 // stack; a throw formats that stack as the exception's stack trace.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,9 @@
 #include "Platform/Kavex/KavexMetadata.h"
 #include "Platform/Kavex/KavexNativeCall.h"
 #include "Platform/Kavex/KavexOutOfMemory.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -32,6 +36,13 @@ constinit thread_local MethodStack tMethodStack __attribute__((tls_model("initia
 constinit thread_local int32_t tQuietAllocations __attribute__((tls_model("initial-exec"))) = 0;
 
 KavexObject* gReservedOutOfMemory = nullptr;
+
+// The last request the collector could not meet, for the report that ends a run.
+std::atomic<size_t> gLastFailedSize{0};
+std::atomic<int> gLastFailedLine{0};
+constexpr char kObjectsSourceFile[] = "Platform/Kavex/KavexObjects";
+// An error, as the memory manager logs its report.
+constexpr int32_t kOutOfMemoryLogMode = 0x8011;
 constexpr char kOutOfMemoryMessage[] = "Out of memory.";
 
 // A thrown exception that cannot be held (no GC handle to be had) is out of
@@ -295,16 +306,32 @@ void KavexRaiseOutOfMemory()
 }
 
 
-void KavexAllocationFailed()
+void KavexAllocationFailed(size_t size, int line)
 {
-    if (tMethodStack.m_Depth == 0 || tQuietAllocations > 0)
+    if (tQuietAllocations > 0)
         return;
+    gLastFailedSize.store(size, std::memory_order_relaxed);
+    gLastFailedLine.store(line, std::memory_order_relaxed);
+    if (tMethodStack.m_Depth == 0)
+        KavexEndRunOutOfMemory();
     if (tKavexCallContext.m_Native)
     {
         tKavexCallContext.m_OutOfMemoryPending = true;
         return;
     }
     RaiseOutOfMemory();
+}
+
+void KavexEndRunOutOfMemory()
+{
+    const int line = gLastFailedLine.load(std::memory_order_relaxed);
+    const OutOfMemoryRequest request{gLastFailedSize.load(std::memory_order_relaxed), 16, kMemGarbageCollector, line, kObjectsSourceFile};
+    char report[512];
+    if (!FormatOutOfMemoryReport(report, sizeof(report), request, nullptr, 0, false))
+        snprintf(report, sizeof(report), "%s", kOutOfMemoryShortText);
+    ConsolePrintf("%s", report);
+    SubmitLogEntry(MakeLogEntry(report, kOutOfMemoryLogMode, kObjectsSourceFile, line));
+    EndFailedStartUp();
 }
 
 KavexQuietAllocations::KavexQuietAllocations()

@@ -2,10 +2,13 @@
 // Inside the runtime: what a managed request that the collector cannot meet
 // does. Managed code running on the thread gets System.OutOfMemoryException
 // raised; native code called from managed code gets null with the exception
-// left pending (KavexNativeCall.h); code outside any invoke gets null.
+// left pending (KavexNativeCall.h); engine code outside any invoke (loading
+// scenes, sending messages) ends the run (KavexEndRunOutOfMemory).
+#include <cstddef>
 
-// Called by the allocation entry points before they return null.
-void KavexAllocationFailed();
+// Called by the allocation entry points before they return null, with the
+// request's size and the entry point's line (Platform/Kavex/KavexObjects).
+void KavexAllocationFailed(size_t size, int line);
 
 // The exception raised when not even a new exception object can be had,
 // made at domain start while memory is there; freed at domain shutdown.

@@ -1,8 +1,9 @@
 // A managed request the collector cannot meet: managed code gets
 // System.OutOfMemoryException raised, native code called from managed code
-// gets null and the exception when it returns, code outside any invoke gets
-// null; memory comes back afterwards.
+// gets null and the exception when it returns; memory comes back afterwards.
+// Outside any invoke the request ends the run with the out-of-memory report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -100,12 +101,17 @@ TEST_F(KavexOutOfMemory, ManagedCodeGetsTheExceptionWhereverTheRequestWasMade)
     }
 }
 
-TEST_F(KavexOutOfMemory, OutsideManagedCodeARequestGivesNull)
+TEST_F(KavexOutOfMemory, OutsideManagedCodeARequestEndsTheRunWithTheReport)
 {
-    ScopedKavexAllocationRefusal refusal;
-    EXPECT_EQ(KavexStringNew("text"), nullptr);
-    EXPECT_EQ(KavexObjectNew(gKavexClassSlot<Maker>), nullptr);
-    EXPECT_EQ(KavexArrayNew(gKavexClassSlot<Maker>, 4), nullptr);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO); // the console's report, where the death test reads
+            ScopedKavexAllocationRefusal refusal;
+            KavexStringNew("text");
+            _exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "Could not allocate memory: System out of memory!\nTrying to allocate: [0-9]+B with 16 alignment. MemoryLabel: GarbageCollector");
 }
 } // namespace
 } // namespace KavexOutOfMemoryTests
