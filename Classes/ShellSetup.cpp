@@ -11,7 +11,6 @@
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "Runtime/Allocator/OutOfMemoryReport.h"
 
 const char* const kSystemVersionFlagTexts[kSystemVersionFlagCount] = {"8.1", "8.2", "8.3", "9.0",  "9.1",  "10.0",
                                                                       "10.1", "10.2", "10.3", "11.0", "11.1", "11.2"};
@@ -112,45 +111,8 @@ void ConfigureOptionalFeatures()
 
 void RegisterManagedModules() {}
 
-namespace
-{
-// The console printer's plain level, at which the memory manager prints.
-constexpr int32_t kPlainConsoleLevel = 5;
-// Set on a thread between the memory manager's print of its out-of-memory
-// report and the next console line.
-thread_local bool tOutOfMemoryReportPrinted = false;
-
-bool StartsWithOutOfMemoryReport(const char* format, va_list args)
-{
-    if (!format || std::strncmp(format, "%s", 2) != 0)
-        return false;
-    va_list copy;
-    va_copy(copy, args);
-    const char* text = va_arg(copy, const char*);
-    va_end(copy);
-    return text && std::strncmp(text, kOutOfMemoryShortText, std::strlen(kOutOfMemoryShortText)) == 0;
-}
-
-// The memory manager prints its out-of-memory report and logs it as well;
-// the log's console line, right after, would show the whole report again.
-bool RepeatsTheOutOfMemoryReport(int32_t level, const char* format, va_list args)
-{
-    const bool printed = tOutOfMemoryReportPrinted;
-    tOutOfMemoryReportPrinted = false;
-    const bool report = StartsWithOutOfMemoryReport(format, args);
-    if (level == kPlainConsoleLevel)
-    {
-        tOutOfMemoryReportPrinted = report;
-        return false;
-    }
-    return printed && report;
-}
-} // namespace
-
 int LogToSystemLog(int32_t level, const char* format, va_list args)
 {
-    if (RepeatsTheOutOfMemoryReport(level, format, args))
-        return 0;
     va_list logged;
     va_copy(logged, args);
     ShellLogv(format, logged);

@@ -42,8 +42,7 @@ void RegisterManagedModules();
 // the console prints it to standard output as well, unless the run is not
 // verbose and it is one of the engine's start-up or diagnostic lines, or a
 // message with its file and line, which standard output shows without them
-// (ShellFilterConsoleLine). The log's line of an out-of-memory report that
-// was just printed goes nowhere: the report is shown and kept once.
+// (ShellFilterConsoleLine).
 int LogToSystemLog(int32_t level, const char* format, va_list args);
 
 // Replacement bodies: the frame interval is 60 / fps truncated (1 for a

@@ -9,6 +9,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexGCInclude.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/ThreadExitActions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -73,6 +74,24 @@ int GC_CALLBACK ScanStaticDataOf(const char* path, void*, size_t)
     const char* name = slash ? slash + 1 : path;
     return strncmp(name, "libquarn", 8) == 0 || strncmp(name, "libgc.", 6) == 0;
 }
+GC_abort_func gCollectorAbort = nullptr;
+
+// The collector ends the process with exit code 1 when it finds no memory for
+// its own tables (its black lists, its mark stack): it says so in its own
+// words on standard error, and the console gets the engine's out-of-memory
+// line. Its aborts (a message given) go on as the collector has them.
+void GC_CALLBACK OnCollectorEnd(const char* message)
+{
+    if (message)
+    {
+        gCollectorAbort(message);
+        return;
+    }
+    // Only the console: a log entry could run managed handlers, which would
+    // wait for the collector that is ending.
+    ConsolePrintf("%sThe scripting collector has no memory for its own tables\n", kOutOfMemoryShortText);
+    EndFailedStartUp();
+}
 } // namespace
 
 bool KavexGCStart()
@@ -91,6 +110,8 @@ bool KavexGCStart()
     // Finalizers wait until the main thread asks for them.
     GC_set_finalize_on_demand(1);
     GC_register_has_static_roots_callback(&ScanStaticDataOf);
+    gCollectorAbort = GC_get_abort_func();
+    GC_set_abort_func(&OnCollectorEnd);
     GC_INIT();
     GC_allow_register_threads();
     // Room to allocate before the first collections: a small live heap would

@@ -329,8 +329,8 @@ void KavexEndRunOutOfMemory()
     char report[512];
     if (!FormatOutOfMemoryReport(report, sizeof(report), request, nullptr, 0, false))
         snprintf(report, sizeof(report), "%s", kOutOfMemoryShortText);
-    ConsolePrintf("%s", report);
-    SubmitLogEntry(MakeLogEntry(report, kOutOfMemoryLogMode, kObjectsSourceFile, line));
+    // Printed on the console by the log; no script runs to give a stack.
+    SubmitLogEntry(MakeLogEntry(report, kOutOfMemoryLogMode | kLogModeDontExtractStacktrace, kObjectsSourceFile, line));
     EndFailedStartUp();
 }
 

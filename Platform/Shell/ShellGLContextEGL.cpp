@@ -5,17 +5,16 @@
 #include <GLES3/gl3.h>
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "Platform/CrashReporter/CrashImages.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellScreenshot.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/AddressSpaceLimit.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 struct ShellGLContext
@@ -68,30 +67,6 @@ EGLSurface CreateWindowSurface(EGLDisplay display, unsigned long window)
     return EGL_NO_SURFACE;
 }
 
-// Under an address-space limit the driver's libraries fail to map once the
-// space is short, and the loader then names whatever its last try met (a
-// folder that does not exist): the limit and the room left are the cause.
-// Nothing is added without a limit.
-void AddAddressSpaceCause(char* reason, size_t capacity)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
-    unsigned long pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    const bool read = statm && std::fscanf(statm, "%lu", &pages) == 1;
-    if (statm)
-        std::fclose(statm);
-    if (!read)
-        return;
-    const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
-    const uint64_t left = used < limit.rlim_cur ? limit.rlim_cur - used : 0;
-    const size_t length = std::strlen(reason);
-    std::snprintf(reason + length, capacity - length,
-                  ": out of memory to load the graphics driver, %llu MiB of the address-space limit of %llu MiB left",
-                  static_cast<unsigned long long>(left >> 20), static_cast<unsigned long long>(limit.rlim_cur >> 20));
-}
-
 // The process's one display, initialised on first use: the X11 window's
 // display when one is set, else the surfaceless one.
 EGLDisplay GetDisplay()
@@ -110,7 +85,9 @@ EGLDisplay GetDisplay()
     if (!clientExtensions || !std::strstr(clientExtensions, platformExtension) || !getPlatformDisplay)
     {
         std::snprintf(egl.reason, sizeof(egl.reason), "EGL has no %s platform (%s)", platformName, platformExtension);
-        AddAddressSpaceCause(egl.reason, sizeof(egl.reason));
+        // The loader names whatever its last try met (a folder that does not
+        // exist) when the driver fails to map for want of room.
+        AppendAddressSpaceCause(egl.reason, sizeof(egl.reason), "the graphics driver");
         return EGL_NO_DISPLAY;
     }
     EGLDisplay display = onWindow ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, egl.xDisplay, nullptr)
@@ -119,9 +96,13 @@ EGLDisplay GetDisplay()
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
     {
         std::snprintf(egl.reason, sizeof(egl.reason), "eglInitialize failed on the %s platform (0x%x)", platformName, eglGetError());
-        AddAddressSpaceCause(egl.reason, sizeof(egl.reason));
+        // The loader names whatever its last try met (a folder that does not
+        // exist) when the driver fails to map for want of room.
+        AppendAddressSpaceCause(egl.reason, sizeof(egl.reason), "the graphics driver");
         return EGL_NO_DISPLAY;
     }
+    // The driver's libraries are loaded now: a crash inside them is placed in them.
+    RefreshCrashImages();
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
     if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") || !std::strstr(extensions, "EGL_KHR_no_config_context") ||
         !eglBindAPI(EGL_OPENGL_ES_API))
@@ -280,12 +261,20 @@ ShellGLContext* ShellGLContextCreate(int api, ShellGLContext* share)
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share ? share->context : EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
     {
-        char message[96];
-        std::snprintf(message, sizeof(message), "eglCreateContext for OpenGL ES %d failed (0x%x)", api, eglGetError());
+        char message[224];
+        const EGLint error = eglGetError();
+        std::snprintf(message, sizeof(message), "eglCreateContext for OpenGL ES %d failed (0x%x)", api, error);
+        if (error == EGL_BAD_ALLOC)
+            AppendAddressSpaceCause(message, sizeof(message), "the context");
         LogFailure(message);
         return nullptr;
     }
     void* memory = AllocateMemory(sizeof(ShellGLContext), alignof(ShellGLContext), kMemDefault, 0, kShellGLContextFile, __LINE__);
+    if (!memory)
+    {
+        eglDestroyContext(display, context);
+        return nullptr;
+    }
     return new (memory) ShellGLContext{context, api};
 }
 

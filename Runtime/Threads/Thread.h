@@ -11,6 +11,9 @@
 // its thread: "<feature>: the system refused a thread (error N)", logged
 // as an error from the caller's file and line.
 void LogThreadStartFailure(const char* feature, int error, const char* file, int line);
+// Under an address-space limit a thread refused with EAGAIN or ENOMEM had no
+// room for its stack: the message gets that cause and the room left.
+void AppendThreadRefusalCause(char* message, size_t capacity, int error);
 // A thread the start needs and cannot have: start-up has nothing to fall back
 // on, so it ends as when its memory runs out (the out-of-memory message, then
 // that line, exit code 1).

@@ -15,7 +15,6 @@
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 
@@ -163,29 +162,6 @@ TEST_F(ShellSetupTest, QuietlyTheConsoleShowsAMessageWithoutItsFileAndLineAndNoS
             EXPECT_EQ(console.Text(), "/missing/shot.png: No such file or directory\nRan 4 frames\n");
     }
     ShellSetConsoleVerbose(false);
-}
-
-// The memory manager prints its out-of-memory report and logs it: the
-// console and the system log show it once, and a later report shows again.
-TEST_F(ShellSetupTest, AnOutOfMemoryReportIsShownAndKeptOnceEachTime)
-{
-    if (IsDebuggerAttachedToConsole())
-        GTEST_SKIP() << "a debugger traces this run: the console has no hook";
-    SetShellLogSinkForTests(&RecordSystemLog);
-    GetShellInitializeSteps().routeConsoleToSystemLog();
-    gSystemLog.clear();
-    const std::string report = std::string(kOutOfMemoryShortText) + "Trying to allocate: 64B with 16 alignment. MemoryLabel: Thread\n";
-    ScopedConsoleCapture console;
-    for (int i = 0; i < 2; ++i)
-    {
-        ConsolePrintf("%s", report.c_str());
-        SubmitLogEntry(MakeLogEntry(report.c_str(), 0x8011, "Runtime/Allocator/MemoryManager", 1175));
-    }
-    SubmitLogEntry(MakeLogEntry("Later error", kLogModeError, "Some/File", 3));
-    EXPECT_EQ(console.Text(), report + report + "Later error\n");
-    ASSERT_EQ(gSystemLog.size(), 3u);
-    EXPECT_EQ(gSystemLog[0], report);
-    EXPECT_EQ(gSystemLog[1], report);
 }
 
 TEST_F(ShellSetupTest, TheTracerComesFromTheProcessStatus)

@@ -73,6 +73,7 @@ int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stack
         {
             char message[512];
             snprintf(message, sizeof(message), "Failed to create thread '%s': error %d", thread.GetName(), error);
+            AppendThreadRefusalCause(message, sizeof(message), error);
             LogThreadError(message, __LINE__);
         }
         m_Handle = 0;
