@@ -7,6 +7,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 #include "Platform/CrashReporter/CrashRecordWriter.h"
 #include "Platform/CrashReporter/CrashReporter.h"
@@ -15,6 +16,7 @@
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/PendingCrashReport.h"
 #include "Platform/Device/PlatformPaths.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -177,8 +179,33 @@ void WriteMetadataRecords(CrashRecordWriter& writer, const CrashReporter::UserMe
         WriteMetadataRecord(writer, pair.first.c_str(), pair.first.size(), pair.second.c_str(), pair.second.size());
 }
 
+namespace
+{
+// Asked before anything is allocated: memory is what is missing.
+bool CurrentExceptionIsOutOfMemory()
+{
+    try
+    {
+        std::rethrow_exception(std::current_exception());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return true;
+    }
+    catch (...)
+    {
+    }
+    return false;
+}
+} // namespace
+
 void OnUncaughtException()
 {
+    // Engine code that ran out of memory in a `new` it did not guard: the
+    // memory manager has printed its report, and the run ends as a start-up
+    // without memory does, with exit code 1 rather than a crash.
+    if (std::current_exception() && CurrentExceptionIsOutOfMemory())
+        EndFailedStartUp();
     if (std::current_exception())
     {
         core::string message(kMemTempAlloc);

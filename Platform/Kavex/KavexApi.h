@@ -102,7 +102,8 @@ char* KavexTypeGetName(const KavexType* type);
 void KavexFree(void* memory);
 
 // ---- Objects, strings, arrays ----
-// Zeroed memory with the class in the header; no constructor runs. Null on failure.
+// Zeroed memory with the class in the header; no constructor runs. Null for
+// a class that has no instances (and for want of memory, below).
 KavexObject* KavexObjectNew(KavexClass* klass);
 KavexClass* KavexObjectGetClass(const KavexObject* object);
 void* KavexObjectUnbox(KavexObject* object);
@@ -115,9 +116,26 @@ const char16_t* KavexStringGetChars(const KavexString* string);
 KavexArray* KavexArrayNew(KavexClass* elementClass, uintptr_t length);
 uintptr_t KavexArrayGetLength(const KavexArray* array);
 
+// A request above that the collector cannot meet raises
+// System.OutOfMemoryException into managed code that made it; native code
+// called from managed code (KavexNativeCall.h) gets null, and the exception
+// as it returns. Outside any invoke such a request ends the run
+// (KavexEndRunOutOfMemory): the objects that engine code makes there (scene
+// objects' script instances and their fields) are ones managed code counts on.
+
 // ---- Exceptions ----
-// Throws into the nearest invoke on this thread.
+// Throws into the nearest invoke on this thread. Null raises
+// System.OutOfMemoryException when the exception could not be made for want
+// of memory, else System.NullReferenceException.
 [[noreturn]] void KavexRaiseException(KavexObject* exception);
+// Raises System.OutOfMemoryException, for managed code whose native memory
+// ran out (the exception needs none).
+[[noreturn]] void KavexRaiseOutOfMemory();
+// Ends the run for want of managed memory: the out-of-memory report of the
+// last request the collector could not meet, then exit code 1. Also for a
+// System.OutOfMemoryException that no managed code handled: scripts it left
+// half done cannot be run on.
+[[noreturn]] void KavexEndRunOutOfMemory();
 // An exception of the class, with the message (may be null); null when the class is missing.
 KavexObject* KavexExceptionFromNameMessage(const KavexImage* image, const char* nameSpace, const char* name,
                                            const char* message);

@@ -4,6 +4,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexGC.h"
 #include "Platform/Kavex/KavexMetadataFile.h"
+#include "Platform/Kavex/KavexOutOfMemory.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/CStringCopy.h"
 
@@ -90,6 +91,7 @@ KavexDomain* KavexDomainInit(const char* name)
         return nullptr;
     }
     KavexGCAttachMainThread();
+    KavexReserveOutOfMemory();
     CopyBounded(gDomain.m_Name, sizeof(gDomain.m_Name), name);
     gDomainRunning = true;
     return &gDomain;
@@ -113,6 +115,7 @@ void KavexDomainShutdown()
     // The collector cannot stop in a running process; the domain drops its roots.
     KavexGCHandlesReset();
     FreeArguments();
+    KavexReleaseOutOfMemoryReserve();
     KavexMetadataUnload();
     gDomainRunning = false;
 }

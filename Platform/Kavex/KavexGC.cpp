@@ -1,13 +1,17 @@
 // The collector: start-up, allocation, collection, the write barrier and the
 // registration of threads.
 #include "Platform/Kavex/KavexGC.h"
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include "Platform/Kavex/KavexAllocationRefusal.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexGCInclude.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadExitActions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 struct KavexThread
@@ -70,6 +74,24 @@ int GC_CALLBACK ScanStaticDataOf(const char* path, void*, size_t)
     const char* name = slash ? slash + 1 : path;
     return strncmp(name, "libquarn", 8) == 0 || strncmp(name, "libgc.", 6) == 0;
 }
+GC_abort_func gCollectorAbort = nullptr;
+
+// The collector ends the process with exit code 1 when it finds no memory for
+// its own tables (its black lists, its mark stack): it says so in its own
+// words on standard error, and the console gets the engine's out-of-memory
+// line. Its aborts (a message given) go on as the collector has them.
+void GC_CALLBACK OnCollectorEnd(const char* message)
+{
+    if (message)
+    {
+        gCollectorAbort(message);
+        return;
+    }
+    // Only the console: a log entry could run managed handlers, which would
+    // wait for the collector that is ending.
+    ConsolePrintf("%sThe scripting collector has no memory for its own tables\n", kOutOfMemoryShortText);
+    EndFailedStartUp();
+}
 } // namespace
 
 bool KavexGCStart()
@@ -88,6 +110,8 @@ bool KavexGCStart()
     // Finalizers wait until the main thread asks for them.
     GC_set_finalize_on_demand(1);
     GC_register_has_static_roots_callback(&ScanStaticDataOf);
+    gCollectorAbort = GC_get_abort_func();
+    GC_set_abort_func(&OnCollectorEnd);
     GC_INIT();
     GC_allow_register_threads();
     // Room to allocate before the first collections: a small live heap would
@@ -134,36 +158,61 @@ using AllocationLists = KavexGCThreadLists::Lists;
 using KavexGCThreadLists::tAllocationCount;
 using KavexGCThreadLists::tLists;
 
-// Set once the thread's lists were given back at its end: later requests go to the collector.
+// Set once the thread has tried to make its lists: later requests after a
+// failed try, or after the lists went back at the thread's end, go to the collector.
 constinit thread_local bool tAllocationListsClosed __attribute__((tls_model("initial-exec"))) = false;
 
-struct AllocationListsOwner
+void FreeAllocationListsAtThreadExit()
 {
-    ~AllocationListsOwner()
+    tAllocationListsClosed = true;
+    if (AllocationLists* lists = tLists)
     {
-        tAllocationListsClosed = true;
-        if (AllocationLists* lists = tLists)
-        {
-            tLists = nullptr;
-            GC_FREE(lists);
-        }
+        tLists = nullptr;
+        GC_FREE(lists);
     }
-};
+}
 
 AllocationLists* CreateAllocationLists()
 {
+    // A thread whose end could not give the lists back asks the collector
+    // for each object.
     if (tAllocationListsClosed)
         return nullptr;
-    static thread_local AllocationListsOwner owner;
-    (void)owner;
+    // Tried once: the action, once added, stays for the thread's end.
+    tAllocationListsClosed = true;
+    if (!AddThreadExitAction(&FreeAllocationListsAtThreadExit))
+        return nullptr;
     tLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
     return tLists;
 }
 } // namespace
 
+namespace
+{
+// Live refusal hooks (KavexAllocationRefusal.h).
+std::atomic<int> gRefusals{0};
+
+bool Refused()
+{
+    return gRefusals.load(std::memory_order_relaxed) > 0;
+}
+} // namespace
+
+ScopedKavexAllocationRefusal::ScopedKavexAllocationRefusal() : m_SetAsideLists(tLists)
+{
+    tLists = nullptr;
+    gRefusals.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedKavexAllocationRefusal::~ScopedKavexAllocationRefusal()
+{
+    gRefusals.fetch_sub(1, std::memory_order_relaxed);
+    tLists = static_cast<AllocationLists*>(m_SetAsideLists);
+}
+
 void* KavexGCAllocate(size_t size)
 {
-    if (!gStarted)
+    if (!gStarted || Refused())
         return nullptr;
     ++tAllocationCount;
     // The classes end one byte short of a granule, as the collector's own do
@@ -188,7 +237,7 @@ void* KavexGCAllocate(size_t size)
 
 void* KavexGCAllocateAtomic(size_t size)
 {
-    if (!gStarted)
+    if (!gStarted || Refused())
         return nullptr;
     ++tAllocationCount;
     void* memory = GC_MALLOC_ATOMIC(size);
@@ -199,7 +248,7 @@ void* KavexGCAllocateAtomic(size_t size)
 
 void* KavexGCAllocateUncollectable(size_t size)
 {
-    if (!gStarted)
+    if (!gStarted || Refused())
         return nullptr;
     ++tAllocationCount;
     return GC_MALLOC_UNCOLLECTABLE(size);

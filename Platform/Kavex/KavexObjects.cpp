@@ -1,9 +1,11 @@
 // Objects, boxes, strings, arrays and System.Type objects.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexGC.h"
 #include "Platform/Kavex/KavexMetadata.h"
+#include "Platform/Kavex/KavexOutOfMemory.h"
 #include "Runtime/Utilities/UTF8.h"
 
 namespace
@@ -11,18 +13,29 @@ namespace
 KavexCachedCorlibClass gStringClass("System", "String");
 KavexCachedCorlibClass gTypeClass("System", "Type");
 
+// Every entry point that makes an object ends here when it cannot: managed
+// code then gets System.OutOfMemoryException raised (KavexOutOfMemory.h).
+template <class T>
+T* Failed(size_t size, int line)
+{
+    KavexAllocationFailed(size, line);
+    return nullptr;
+}
+
 void* AllocateFor(KavexClass* klass, size_t size, bool traced)
 {
     void* memory = traced ? KavexGCAllocate(size) : KavexGCAllocateAtomic(size);
-    if (memory)
-        static_cast<KavexObject*>(memory)->m_Class = klass;
+    if (!memory)
+        return Failed<void>(size, __LINE__);
+    static_cast<KavexObject*>(memory)->m_Class = klass;
     return memory;
 }
 
+// A length past what a string can hold is a request no memory meets.
 KavexString* AllocateString(int32_t length)
 {
     if (length < 0 || length > (std::numeric_limits<int32_t>::max() - 64) / 2)
-        return nullptr;
+        return Failed<KavexString>(size_t(std::max(length, 0)) * sizeof(char16_t), __LINE__);
     const size_t size = kKavexStringCharsOffset + sizeof(char16_t) * (size_t(length) + 1);
     KavexString* string = static_cast<KavexString*>(AllocateFor(gStringClass.Get(), size, false));
     if (string)
@@ -45,7 +58,7 @@ KavexObject* KavexObjectNew(KavexClass* klass)
     const size_t size = size_t(klass->m_InstanceSize);
     KavexObject* object = static_cast<KavexObject*>(traced ? KavexGCAllocateSmall(size) : KavexGCAllocateAtomic(size));
     if (!object)
-        return nullptr;
+        return Failed<KavexObject>(size, __LINE__);
     object->m_Class = klass;
     // A class known to have no finalizer needs no registration call.
     if (traced && klass->m_HasFinalizer.load(std::memory_order_acquire) != 0)
@@ -101,7 +114,7 @@ KavexString* KavexStringNew(const char* utf8)
 {
     const size_t length = utf8 ? strlen(utf8) : 0;
     if (length > size_t(std::numeric_limits<int32_t>::max() / 2))
-        return nullptr;
+        return Failed<KavexString>(length * sizeof(char16_t), __LINE__);
     return KavexStringNewLength(utf8, static_cast<int32_t>(length));
 }
 
@@ -122,7 +135,7 @@ KavexArray* KavexArrayNew(KavexClass* elementClass, uintptr_t length)
         return nullptr;
     const size_t elementSize = size_t(KavexClassGetArrayElementSize(elementClass));
     if (elementSize != 0 && length > (std::numeric_limits<int32_t>::max() - KavexArray::kDataOffset) / elementSize)
-        return nullptr;
+        return Failed<KavexArray>(length * elementSize, __LINE__);
     const size_t size = KavexArray::kDataOffset + elementSize * length;
     KavexArray* array = static_cast<KavexArray*>(AllocateFor(arrayClass, size, KavexClassHasReferences(arrayClass)));
     if (array)
@@ -148,7 +161,7 @@ KavexObject* KavexClassGetSystemType(KavexClass* klass)
     const size_t size = std::max(sizeof(KavexTypeObject), size_t(typeClass->m_InstanceSize));
     KavexTypeObject* type = static_cast<KavexTypeObject*>(KavexGCAllocateUncollectable(size));
     if (!type)
-        return nullptr;
+        return Failed<KavexObject>(size, __LINE__);
     type->m_Class = typeClass;
     type->m_TypeClass = klass;
     KavexObject* expected = nullptr;

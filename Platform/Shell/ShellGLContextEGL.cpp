@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "Platform/CrashReporter/CrashImages.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellScreenshot.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/AddressSpaceLimit.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 struct ShellGLContext
@@ -29,7 +31,7 @@ struct DisplayEGL
 {
     bool tried = false;
     EGLDisplay display = EGL_NO_DISPLAY;
-    char reason[160] = {};
+    char reason[224] = {};
     // The X11 window drawn on, and its surface once the display is up.
     void* xDisplay = nullptr;
     unsigned long xWindow = 0;
@@ -83,6 +85,9 @@ EGLDisplay GetDisplay()
     if (!clientExtensions || !std::strstr(clientExtensions, platformExtension) || !getPlatformDisplay)
     {
         std::snprintf(egl.reason, sizeof(egl.reason), "EGL has no %s platform (%s)", platformName, platformExtension);
+        // The loader names whatever its last try met (a folder that does not
+        // exist) when the driver fails to map for want of room.
+        AppendAddressSpaceCause(egl.reason, sizeof(egl.reason), "the graphics driver");
         return EGL_NO_DISPLAY;
     }
     EGLDisplay display = onWindow ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, egl.xDisplay, nullptr)
@@ -91,8 +96,13 @@ EGLDisplay GetDisplay()
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
     {
         std::snprintf(egl.reason, sizeof(egl.reason), "eglInitialize failed on the %s platform (0x%x)", platformName, eglGetError());
+        // The loader names whatever its last try met (a folder that does not
+        // exist) when the driver fails to map for want of room.
+        AppendAddressSpaceCause(egl.reason, sizeof(egl.reason), "the graphics driver");
         return EGL_NO_DISPLAY;
     }
+    // The driver's libraries are loaded now: a crash inside them is placed in them.
+    RefreshCrashImages();
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
     if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") || !std::strstr(extensions, "EGL_KHR_no_config_context") ||
         !eglBindAPI(EGL_OPENGL_ES_API))
@@ -251,12 +261,20 @@ ShellGLContext* ShellGLContextCreate(int api, ShellGLContext* share)
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share ? share->context : EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
     {
-        char message[96];
-        std::snprintf(message, sizeof(message), "eglCreateContext for OpenGL ES %d failed (0x%x)", api, eglGetError());
+        char message[224];
+        const EGLint error = eglGetError();
+        std::snprintf(message, sizeof(message), "eglCreateContext for OpenGL ES %d failed (0x%x)", api, error);
+        if (error == EGL_BAD_ALLOC)
+            AppendAddressSpaceCause(message, sizeof(message), "the context");
         LogFailure(message);
         return nullptr;
     }
     void* memory = AllocateMemory(sizeof(ShellGLContext), alignof(ShellGLContext), kMemDefault, 0, kShellGLContextFile, __LINE__);
+    if (!memory)
+    {
+        eglDestroyContext(display, context);
+        return nullptr;
+    }
     return new (memory) ShellGLContext{context, api};
 }
 

@@ -1,6 +1,9 @@
 #include "Runtime/Allocator/HeapThreadCache.h"
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include "Runtime/Allocator/HeapThreadRecordRefusal.h"
+#include "Runtime/Threads/ThreadExitActions.h"
 
 namespace
 {
@@ -23,21 +26,22 @@ std::atomic<int> gNextSlot{0};
 // Set on a thread once its records were given back at its end: requests made
 // after that (by later thread-exit code) count straight into the totals.
 constinit thread_local bool tRecordsClosed __attribute__((tls_model("initial-exec"))) = false;
+// Live refusal hooks: while any lives no record is made.
+std::atomic<int> gRefusedRecords{0};
+// Set on a thread once its records will be given back at its end.
+constinit thread_local bool tExitArmed __attribute__((tls_model("initial-exec"))) = false;
 }
 
-// Gives the thread's records back when the thread ends. Built on a thread's
-// first record, so its destructor runs at that thread's exit.
-struct HeapThreadCaches::RecordsGuard
+// Gives the thread's records back when the thread ends; armed with the
+// thread's first record.
+void HeapThreadCaches::ReleaseAtThreadExit()
 {
-    ~RecordsGuard()
-    {
-        for (int slot = 0; slot < kMaxOwners; ++slot)
-            if (tRecords[slot])
-                if (HeapThreadCaches* owner = gOwners[slot].load(std::memory_order_acquire))
-                    owner->ReleaseCallingThread();
-        tRecordsClosed = true;
-    }
-};
+    for (int slot = 0; slot < kMaxOwners; ++slot)
+        if (tRecords[slot])
+            if (HeapThreadCaches* owner = gOwners[slot].load(std::memory_order_acquire))
+                owner->ReleaseCallingThread();
+    tRecordsClosed = true;
+}
 
 HeapThreadCaches::HeapThreadCaches(void* owner, ReleaseFunction release) : m_Owner(owner), m_Release(release)
 {
@@ -59,25 +63,80 @@ HeapThreadCaches::~HeapThreadCaches()
     }
 }
 
-HeapThreadCaches::Record* HeapThreadCaches::CreateRecord()
+HeapThreadCaches::Record* HeapThreadCaches::NewRecord()
 {
-    if (tRecordsClosed)
+    if (gRefusedRecords.load(std::memory_order_acquire) > 0)
         return nullptr;
     // The record is plain system-heap memory: making it must not come back here.
     void* const memory = calloc(1, sizeof(Record));
     if (!memory)
         return nullptr;
-    static thread_local RecordsGuard guard;
-    (void)guard;
     Record* const record = new (memory) Record();
-    {
-        SpinGuard lock(m_Lock);
-        record->next = m_Records;
-        m_Records = record;
-        ++m_RecordCount;
-    }
+    SpinGuard lock(m_Lock);
+    record->next = m_Records;
+    m_Records = record;
+    ++m_RecordCount;
+    return record;
+}
+
+bool HeapThreadCaches::ArmThreadExit()
+{
+    return tExitArmed || (tExitArmed = AddThreadExitAction(&ReleaseAtThreadExit));
+}
+
+HeapThreadCaches::Record* HeapThreadCaches::CreateRecord()
+{
+    // A record nothing would give back at the thread's end is not made: the
+    // thread is counted under the lock instead.
+    if (tRecordsClosed || !ArmThreadExit())
+        return nullptr;
+    Record* const record = NewRecord();
     tRecords[m_Slot] = record;
     return record;
+}
+
+bool HeapThreadCaches::MakeThreadRecords(ThreadRecords& made)
+{
+    made = {};
+    for (int slot = 0; slot < kMaxOwners; ++slot)
+    {
+        HeapThreadCaches* const owner = gOwners[slot].load(std::memory_order_acquire);
+        if (owner && !(made.records[slot] = owner->NewRecord()))
+        {
+            DiscardThreadRecords(made);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HeapThreadCaches::DiscardThreadRecords(ThreadRecords& made)
+{
+    for (int slot = 0; slot < kMaxOwners; ++slot)
+        if (Record* const record = made.records[slot])
+            if (HeapThreadCaches* const owner = gOwners[slot].load(std::memory_order_acquire))
+                owner->Release(record);
+    made = {};
+}
+
+void HeapThreadCaches::AdoptThreadRecords(ThreadRecords& made)
+{
+    if (!ArmThreadExit())
+        return DiscardThreadRecords(made);
+    for (int slot = 0; slot < kMaxOwners; ++slot)
+        if (made.records[slot] && !tRecords[slot])
+            std::swap(tRecords[slot], made.records[slot]);
+    DiscardThreadRecords(made);
+}
+
+ScopedHeapThreadRecordRefusal::ScopedHeapThreadRecordRefusal()
+{
+    gRefusedRecords.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ScopedHeapThreadRecordRefusal::~ScopedHeapThreadRecordRefusal()
+{
+    gRefusedRecords.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void HeapThreadCaches::ReleaseCallingThread()

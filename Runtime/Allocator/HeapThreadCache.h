@@ -137,8 +137,26 @@ public:
     // Releases the calling thread's record (its blocks, then its counts).
     void ReleaseCallingThread();
 
+    // A record for each allocator, made by a thread for one it is about to
+    // start, so that a thread whose records cannot be had fails to start
+    // instead of running on without them; the new thread adopts them before
+    // its first request.
+    struct ThreadRecords
+    {
+        Record* records[kMaxOwners];
+    };
+    // False, with nothing kept, when one cannot be made.
+    static bool MakeThreadRecords(ThreadRecords& made);
+    // Gives back the records of a thread that did not start.
+    static void DiscardThreadRecords(ThreadRecords& made);
+    // On the new thread: the records become its own (any it already has stay).
+    static void AdoptThreadRecords(ThreadRecords& made);
+
 private:
-    struct RecordsGuard;
+    static void ReleaseAtThreadExit();
+    static bool ArmThreadExit();
+    // A zeroed record in the list, or null.
+    Record* NewRecord();
     // The calling thread's record of each owner slot.
     static constinit thread_local Record* tRecords[kMaxOwners] __attribute__((tls_model("initial-exec")));
 

@@ -37,6 +37,9 @@ constexpr int kSystemHeapArenas = 4;
 
 // Cleared by the program once it has started (SetStartingUp).
 std::atomic<bool> gStartingUp{true};
+// The report a thread is giving while it gives it: logging the report
+// allocates too, and a failure there is the same lack of memory.
+constinit thread_local const char* tOutOfMemoryReport = nullptr;
 
 using DefaultAllocator = QuarnDefaultAllocator<SystemLowLevelAllocator>;
 using TempAllocator = TLSAllocator<StackAllocator>;
@@ -507,22 +510,31 @@ BaseAllocator* MemoryManager::GetAllocatorByIndex(int index) const
 
 void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file)
 {
+    // The report under way cannot be logged: it goes to the console alone,
+    // and the run ends, as a log that cannot allocate would end it.
+    if (const char* report = tOutOfMemoryReport)
+    {
+        ConsolePrintf("%s", report);
+        EndFailedStartUp();
+    }
+    // Threads that run out at once while the program starts: the first one
+    // tells and ends the process, the others wait for that end.
+    static std::atomic<bool> sStartUpReportTaken{false};
+    if (IsStartingUp() && sStartUpReportTaken.exchange(true))
+        for (;;)
+            pause();
     char* heapBuffer = static_cast<char*>(Allocate(kReportBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, 1141));
     char stackBuffer[kReportStackBufferSize];
     char* buffer = heapBuffer ? heapBuffer : stackBuffer;
     const size_t capacity = heapBuffer ? kReportBufferSize : sizeof(stackBuffer);
 
     const OutOfMemoryRequest request{size, alignment, label, line, file};
-    if (!FormatOutOfMemoryReport(buffer, capacity, request, m_Allocators, m_AllocatorCount, heapBuffer != nullptr))
-    {
-        ConsolePrintf("%s", kOutOfMemoryShortText);
-        SubmitLogEntry(MakeLogEntry(kOutOfMemoryShortText, kOutOfMemoryLogMode, kSourceFile, 1159));
-    }
-    else
-    {
-        ConsolePrintf("%s", buffer);
-        SubmitLogEntry(MakeLogEntry(buffer, kOutOfMemoryLogMode, kSourceFile, 1175));
-    }
+    // The log entry is printed on the console as well: a print of its own
+    // would show the report twice.
+    const bool formatted = FormatOutOfMemoryReport(buffer, capacity, request, m_Allocators, m_AllocatorCount, heapBuffer != nullptr);
+    tOutOfMemoryReport = formatted ? buffer : kOutOfMemoryShortText;
+    SubmitLogEntry(MakeLogEntry(tOutOfMemoryReport, kOutOfMemoryLogMode, kSourceFile, formatted ? 1175 : 1159));
+    tOutOfMemoryReport = nullptr;
     if (heapBuffer)
         Deallocate(heapBuffer, kMemTempAlloc);
     // Start-up has nothing to fall back on: a caller given null would only

@@ -2,6 +2,7 @@
 // Member definitions of QuarnDefaultAllocator, included by the translation
 // units that instantiate it (the system-heap one, and tests with fake heaps).
 #include <cstring>
+#include "Runtime/Allocator/HeapFreeRace.h"
 #include "Runtime/Allocator/QuarnDefaultAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -244,6 +245,8 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::TryDeallocate(void* ptr)
     if (!OwnsLiveBlock(ptr))
         return false;
     const uint64_t header = QuarnDefaultAllocatorLayout::LoadHeader(ptr);
+    if (HeapFreeRace::gBlock.load(std::memory_order_relaxed) == ptr) [[unlikely]]
+        HeapFreeRace::Meet(ptr);
     if constexpr (kThreadCaches)
     {
         // Two threads freeing one block at once both find it live: the one

@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ThreadExitActions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 constinit thread_local void* gTLSAllocatorThreadSlot __attribute__((tls_model("initial-exec"))) = nullptr;
@@ -31,24 +32,20 @@ Mutex& RegistryMutex();
 // own storage goes away soon, so nothing is moved there again.
 constinit thread_local bool gTempStackRetired = false;
 
+// Set once the thread's exit will run RetireTempStack.
+constinit thread_local bool gTempStackExitArmed = false;
+
 // Moves the thread's stack state home when the thread ends, so that a stack
 // still registered then never refers to storage that is gone. The thread keeps
 // its allocator, served through the full path from then on.
-struct TempStackExitGuard
+void RetireTempStack()
 {
-    // A thread_local is built on first use: touching it here is what makes
-    // this thread run the destructor at its exit.
-    void Arm() {}
-    ~TempStackExitGuard()
-    {
-        Mutex::AutoLock lock(RegistryMutex());
-        gTempStackRetired = true;
-        if (StackAllocator* allocator = static_cast<StackAllocator*>(gTLSAllocatorThreadSlot); allocator && allocator->IsStateMoved())
-            allocator->MoveStateHome();
-        gTempStack = kNoTempStack;
-    }
-};
-thread_local TempStackExitGuard gTempStackExitGuard;
+    Mutex::AutoLock lock(RegistryMutex());
+    gTempStackRetired = true;
+    if (StackAllocator* allocator = static_cast<StackAllocator*>(gTLSAllocatorThreadSlot); allocator && allocator->IsStateMoved())
+        allocator->MoveStateHome();
+    gTempStack = kNoTempStack;
+}
 
 // Makes the allocator the calling thread's, its state moved into gTempStack.
 // Called with the registry mutex held, which readers of other threads' stacks hold too.
@@ -60,7 +57,10 @@ void SetThreadSlot(StackAllocator* allocator)
     gTLSAllocatorThreadSlot = allocator;
     if (!allocator || gTempStackRetired)
         return;
-    gTempStackExitGuard.Arm();
+    // A thread whose end could not move the state home keeps it at home: its
+    // requests take the full path.
+    if (!gTempStackExitArmed && !(gTempStackExitArmed = AddThreadExitAction(&RetireTempStack)))
+        return;
     allocator->MoveStateTo(gTempStack);
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ int32_t gLiveCoroutines = 0;
 
 Coroutine* NewRecord()
 {
-    void* memory = AllocateMemory(sizeof(Coroutine), alignof(Coroutine), kCoroutineLabel, 0, kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(Coroutine), alignof(Coroutine), kCoroutineLabel, kSourceFile, __LINE__);
     ++gLiveCoroutines;
     return new (memory) Coroutine();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -223,7 +224,7 @@ bool KavexScriptCache::CheckParameters(ScriptingMethodPtr method, ScriptingClass
 
 KavexScriptCache* KavexScriptCache::PopulateMethods(ScriptingClassPtr klass, Object* host, int32_t executionOrder)
 {
-    void* memory = AllocateMemory(sizeof(KavexScriptCache), alignof(KavexScriptCache), kMemScriptManager, 0, kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(KavexScriptCache), alignof(KavexScriptCache), kMemScriptManager, kSourceFile, __LINE__);
     KavexScriptCache* cache = new (memory) KavexScriptCache();
     cache->klass = klass;
     cache->key = MakeKey(klass);

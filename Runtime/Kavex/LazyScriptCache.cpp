@@ -8,6 +8,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ void ClearOnCallback()
 
 void CreateLazyScriptCache(void*)
 {
-    void* memory = AllocateMemory(sizeof(Map), alignof(Map), kMemLazyScriptCache, 0, kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(Map), alignof(Map), kMemLazyScriptCache, kSourceFile, __LINE__);
     gMap = new (memory) Map(kMemLazyScriptCache);
     GlobalCallbacks::Get().beforeDomainUnload.Register(&ClearOnCallback);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ void CreatePerClassLoadOrderTable()
 {
     if (gExecutionOrderManager)
         return;
-    void* memory = AllocateMemory(sizeof(ExecutionOrderManager), alignof(ExecutionOrderManager), kMemBaseObject, 0, kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(ExecutionOrderManager), alignof(ExecutionOrderManager), kMemBaseObject, kSourceFile, __LINE__);
     gExecutionOrderManager = new (memory) ExecutionOrderManager();
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ void CreateCaches(void*)
 {
     if (gAttributeCaches)
         return;
-    void* memory = AllocateMemory(sizeof(AttributeCaches), alignof(AttributeCaches), kMemScriptingNativeRuntime, 0,
+    void* memory = AllocateScriptingRecord(sizeof(AttributeCaches), alignof(AttributeCaches), kMemScriptingNativeRuntime,
                                   kSourceFile, __LINE__);
     gAttributeCaches = new (memory) AttributeCaches();
 }
@@ -211,8 +212,7 @@ void ManagedAttributeManager::Initialize()
 {
     if (gManagedAttributeManager)
         return;
-    void* memory = AllocateMemory(sizeof(ManagedAttributeManager), alignof(ManagedAttributeManager), kMemManagedAttributeManager,
-                                  0, kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(ManagedAttributeManager), alignof(ManagedAttributeManager), kMemManagedAttributeManager, kSourceFile, __LINE__);
     gManagedAttributeManager = new (memory) ManagedAttributeManager();
     CallbackArray<>& domainLoaded = GlobalCallbacks::Get().scriptingManagerReady;
     if (!domainLoaded.IsRegistered(&ManagedAttributeManager::ClearCaches))

@@ -16,6 +16,7 @@
 #include "Runtime/Threads/YieldProcessor.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -160,7 +161,7 @@ void CleanupRegistryCallback()
 JobReflectionData* CreateJobReflectionData(uint32_t safetySlotOffsetCount, uint32_t indirectionOffsetCount)
 {
     const size_t size = sizeof(JobReflectionData) + sizeof(uint32_t) * (safetySlotOffsetCount + indirectionOffsetCount);
-    void* const memory = AllocateMemory(size, alignof(JobReflectionData), kMemNativeArray, 0, kSourceFile, __LINE__);
+    void* const memory = AllocateScriptingRecord(size, alignof(JobReflectionData), kMemNativeArray, kSourceFile, __LINE__);
     JobReflectionData* const data = new (memory) JobReflectionData();
     uint32_t* const offsets = reinterpret_cast<uint32_t*>(data + 1);
     data->safetySlotOffsets = offsets;
@@ -176,8 +177,7 @@ void RegisterJobReflectionData(JobReflectionData* data)
     ReadWriteSpinLock::AutoWriteLock lock(gRegistryLock);
     if (!gRegistry)
     {
-        void* const memory = AllocateMemory(sizeof(dynamic_array<JobReflectionData*>), alignof(dynamic_array<JobReflectionData*>),
-                                            kMemDynamicArray, 0, kSourceFile, __LINE__);
+        void* const memory = AllocateScriptingRecord(sizeof(dynamic_array<JobReflectionData*>), alignof(dynamic_array<JobReflectionData*>), kMemDynamicArray, kSourceFile, __LINE__);
         gRegistry = new (memory) dynamic_array<JobReflectionData*>(kMemDynamicArray);
     }
     gRegistry->push_back(data);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ WrappedValueLink* LinkOf(void* value)
 void* AllocateWrappedNativeValue(size_t size, size_t alignment, const char* file, int line)
 {
     const size_t blockAlignment = alignment > alignof(WrappedValueLink) ? alignment : alignof(WrappedValueLink);
-    void* block = AllocateMemoryForLabel(sizeof(WrappedValueLink) + size, kMemScriptingNativeRuntime, blockAlignment, file, line);
+    void* block = AllocateScriptingRecord(sizeof(WrappedValueLink) + size, blockAlignment, kMemScriptingNativeRuntime, file, line);
     WrappedValueLink* link = static_cast<WrappedValueLink*>(block);
     const Mutex::AutoLock lock(ListMutex());
     link->previous = &gListHead;

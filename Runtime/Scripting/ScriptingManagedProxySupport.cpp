@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -60,8 +61,8 @@ void CleanupScriptingManagedProxies(ScriptingManagedProxyRegistry* registry)
 
 void CreateScriptingManagedProxyRegistry()
 {
-    void* const memory = AllocateMemoryForLabel(sizeof(ScriptingManagedProxyRegistry), kMemScriptingNativeRuntime, 8,
-                                                kSourceFile, __LINE__);
+    void* const memory = AllocateScriptingRecord(sizeof(ScriptingManagedProxyRegistry), 8, kMemScriptingNativeRuntime,
+                                                 kSourceFile, __LINE__);
     try
     {
         gScriptingManagedProxyRegistry = new (memory) ScriptingManagedProxyRegistry();

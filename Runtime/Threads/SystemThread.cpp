@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <cerrno>
 #include <new>
+#include "Runtime/Allocator/HeapThreadCache.h"
 
 namespace
 {
@@ -13,11 +14,13 @@ struct StartRecord
 {
     const SystemThread* owner;
     std::function<void()> body;
+    HeapThreadCaches::ThreadRecords heapRecords;
 };
 
 void* RunBody(void* argument)
 {
     StartRecord* const start = static_cast<StartRecord*>(argument);
+    HeapThreadCaches::AdoptThreadRecords(start->heapRecords);
     tRunningFor = start->owner;
     start->body();
     delete start;
@@ -33,15 +36,19 @@ SystemThread::~SystemThread()
 int SystemThread::Start(std::function<void()> body, size_t stackSize)
 {
     Join();
-    StartRecord* const owned = new (std::nothrow) StartRecord{this, std::move(body)};
+    StartRecord* const owned = new (std::nothrow) StartRecord{this, std::move(body), {}};
     if (!owned)
         return ENOMEM;
     ThreadCreateAttributes attributes;
     attributes.stackSize = stackSize;
     ThreadHandle handle = 0;
-    const int error = GetOsCalls().createThread(&handle, attributes, &RunBody, owned);
+    // A thread whose heap records cannot be had does not start.
+    const int error = HeapThreadCaches::MakeThreadRecords(owned->heapRecords)
+                          ? GetOsCalls().createThread(&handle, attributes, &RunBody, owned)
+                          : ENOMEM;
     if (error != 0)
     {
+        HeapThreadCaches::DiscardThreadRecords(owned->heapRecords);
         delete owned;
         return error;
     }

@@ -1,8 +1,10 @@
 #include "Runtime/Threads/Thread.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/OutOfMemoryReport.h"
+#include "Runtime/Utilities/AddressSpaceLimit.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -17,8 +19,16 @@ namespace
 void FormatThreadStartFailure(char* message, size_t capacity, const char* feature, int error)
 {
     snprintf(message, capacity, "%s: the system refused a thread (error %d)", feature, error);
+    AppendThreadRefusalCause(message, capacity, error);
 }
 } // namespace
+
+void AppendThreadRefusalCause(char* message, size_t capacity, int error)
+{
+    // A stack or a heap record the system has no room for.
+    if (error == EAGAIN || error == ENOMEM)
+        AppendAddressSpaceCause(message, capacity, "its stack");
+}
 
 void LogThreadStartFailure(const char* feature, int error, const char* file, int line)
 {
@@ -89,6 +99,7 @@ void Thread::SetPriority(int level)
 void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
+    HeapThreadCaches::AdoptThreadRecords(thread->m_HeapRecords);
     GetMemoryManager()->ThreadInitialize(thread->m_TempAllocatorSize);
     // The processor request has no effect here: affinity is left to the system.
 

@@ -3,6 +3,7 @@
 // temporary allocator, under a priority level and a name.
 #include <atomic>
 #include <cstddef>
+#include "Runtime/Allocator/HeapThreadCache.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/Posix/PlatformThread.h"
 
@@ -10,6 +11,9 @@
 // its thread: "<feature>: the system refused a thread (error N)", logged
 // as an error from the caller's file and line.
 void LogThreadStartFailure(const char* feature, int error, const char* file, int line);
+// Under an address-space limit a thread refused with EAGAIN or ENOMEM had no
+// room for its stack: the message gets that cause and the room left.
+void AppendThreadRefusalCause(char* message, size_t capacity, int error);
 // A thread the start needs and cannot have: start-up has nothing to fall back
 // on, so it ends as when its memory runs out (the out-of-memory message, then
 // that line, exit code 1).
@@ -45,7 +49,8 @@ public:
 
     // Starts the entry function on a new thread. A stack size of 0 means the
     // system default. Returns false (the thread stays idle) when the system
-    // cannot create the thread.
+    // cannot create the thread, or the thread's heap records cannot be made
+    // (ENOMEM).
     bool Run(EntryFunction entry, void* userData, size_t stackSize = 0, int processor = -1, StartFailure failure = StartFailure::kLogged);
     // The system's error of the last start that failed; 0 after one that started.
     int GetStartError() const { return m_StartError; }
@@ -83,5 +88,7 @@ private:
     int m_Priority = kDefaultPriority;
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
     int m_StartError = 0;
+    // Made before the thread starts, adopted by it (PlatformThread::Create).
+    HeapThreadCaches::ThreadRecords m_HeapRecords{};
     core::string m_Name{kMemThread};
 };

@@ -17,11 +17,15 @@
 //
 // The signature is the native function's: instance externs take the object
 // first. An extern whose internal call is not registered raises
-// System.MissingMethodException naming its signature, on every call.
+// System.MissingMethodException naming its signature, on every call; one
+// whose native function could not have the managed memory it asked for
+// raises System.OutOfMemoryException as it returns.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexNativeCall.h"
 
 template <class Signature>
 class KavexInternalCallSite;
@@ -49,7 +53,18 @@ public:
         Function function = m_Function.load(std::memory_order_acquire);
         if (!function) [[unlikely]]
             function = Bind();
-        return function(arguments...);
+        KavexNativeCall native;
+        if constexpr (std::is_void_v<R>)
+        {
+            function(arguments...);
+            native.Returned();
+        }
+        else
+        {
+            R result = function(arguments...);
+            native.Returned();
+            return result;
+        }
     }
 
 private:

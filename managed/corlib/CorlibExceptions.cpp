@@ -98,6 +98,9 @@ KX_END()
 KX_CLASS(kCorlibImage, "System", "FormatException", System::FormatException, System::SystemException)
     DescribeException(kx);
 KX_END()
+KX_CLASS(kCorlibImage, "System", "OutOfMemoryException", System::OutOfMemoryException, System::SystemException)
+    DescribeException(kx);
+KX_END()
 KX_CLASS(kCorlibImage, "System.Reflection", "TargetInvocationException", System::Reflection::TargetInvocationException,
          KavexException)
     DescribeException(kx);

@@ -63,6 +63,8 @@ KavexMethod* DeclaredMethod(KavexClass* klass, const char* name)
 [[noreturn]] void RaiseSocketError(int32_t code)
 {
     KavexObject* exception = KavexExceptionFromNameMessage(KavexFindImage(kCorlibImage), "System.Net.Sockets", "SocketException", strerror(code));
+    if (!exception)
+        KavexRaiseOutOfMemory();
     static_cast<SocketException*>(exception)->m_ErrorCode = code;
     KavexRaiseException(exception);
 }

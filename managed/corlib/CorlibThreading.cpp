@@ -108,6 +108,8 @@ struct ManualResetEventMembers : ManualResetEvent
     void ctor(bool initialState)
     {
         void* memory = AllocateMemoryForLabel(sizeof(EventRecord), kMemKavex, alignof(EventRecord), kFile, __LINE__);
+        if (!memory)
+            KavexRaiseOutOfMemory();
         auto* record = new (memory) EventRecord();
         record->m_IsSet = initialState;
         m_NativePtr = record;

@@ -70,6 +70,8 @@ struct MissingMethodException : MissingMemberException {};
 struct FormatException : SystemException {};
 struct ArithmeticException : SystemException {};
 struct OverflowException : ArithmeticException {};
+// What the runtime raises into managed code whose request of memory fails.
+struct OutOfMemoryException : SystemException {};
 } // namespace System
 
 namespace System::Reflection

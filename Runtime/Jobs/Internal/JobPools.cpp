@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadExitActions.h"
 
 namespace
 {
@@ -65,17 +66,25 @@ std::atomic<uint64_t> gPoolGeneration{1};
 // A thread that took chains from the shared pools hands back what it still
 // holds when it ends, so threads that come and go do not strand pooled groups
 // and nodes. Armed on the first bulk take (registering the clean-up costs a
-// little, once per thread).
-struct PoolChainsAtThreadExit
+// little, once per thread); a thread whose end cannot hand them back takes
+// items one at a time.
+constinit thread_local bool tPoolChainsArmed = false;
+constinit thread_local bool tPoolChainsRefused = false;
+
+void FlushPoolChainsAtThreadExit()
 {
-    bool armed = false;
-    ~PoolChainsAtThreadExit()
-    {
-        if (armed && JobPoolsExist())
-            FlushLocalPoolChains(true);
-    }
-};
-thread_local PoolChainsAtThreadExit tPoolChainsAtThreadExit;
+    if (JobPoolsExist())
+        FlushLocalPoolChains(true);
+}
+
+bool ArmPoolChainsAtThreadExit()
+{
+    if (tPoolChainsArmed || tPoolChainsRefused)
+        return tPoolChainsArmed;
+    tPoolChainsArmed = AddThreadExitAction(&FlushPoolChainsAtThreadExit);
+    tPoolChainsRefused = !tPoolChainsArmed;
+    return tPoolChainsArmed;
+}
 
 // Every group and group node takes whole cache lines of its own: neighbours
 // are in use on other threads at the same time, and a prefetch of an item's
@@ -118,7 +127,7 @@ void PrefetchNextGroups(const AtomicNode* next)
 
 bool TakesPoolsWhole()
 {
-    return IsJobWorkerThread() || IsMainThread();
+    return (IsJobWorkerThread() || IsMainThread()) && ArmPoolChainsAtThreadExit();
 }
 
 LocalNodes& GetLocalNodes()
@@ -232,7 +241,6 @@ JobGroup* AcquireJobGroup()
         if (!local.spares)
         {
             local.spares = gGroupPool->PopAll();
-            tPoolChainsAtThreadExit.armed = true;
         }
         node = local.spares;
         if (node)
@@ -360,7 +368,6 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
         if (!side)
         {
             local.spares = static_cast<JobNode*>(gNodePool->PopAll());
-            tPoolChainsAtThreadExit.armed = true;
             take(local.spares);
         }
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/ThreadExitActions.h"
 #include "Runtime/Threads/YieldProcessor.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -27,27 +28,28 @@ JobQueue::ManualFenceHook gManualFenceHook = nullptr;
 
 // The semaphore a non-worker thread blocks on while it waits for a group;
 // created on first use and freed when the thread ends.
-struct WaitSemaphoreHolder
+constinit thread_local Semaphore* tWaitSemaphore = nullptr;
+
+void FreeWaitSemaphore()
 {
-    Semaphore* semaphore = nullptr;
-    ~WaitSemaphoreHolder()
+    if (Semaphore* const semaphore = tWaitSemaphore)
     {
-        if (!semaphore)
-            return;
+        tWaitSemaphore = nullptr;
         semaphore->~Semaphore();
         FreeMemory(semaphore, kMemThread);
     }
-};
-thread_local WaitSemaphoreHolder tWaitSemaphore;
+}
 
 Semaphore* GetWaitSemaphore()
 {
-    if (!tWaitSemaphore.semaphore)
+    if (!tWaitSemaphore)
     {
         void* const memory = AllocateMemory(sizeof(Semaphore), alignof(Semaphore), kMemThread, 0, kSourceFile, __LINE__);
-        tWaitSemaphore.semaphore = new (memory) Semaphore();
+        tWaitSemaphore = new (memory) Semaphore();
+        // Without an exit action the semaphore stays with the ended thread.
+        AddThreadExitAction(&FreeWaitSemaphore);
     }
-    return tWaitSemaphore.semaphore;
+    return tWaitSemaphore;
 }
 
 // The function of waiter nodes; never called.

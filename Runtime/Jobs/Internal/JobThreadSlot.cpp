@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/Internal/JobThreadSlot.h"
 #include <atomic>
 #include <cstdint>
+#include "Runtime/Threads/ThreadExitActions.h"
 
 namespace
 {
@@ -25,28 +26,30 @@ int ClaimSlot()
     return -1;
 }
 
-// Gives the number back when the thread ends. Kept apart from the number itself,
-// whose reads then need no check for a thread-local object's construction.
+// The thread's number; plain thread-local data, whose reads need no check
+// for a thread-local object's construction.
 constexpr int kSlotNotClaimed = -2;
 constinit thread_local int tThreadSlot __attribute__((tls_model("initial-exec"))) = kSlotNotClaimed;
 
-struct ThreadSlotRelease
+// The number this thread gives back when it ends.
+constinit thread_local int tClaimedSlot __attribute__((tls_model("initial-exec"))) = -1;
+
+void ReleaseSlotAtThreadExit()
 {
-    int slot = -1;
-    ~ThreadSlotRelease()
-    {
-        // Jobs scheduled by later clean-ups of this thread use the shared cells.
-        tThreadSlot = -1;
-        if (slot >= 0)
-            gUsedSlots[slot / 64].fetch_and(~(uint64_t{1} << (slot % 64)), std::memory_order_release);
-    }
-};
-thread_local ThreadSlotRelease tThreadSlotRelease;
+    // Jobs scheduled by later clean-ups of this thread use the shared cells.
+    tThreadSlot = -1;
+    if (tClaimedSlot >= 0)
+        gUsedSlots[tClaimedSlot / 64].fetch_and(~(uint64_t{1} << (tClaimedSlot % 64)), std::memory_order_release);
+    tClaimedSlot = -1;
+}
 
 int ClaimSlotForThisThread()
 {
-    tThreadSlot = ClaimSlot();
-    tThreadSlotRelease.slot = tThreadSlot;
+    // A number the thread's end could not give back is not taken: the thread
+    // uses the shared cells.
+    if (!AddThreadExitAction(&ReleaseSlotAtThreadExit))
+        return tThreadSlot = -1;
+    tThreadSlot = tClaimedSlot = ClaimSlot();
     return tThreadSlot;
 }
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 const ScriptingClassPtr kReferenceTerminatorClass = reinterpret_cast<ScriptingClassPtr>(UINTPTR_MAX / 0xFF * 0xFA);
 
@@ -56,10 +57,10 @@ void ClearNotedClasses()
 
 void CreateNotedClasses(void*)
 {
-    void* mutexMemory = AllocateMemoryForLabel(sizeof(Mutex), kMemSerialization, alignof(Mutex), kBlockSourceFile, __LINE__);
+    void* mutexMemory = AllocateScriptingRecord(sizeof(Mutex), alignof(Mutex), kMemSerialization, kBlockSourceFile, __LINE__);
     gNotedClassesMutex = new (mutexMemory) Mutex();
     void* setMemory =
-        AllocateMemoryForLabel(sizeof(NotedClassSet), kMemSerialization, alignof(NotedClassSet), kBlockSourceFile, __LINE__);
+        AllocateScriptingRecord(sizeof(NotedClassSet), alignof(NotedClassSet), kMemSerialization, kBlockSourceFile, __LINE__);
     gNotedClasses = new (setMemory) NotedClassSet(LabelledAllocator<NotedClass>(kMemSerialization));
     GlobalCallbacks::Get().clearSerializationCaches.Register(&ClearNotedClasses);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ constexpr size_t kNativePointerOffset = 16;
 template <class T>
 void* CreateTemporary()
 {
-    void* memory = AllocateMemoryForLabel(sizeof(T), kMemTempAlloc, alignof(T), kConversionsSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(T), alignof(T), kMemTempAlloc, kConversionsSourceFile, __LINE__);
     if constexpr (std::is_same_v<T, AnimationCurve>)
         return new (memory) T(kMemTempAlloc);
     else

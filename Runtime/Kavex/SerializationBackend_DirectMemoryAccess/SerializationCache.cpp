@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -39,8 +40,7 @@ BuilderSet& GetBuilderSet()
 {
     if (!gBuilderSet)
     {
-        void* memory = AllocateMemoryForLabel(sizeof(BuilderSet), kMemSerialization, alignof(BuilderSet), kSourceFile,
-                                              __LINE__);
+        void* memory = AllocateScriptingRecord(sizeof(BuilderSet), alignof(BuilderSet), kMemSerialization, kSourceFile, __LINE__);
         gBuilderSet = new (memory) BuilderSet(kMemSerialization);
     }
     return *gBuilderSet;
@@ -88,8 +88,7 @@ void InitializeSerializationCache(void*)
 {
     if (gCommandsTable)
         return;
-    void* memory = AllocateMemoryForLabel(sizeof(CommandsTable), kMemSerializationCache, alignof(CommandsTable),
-                                          kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(CommandsTable), alignof(CommandsTable), kMemSerializationCache, kSourceFile, __LINE__);
     gCommandsTable = new (memory) CommandsTable();
     gCommandsTable->Init();
     GlobalCallbacks::Get().clearSerializationCaches.Register(&SerializationCache::Clear);
@@ -128,8 +127,7 @@ const SerializationCommandList* ClassSerializationCommands::FindList(TransferKin
 
 ClassSerializationCommands* ClassSerializationCommands::Create()
 {
-    void* memory = AllocateMemoryForLabel(sizeof(ClassSerializationCommands), kMemKavex,
-                                          alignof(ClassSerializationCommands), kSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(ClassSerializationCommands), alignof(ClassSerializationCommands), kMemKavex, kSourceFile, __LINE__);
     gLiveRecordCount.fetch_add(1, std::memory_order_relaxed);
     return new (memory) ClassSerializationCommands();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRecordMemory.h"
 
 namespace
 {
@@ -146,8 +147,7 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
 TransferFunctionScriptingTraits* CreateTransferFunctionScriptingTraits(TransferKindId kind, const TransferKindRoutines& routines,
                                                                        ScriptingClassPtr styleClass)
 {
-    void* memory = AllocateMemoryForLabel(sizeof(TransferFunctionScriptingTraits), kMemSerialization,
-                                          alignof(TransferFunctionScriptingTraits), kTraitsSourceFile, __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(TransferFunctionScriptingTraits), alignof(TransferFunctionScriptingTraits), kMemSerialization, kTraitsSourceFile, __LINE__);
     TransferFunctionScriptingTraits* traits = new (memory) TransferFunctionScriptingTraits();
     FillTransferFunctionScriptingTraits(*traits, routines, styleClass);
     DestroyTransferFunctionScriptingTraits(TransferFunctionScriptingTraitsCache::Set(kind, traits));
@@ -166,8 +166,7 @@ void TransferFunctionScriptingTraitsCache::Create()
 {
     if (gTraitsCache)
         return;
-    void* memory = AllocateMemoryForLabel(sizeof(TraitsArray), kMemSerialization, alignof(TraitsArray), kTraitsSourceFile,
-                                          __LINE__);
+    void* memory = AllocateScriptingRecord(sizeof(TraitsArray), alignof(TraitsArray), kMemSerialization, kTraitsSourceFile, __LINE__);
     gTraitsCache = new (memory) TraitsArray(kMemSerialization);
 }
 

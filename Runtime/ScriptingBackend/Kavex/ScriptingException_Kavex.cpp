@@ -26,6 +26,16 @@ static_assert(kExceptionLogMode == 0x420100);
 // makes may throw, and reporting those through the same path would not end.
 thread_local bool tReportingException = false;
 
+// Scripts that ran out of managed memory were left half done wherever the
+// exception passed: the run cannot go on with them, and ends with the
+// out-of-memory report (no managed code runs to describe the exception).
+void EndRunWhenOutOfMemory(ScriptingExceptionPtr exception)
+{
+    KavexClass* const outOfMemory = KavexClassFromName(KavexGetCorlib(), "System", "OutOfMemoryException");
+    if (exception && outOfMemory && KavexClassIsSubclassOf(KavexObjectGetClass(exception), outOfMemory, false))
+        KavexEndRunOutOfMemory();
+}
+
 class ReportingScope
 {
 public:
@@ -182,6 +192,7 @@ bool LogException(ScriptingExceptionPtr exception, int32_t instanceID, const cha
     // with its entry, and nothing can loop.
     if (!exception || tReportingException)
         return false;
+    EndRunWhenOutOfMemory(exception);
     const ReportingScope reporting;
     ScriptingObjectPtr context = ScriptingWrapperForInstanceID(instanceID);
     ScriptingExceptionPtr handlerException = nullptr;
@@ -229,6 +240,7 @@ void ExtractExceptionMessageAndStackTrace(ScriptingExceptionPtr exception, Scrip
     invocation.Arguments().AddOutArgument(&stackTrace);
     ScriptingExceptionPtr thrown = nullptr;
     invocation.InvokeChecked(&thrown);
+    EndRunWhenOutOfMemory(thrown);
     if (thrown)
     {
         // The entry then tells why it has no message; the class name is data,

@@ -1,7 +1,9 @@
 #include "Runtime/Threads/Posix/PlatformThread.h"
 #include <sched.h>
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include "Runtime/Allocator/HeapThreadCache.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -60,13 +62,18 @@ int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stack
     }
 
     ThreadHandle handle = 0;
-    const int error = os.createThread(&handle, attributes, body, &thread);
+    // The thread's heap records are made here, where a lack of them can still
+    // be told as a start that failed.
+    HeapThreadCaches::ThreadRecords& records = thread.m_HeapRecords;
+    const int error = HeapThreadCaches::MakeThreadRecords(records) ? os.createThread(&handle, attributes, body, &thread) : ENOMEM;
     if (error != 0)
     {
+        HeapThreadCaches::DiscardThreadRecords(records);
         if (logFailure)
         {
             char message[512];
             snprintf(message, sizeof(message), "Failed to create thread '%s': error %d", thread.GetName(), error);
+            AppendThreadRefusalCause(message, sizeof(message), error);
             LogThreadError(message, __LINE__);
         }
         m_Handle = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include "Runtime/Allocator/HeapFreeRace.h"
 #include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -121,4 +122,35 @@ TEST(MemoryManagerConcurrency, ABlockFreedByTwoThreadsAtOnceIsTakenByOneAndHande
     EXPECT_EQ(bothFreed, 0);
     EXPECT_EQ(neitherFreed, 0);
     EXPECT_EQ(handedTwice, 0);
+}
+
+// The same meeting forced, so that it happens on one core as well: one free
+// has read the block's header and waits while another thread frees the
+// block, then goes on. Exactly one of them frees it, and the two threads'
+// next blocks of its size (from their thread caches first) differ.
+TEST(MemoryManagerConcurrency, AFreeThatReadTheHeaderBeforeAnotherFreedTheBlockIsRefused)
+{
+    BaseAllocator& allocator = *GetMemoryManager()->GetAllocator(kMemDefault);
+    constexpr size_t kSize = 200;
+    void* const block = allocator.Allocate(kSize, 16);
+    bool heldFreed = false;
+    void* heldNext = nullptr;
+    bool otherFreed = false;
+    {
+        ScopedHeapFreeRace race(block);
+        std::thread held([&] {
+            heldFreed = allocator.TryDeallocate(block);
+            heldNext = allocator.Allocate(kSize, 16);
+        });
+        race.WaitUntilHeld();
+        otherFreed = allocator.TryDeallocate(block);
+        race.Release();
+        held.join();
+    }
+    void* const otherNext = allocator.Allocate(kSize, 16);
+    EXPECT_NE(heldFreed, otherFreed) << "one free takes the block, the other is refused";
+    EXPECT_NE(heldNext, otherNext) << "the block is handed out once";
+    allocator.Deallocate(otherNext);
+    if (heldNext != otherNext)
+        allocator.Deallocate(heldNext);
 }

@@ -122,7 +122,7 @@ TEST(OutOfMemoryReport, OverviewLineRules)
 }
 
 // While the program starts up nothing can fall back on a null block: the
-// report goes out and the process ends with exit code 1 (its callers used to
+// report goes out, once, and the process ends with exit code 1 (its callers used to
 // write through the null). Once started, the caller gets null as above.
 TEST(OutOfMemoryReport, DuringStartUpTheReportEndsTheProcessWithCodeOne)
 {
@@ -150,5 +150,6 @@ TEST(OutOfMemoryReport, DuringStartUpTheReportEndsTheProcessWithCodeOne)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(text.rfind(kHead, 0), 0u) << text;
+    EXPECT_EQ(text.find(kHead, 1), std::string::npos) << "shown once:\n" << text;
     EXPECT_FALSE(IsStartingUp()) << "the test program has started";
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/HeapThreadRecordRefusal.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/SystemThread.h"
 #include "Runtime/Threads/Thread.h"
@@ -435,6 +436,36 @@ TEST_F(RealThreadTest, TheRefusalHookRefusesEngineThreadsWithItsErrorLoggedUnles
     ASSERT_TRUE(thread.Run(NoEntry, nullptr, 0));
     EXPECT_EQ(thread.GetStartError(), 0);
     thread.WaitForExit();
+}
+
+// A thread whose heap records cannot be made does not start, as one the
+// system refuses: an engine thread keeps ENOMEM, logged by the layer unless
+// its caller reports it, and a system thread gives ENOMEM; neither body runs.
+TEST_F(RealThreadTest, AThreadWhoseHeapRecordsCannotBeMadeDoesNotStartAndSaysSoAsARefusedOne)
+{
+    Thread thread;
+    thread.SetName("Recordless");
+    SystemThread system;
+    std::atomic<int> ran{0};
+    {
+        ScopedHeapThreadRecordRefusal refusal;
+        EXPECT_FALSE(thread.Run(NoEntry, nullptr, 0));
+        EXPECT_EQ(thread.GetStartError(), ENOMEM);
+        EXPECT_FALSE(thread.IsRunning());
+        EXPECT_FALSE(thread.Run(NoEntry, nullptr, 0, -1, Thread::StartFailure::kCallerReports));
+        EXPECT_EQ(system.Start([&] { ran.fetch_add(1); }), ENOMEM);
+        EXPECT_FALSE(system.Joinable());
+    }
+    const std::vector<CapturedLogEntry> logged = Logged();
+    ASSERT_EQ(logged.size(), 1u) << "only the start the layer reports";
+    EXPECT_NE(logged[0].message.find("'Recordless': error 12"), std::string::npos) << logged[0].message;
+    EXPECT_EQ(ran.load(), 0);
+
+    ASSERT_TRUE(thread.Run(NoEntry, nullptr, 0));
+    thread.WaitForExit();
+    ASSERT_EQ(system.Start([&] { ran.fetch_add(1); }), 0);
+    system.Join();
+    EXPECT_EQ(ran.load(), 1);
 }
 
 TEST_F(RealThreadTest, ASystemThreadRunsItsBodyOrGivesTheRefusalsErrorWithoutAWord)

@@ -1,9 +1,14 @@
-// The window and its alert where there is no X server: both fail plainly.
+// The window and its alert where there is no X server: both fail plainly;
+// and the alert over a window when the system refuses the box's thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "Platform/Shell/Desktop/DesktopWindow.h"
 #include "Platform/Shell/ShellPasteboard.h"
+#include "Runtime/Threads/ThreadCreationRefusal.h"
+#include "tests/Classes/XServerSupport.h"
 
 namespace
 {
@@ -48,5 +53,37 @@ TEST(DesktopWindow, WithoutAnXServerTheWindowIsRefusedTheAlertGoesToStandardErro
     ShellDesktopShowAlert(nullptr, [] { ADD_FAILURE() << "no box, so nothing to wait for"; });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "You can attach a native debugger now if you want\n\n");
     ShellPasteboardSetString("");
+}
+
+// Over a window the box runs on a thread of its own: when the system refuses
+// it, the text goes to standard error at once and nothing waits for a box
+// that is not there. The window opens in a child process, so the tests here
+// keep a process without one.
+TEST(DesktopWindowDeathTest, AnAlertWhoseThreadIsRefusedPrintsItsTextAndReturnsAtOnce)
+{
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    TestXServer server;
+    std::string reason;
+    if (!server.Start(xvfb, reason))
+        GTEST_SKIP() << reason;
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", server.Display().c_str(), 1);
+            char error[256] = {};
+            if (!ShellDesktopOpenWindow(error, sizeof(error)))
+            {
+                std::fprintf(stderr, "no window: %s\n", error);
+                _exit(2);
+            }
+            ScopedThreadCreationRefusal refusal;
+            ShellDesktopShowAlert("Attach a debugger now", [] {
+                std::fprintf(stderr, "waited for a box\n");
+                _exit(3);
+            });
+            _exit(refusal.GetRefusedCount() == 1 ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "^Attach a debugger now\n$");
 }
 } // namespace
