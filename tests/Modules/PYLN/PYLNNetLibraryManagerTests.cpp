@@ -244,15 +244,19 @@ TEST_F(PYLNNetLibraryManagerTest, PopDataTakesTheHostsInTurnAndCarriesTheMessage
             atB = connection;
     }
     ASSERT_NE(atB, 0);
-    // Two messages each way (one event each when combined); both hosts hold
-    // events before the first pop.
+    // Two messages each way, the second sent once the first has come, so that
+    // each is an event of its own (two sent together may arrive as one
+    // datagram, one event); both hosts hold both events before the first pop.
+    // The connect events were counted too: count the data events alone.
+    for (std::atomic<int32_t>& count : gEvents)
+        count = 0;
     const char text[] = "ping";
-    for (int32_t i = 0; i < 2; ++i)
+    for (int32_t i = 1; i <= 2; ++i)
     {
         EXPECT_TRUE(library.Send(a, atA, 0, text, 4, &error));
         EXPECT_TRUE(library.Send(b, atB, 0, text, 4, &error));
+        ASSERT_TRUE(PYLNWaitUntil([i] { return gEvents[0] >= i && gEvents[1] >= i; }));
     }
-    ASSERT_TRUE(PYLNWaitUntil([] { return gEvents[0] >= 2 && gEvents[1] >= 2; }));
     std::vector<int32_t> order;
     for (int32_t i = 0; i < 4; ++i)
     {
