@@ -67,40 +67,15 @@ private:
     GfxDevice& m_Device;
 };
 
-// The copies reported as impossible lately, by the instance ids of source and
-// destination: the eyes ask for the same copies every frame, and each is said
-// once. A few are enough for the eyes of a device and a display.
-class ReportedCopies
-{
-public:
-    bool Remember(int32_t source, int32_t destination)
-    {
-        for (const Pair& pair : m_Pairs)
-            if (pair.source == source && pair.destination == destination)
-                return false;
-        m_Pairs[m_Next] = Pair{source, destination};
-        m_Next = (m_Next + 1) % kCount;
-        return true;
-    }
-
-private:
-    struct Pair
-    {
-        int32_t source = 0, destination = 0;
-    };
-    static constexpr uint32_t kCount = 8;
-    Pair m_Pairs[kCount];
-    uint32_t m_Next = 0;
-};
-ReportedCopies gReportedCopies;
-
+// Said once for each destination (the eyes ask for the same copies every frame).
 void ReportImpossibleCopy(const RenderTexture& source, const RenderTexture& destination)
 {
-    if (!gReportedCopies.Remember(source.GetInstanceID(), destination.GetInstanceID()))
-        return;
     const core::string message = Format("Depth cannot be copied from \"%s\" into \"%s\": the graphics device cannot sample its depth buffer",
                                         source.GetName(), destination.GetName());
-    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kDepthBlitSourceFile, __LINE__));
+    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, kDepthBlitSourceFile, __LINE__);
+    entry.instanceID = destination.GetInstanceID();
+    entry.identifier = destination.GetInstanceID();
+    SubmitLogEntryOnce(entry);
 }
 
 // One slice of the source's depth, resolved to one sample, in a temporary of

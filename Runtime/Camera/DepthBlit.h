@@ -7,7 +7,7 @@
 // source with a depth buffer is read from it (a multisampled one, or one the
 // shaders cannot sample, through a single-sampled copy of the same format);
 // a source without one holds depth in its first colour channel. A copy the
-// device cannot make is reported once per source and destination.
+// device cannot make is reported once for each destination.
 // Main thread.
 #include <cstdint>
 
