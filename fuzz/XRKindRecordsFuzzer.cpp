@@ -45,24 +45,22 @@ struct KindBytes
 };
 KindBytes gBytes{nullptr, 0};
 
-// Bytes one input may have the slots hand out: a few buffers at the limit,
-// which keeps the target within its memory cap.
-constexpr uint64_t kInputBufferBudget = 3 * kXRProviderBufferLimit;
+// Bytes one input may have the slots hand out: a few buffers of a real
+// device's size, which keeps the target within its memory cap.
+constexpr uint64_t kInputBufferBudget = uint64_t{48} << 20;
 uint64_t gBudgetLeft = kInputBufferBudget;
 
 // A count of any size from 0 to past 2^33, every magnitude as likely as any
 // other: a byte picks the bit width, eight more the value of that width (so
-// 2^32 itself comes up). A count past the slots' buffer limit passes as it is
-// (they refuse it without allocating); one the input's budget can no longer
-// hold is folded below 64.
-uint64_t FuzzCount(uint64_t elementSize)
+// 2^32 itself comes up). Its bytes (`bytesPerCount` an element, in all the
+// buffers it sizes) come out of the input's budget; a count the budget can
+// no longer hold is folded below 64.
+uint64_t FuzzCount(uint64_t bytesPerCount)
 {
     const uint32_t width = gBytes.Byte() % 35u;
     const uint64_t raw = gBytes.Wide();
     const uint64_t count = width == 0 ? 0 : (raw & ((uint64_t{1} << (width - 1)) - 1)) | (uint64_t{1} << (width - 1));
-    if (!XRFitsProviderBuffer(count, elementSize))
-        return count;
-    const uint64_t bytes = count * elementSize;
+    const uint64_t bytes = count * bytesPerCount; // below 2^34 elements of a few dozen bytes
     if (bytes > gBudgetLeft)
         return count % 64;
     gBudgetLeft -= bytes;
@@ -171,7 +169,8 @@ void FuzzMeshes(const IQuarnXRMeshing& table)
     QuarnXRMeshDataAllocator allocator(kMemVR, gBytes.Byte() & 15);
     for (int mesh = 0; mesh < 3; ++mesh)
     {
-        const uint64_t vertices = FuzzCount(12);
+        // Up to every attribute's bytes a vertex; 32-bit indices at the most.
+        const uint64_t vertices = FuzzCount(52);
         const uint64_t indices = FuzzCount(4);
         const int32_t format = static_cast<int32_t>(gBytes.Byte() % 4);
         XRMeshDescription* description = table.AllocateMesh(&allocator, vertices, indices, format, gBytes.Byte(), 0);

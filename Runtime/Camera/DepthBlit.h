@@ -1,10 +1,13 @@
 #pragma once
 // Depth copied from one render texture into another over normalised
 // regions, for the stereo eye textures: the eye targets' depth into the
-// device's or the display's textures. A source with a depth buffer hands its
-// depth over through the graphics device (one slice of an array into one
-// slice); a source without one holds depth in its first colour channel,
-// which the built-in depth blit draws into the destination's depth.
+// device's or the display's textures. The copy is drawn with the built-in
+// depth blit shaders, which write what they read as the destination's depth,
+// so source and destination may differ in depth format and sample count. A
+// source with a depth buffer is read from it (a multisampled one, or one the
+// shaders cannot sample, through a single-sampled copy of the same format);
+// a source without one holds depth in its first colour channel. A copy the
+// device cannot make is reported once for each destination.
 // Main thread.
 #include <cstdint>
 
@@ -18,7 +21,7 @@ int32_t GetDepthBlitKind(const RenderTexture& source);
 // Inside the marker "XR.BlitDepth": the source's region (offset and scale in
 // normalised texture coordinates; one slice of an array source) into the
 // destination's region and slice, with the source's depth blit kind. Nothing
-// without a graphics device, a source or a destination.
+// without a graphics device, a source, or a destination with a depth buffer.
 void BlitDepth(RenderTexture* source, const Vector2f& sourceOffset, const Vector2f& sourceScale, int32_t sourceSlice,
                RenderTexture* destination, const Vector2f& destinationOffset, const Vector2f& destinationScale, int32_t destinationSlice);
 

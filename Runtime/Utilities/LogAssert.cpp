@@ -392,17 +392,20 @@ void WriteLogEntry(const LogEntry& entry)
 
 void LogStringOnce(const char* message, int32_t mode, int32_t identifier)
 {
-    if (!message)
-        message = "";
-    // Before the static initialisers created the set (and after the clean-ups
-    // destroyed it) every call logs.
-    if (gLoggedOnceSet.IsCreated() && !gLoggedOnceSet->Insert(message, mode, identifier))
-        return;
-
     LogEntry entry;
-    entry.message = message;
+    entry.message = message ? message : "";
     entry.mode = mode;
     entry.identifier = identifier;
+    SubmitLogEntryOnce(entry);
+}
+
+void SubmitLogEntryOnce(const LogEntry& entry)
+{
+    // Before the static initialisers created the set (and after the clean-ups
+    // destroyed it) every call logs.
+    const char* message = entry.message ? entry.message : "";
+    if (gLoggedOnceSet.IsCreated() && !gLoggedOnceSet->Insert(message, entry.mode, entry.identifier))
+        return;
     SubmitLogEntry(entry);
 }
 

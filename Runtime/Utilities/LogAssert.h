@@ -78,6 +78,8 @@ void WriteLogEntry(const LogEntry& entry);
 
 // Logs unless the same (identifier, mode, message) was logged before; any thread.
 void LogStringOnce(const char* message, int32_t mode, int32_t identifier);
+// The same for a whole entry (its file and line kept), by its identifier, mode and message.
+void SubmitLogEntryOnce(const LogEntry& entry);
 void ClearLoggedOnceMessages();
 
 // Stack-trace modes per log type.

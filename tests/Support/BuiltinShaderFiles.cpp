@@ -69,7 +69,13 @@ BuiltinObjectSources ReadGameDefaultResourceObjects()
 }
 
 ScopedBuiltinShaders::ScopedBuiltinShaders()
-    : ScopedBuiltinShaders({{71, "Internal-BlitCopy"}, {72, "Internal-ConvertTexture"}, {77, "Internal-BlitCopyDepth"}, {78, "Internal-BlitToDepth"}})
+    : ScopedBuiltinShaders({{71, "Internal-BlitCopy"},
+                            {72, "Internal-ConvertTexture"},
+                            {77, "Internal-BlitCopyDepth"},
+                            {78, "Internal-BlitToDepth"},
+                            {95, "Internal-BlitToDepth_MSAA"},
+                            {15002, "Internal-BlitTexArraySliceToDepth"},
+                            {15003, "Internal-BlitTexArraySliceToDepth_MSAA"}})
 {
 }
 

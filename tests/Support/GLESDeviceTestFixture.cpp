@@ -1,5 +1,5 @@
 #include "tests/Support/GLESDeviceTestFixture.h"
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
 #include <string>
 #include "Platform/Shell/ShellGLContext.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -151,20 +151,51 @@ std::vector<uint8_t> GLESDeviceTest::ReadTextureLevel(uint32_t name, uint32_t ta
     return pixels;
 }
 
-float GLESDeviceTest::ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, int32_t x, int32_t y)
+namespace
 {
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+// Attaches the depth surface (a slice of an array) to the bound read framebuffer.
+void AttachDepthForReading(const RenderSurfaceGLES& depth, int32_t slice)
+{
     const GLenum attachment = GL_DEPTH_ATTACHMENT;
     if (depth.textureName != 0 && depth.dimension == 5)
         glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, attachment, depth.textureName, 0, slice);
     else if (depth.textureName != 0)
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth.textureName, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, depth.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
+                               depth.textureName, 0);
     else
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth.renderbufferName);
+}
+} // namespace
+
+void GLESDeviceTest::OfferMultisampling()
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxAASamples = GetGraphicsCapsGLES().maxAASamples;
+    caps.hasMultiSample = caps.maxAASamples > 1;
+}
+
+float GLESDeviceTest::ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, int32_t x, int32_t y)
+{
+    GLint previousRead = 0, previousDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    GLuint framebuffers[2] = {};
+    glGenFramebuffers(2, framebuffers);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+    AttachDepthForReading(depth, slice);
+    // Multisampled depth is read from a single-sampled copy of the same format.
+    GLuint resolved = 0;
+    if (depth.samples > 1 && glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glGenRenderbuffers(1, &resolved);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolved);
+        glRenderbufferStorage(GL_RENDERBUFFER, depth.internalFormat, depth.width, depth.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolved);
+        glBlitFramebuffer(0, 0, depth.width, depth.height, 0, 0, depth.width, depth.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[1]);
+    }
     float value = -1.0f;
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
@@ -175,7 +206,10 @@ float GLESDeviceTest::ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, i
         if (glGetError() == GL_NO_ERROR)
             value = float(double(depthBits) / 4294967295.0);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    glDeleteFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+    glDeleteFramebuffers(2, framebuffers);
+    if (resolved != 0)
+        glDeleteRenderbuffers(1, &resolved);
     return value;
 }

@@ -36,6 +36,9 @@ protected:
     virtual int32_t ShellRenderingAPI() const { return 3; }
 
     GfxDeviceGLES& device() { return *m_Device; }
+    // Render textures multisample as the context can: the shared caps
+    // record is given the context's sample count (until the test ends).
+    static void OfferMultisampling();
     // The GL name of the framebuffer the device took as its default.
     uint32_t DefaultFramebuffer() const { return m_Framebuffer; }
     // RGBA8 of a pixel of the default framebuffer, red in the low byte.
@@ -47,7 +50,8 @@ public:
     // cannot be attached.
     static std::vector<uint8_t> ReadTextureLevel(uint32_t name, uint32_t target, int32_t level, int32_t width, int32_t height);
     // The depth (0 to 1) of a pixel of a depth surface (a slice of an array
-    // surface), read through a framebuffer of its own; -1 when it cannot be read.
+    // surface; a multisampled one resolved first), read through a framebuffer
+    // of its own; -1 when it cannot be read.
     static float ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, int32_t x, int32_t y);
 
 private:

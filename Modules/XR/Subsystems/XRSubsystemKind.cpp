@@ -2,6 +2,8 @@
 #include <cstring>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/XR/XRFrameCallbacks.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -22,6 +24,14 @@ void CompleteFrameJob(void* owner)
     static_cast<XRFrameJobOwner*>(owner)->CompleteUpdate();
 }
 } // namespace
+
+void ReportXRProviderBufferRefused(uint64_t count, uint64_t elementSize)
+{
+    const core::string message =
+        Format("An XR provider buffer of %llu elements of %llu bytes cannot be allocated", static_cast<unsigned long long>(count),
+               static_cast<unsigned long long>(elementSize));
+    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__));
+}
 
 void XRKindJsonObjectBase::Read(const char* manifestText, const char* descriptorClass)
 {

@@ -120,27 +120,39 @@ private:
 // there: filled by fill, allocated under "VR" and kept for the process.
 void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
 
-// The most one plug-in slot hands a provider in one buffer: the counts
-// providers give are taken as they come, and a count whose bytes pass this
-// (from a broken or hostile plug-in) is refused before anything is allocated.
-constexpr uint64_t kXRProviderBufferLimit = uint64_t{16} << 20;
-
-// Whether `count` elements of `elementSize` bytes fit within the limit.
-inline bool XRFitsProviderBuffer(uint64_t count, uint64_t elementSize)
+// Whether `count` elements of `elementSize` bytes can be counted in bytes at
+// all. The counts providers give are taken as they come (real devices send
+// clouds of millions of points and meshes of tens of MiB): a buffer is refused
+// only when its bytes pass the address space or the memory is not there.
+inline bool XRProviderBufferFits(uint64_t count, uint64_t elementSize)
 {
-    return elementSize == 0 || count <= kXRProviderBufferLimit / elementSize;
+    return elementSize == 0 || count <= SIZE_MAX / elementSize;
 }
 
-// The plug-in slots' resize: the array becomes count zeroed elements (the
-// capacity grows to exactly count when exact and short); its first element.
-// A count past the buffer limit leaves the array as it was and gives null.
+// The error for a provider buffer that cannot be had, with the request's size.
+void ReportXRProviderBufferRefused(uint64_t count, uint64_t elementSize);
+
+// Room for count elements in the array, its elements as they were; false
+// (after the error) when the buffer cannot be had, the array unchanged.
+template <class T>
+bool XRReserveProviderBuffer(dynamic_array<T>& array, uint64_t count)
+{
+    if (XRProviderBufferFits(count, sizeof(T)) && array.try_reserve(count))
+        return true;
+    ReportXRProviderBufferRefused(count, sizeof(T));
+    return false;
+}
+
+// The plug-in slots' resize: the array becomes count zeroed elements (its
+// capacity exactly count when it was short); its first element. A buffer
+// that cannot be had leaves the array as it was and gives null.
 template <class T>
 T* XRResizeZeroed(dynamic_array<T>& array, uint64_t count, bool exact)
 {
-    if (!XRFitsProviderBuffer(count, sizeof(T)))
+    if (!XRReserveProviderBuffer(array, count))
         return nullptr;
     array.clear();
-    array.resize_zeroed(static_cast<size_t>(count), exact);
+    array.resize_zeroed(count, exact);
     return array.data();
 }
 

@@ -295,6 +295,8 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.noStencilWithDepthSurfaces = g.hasPackedDepthStencil;
     g.isLowEndAdreno = es2 && g.isAdreno && g.isLowEndGPU;
     g.hasRenderToDepthTexture = g.hasDepthTexture && g.hasPackedDepthStencil && !g.isLowEndAdreno;
+    // Render textures keep their depth in a texture the shaders can read (the eyes' depth copies do).
+    caps.hasRenderToDepthTexture = g.hasRenderToDepthTexture;
     g.hasBlitFramebuffer = desktop || es3 || (E(kGL_NV_framebuffer_blit) && E(kGL_NV_read_buffer)) || E(kGL_ARB_framebuffer_blit);
     g.hasReadDrawFramebuffer = g.hasBlitFramebuffer || E(kGL_APPLE_framebuffer_multisample);
     g.hasScaledResolveBlit = E(kGL_EXT_framebuffer_multisample_blit_scaled);

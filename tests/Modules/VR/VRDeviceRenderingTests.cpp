@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/InputManager.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -416,6 +417,10 @@ TEST_F(VRModuleEyeTextureTest, ResolvingTheStereoTargetsCopiesTheirDepthOnlyWhen
     CreateScreenManager();
     GetScreenManager().SetResolution(32, 16);
     RenderBufferManager::InitializeClass();
+    // A device whose shaders read render textures' depth: the copies are drawn.
+    GetGraphicsCaps().hasRenderToDepthTexture = true;
+    ScopedBuiltinShaders shaders;
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
     struct Case
     {
         uint32_t flags;
@@ -438,13 +443,19 @@ TEST_F(VRModuleEyeTextureTest, ResolvingTheStereoTargetsCopiesTheirDepthOnlyWhen
             m_Gfx.Device().SetLogging(true);
             device->ResolveStereoTargets(targets, c.color);
             m_Gfx.Device().SetLogging(false);
+            // Each copy's draw, with the viewport it covers.
             std::vector<std::string> copies;
+            std::string viewport;
             for (const auto& call : m_Gfx.Device().GetLoggedCalls())
-                if (call.line.find("BlitDepthSurface") == 0)
-                    copies.emplace_back(call.line.c_str());
+            {
+                if (call.line.find("SetViewport") == 0)
+                    viewport = call.line.c_str();
+                if (call.line.find("DrawBuffers") == 0)
+                    copies.push_back(viewport);
+            }
             ASSERT_EQ(copies.size(), c.depthCopies) << c.flags << " " << c.color;
             for (const std::string& copy : copies)
-                EXPECT_NE(copy.find(" 0 0 0 16 16 "), std::string::npos) << "the whole 16 x 16 eye: " << copy;
+                EXPECT_EQ(copy, "SetViewport 0 0 16 16") << "the whole 16 x 16 eye";
         }
         VRModule::Destroy();
         ClearVRDeviceDefinitions();

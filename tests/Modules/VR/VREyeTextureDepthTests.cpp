@@ -1,6 +1,7 @@
 // Eye depth on the OpenGL ES device over Mesa, read back from the depth
 // buffers: the intermediate set's halves into the device set's eye textures,
-// and the eye targets into the current set.
+// and the eye targets into the current set, also where their depth formats
+// or sample counts differ.
 #include <gtest/gtest.h>
 #include <memory>
 #include "Modules/VR/VREyeTextureManager.h"
@@ -8,41 +9,35 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
-#include "tests/Support/GLESDeviceTestFixture.h"
+#include "tests/Support/GLESBlitTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
-class VREyeTextureDepthTest : public GLESDeviceTest
+class VREyeTextureDepthTest : public GLESBlitTest
 {
 protected:
     void SetUp() override
     {
-        GLESDeviceTest::SetUp();
-        m_Installed = !IsSkipped() && !HasFatalFailure();
-        if (m_Installed)
-            StartObjectModelForTests();
+        GLESBlitTest::SetUp();
+        OfferMultisampling();
     }
     void TearDown() override
     {
-        if (m_Installed)
-        {
-            m_Manager.reset();
-            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-            StopObjectModelForTests();
-        }
-        GLESDeviceTest::TearDown();
+        m_Manager.reset();
+        GLESBlitTest::TearDown();
     }
-    // Eye textures of 8 × 8 with 24-bit depth, one device set.
-    VREyeTextureManager& Manager(uint32_t supportedModes, int32_t requestedMode)
+    // Eye textures of 8 × 8, one device set; depth key 0 gives 24-bit depth, 2 16-bit.
+    VREyeTextureManager& Manager(uint32_t supportedModes, int32_t requestedMode, uint32_t depthKey = 0, int32_t antiAliasing = 1)
     {
         m_Manager = std::make_unique<VREyeTextureManager>();
         VREyeTextureDescription settings = {};
         settings.supportedModes = supportedModes;
         settings.width = settings.height = kSize;
         settings.layouts = 1;
+        settings.depthFormat = depthKey;
         m_Manager->SetTextureSettings(settings);
-        m_Manager->SetRenderingOptions(requestedMode, false, 1);
+        m_Manager->SetRenderingOptions(requestedMode, false, antiAliasing);
         EXPECT_TRUE(m_Manager->CreateEyeTextures(true, false, 1.0f));
         m_Manager->SelectFrame(0);
         return *m_Manager;
@@ -63,11 +58,12 @@ protected:
         return texture && texture->GetDepthSurface() ? ReadDepth(*static_cast<const RenderSurfaceGLES*>(texture->GetDepthSurface()), 0, x, y)
                                                       : -1.0f;
     }
-    RenderTexture* Target(float depth)
+    RenderTexture* Target(float depth, uint32_t depthFormat = kDepthFormatMin24, int32_t samples = 1)
     {
         RenderTextureDesc desc;
         desc.width = desc.height = kSize;
-        desc.depthFormat = kDepthFormatMin24;
+        desc.depthFormat = depthFormat;
+        desc.antiAliasing = samples;
         RenderTexture* texture = NewRegisteredObject<RenderTexture>();
         texture->SetRenderTextureDesc(desc);
         texture->AwakeFromLoad(4);
@@ -77,7 +73,6 @@ protected:
     }
 
     static constexpr int32_t kSize = 8;
-    bool m_Installed = false;
     std::unique_ptr<VREyeTextureManager> m_Manager;
 };
 } // namespace
@@ -114,4 +109,43 @@ TEST_F(VREyeTextureDepthTest, EyeTargetsDepthIsCopiedIntoTheirEyesTextures)
     manager.CopyIntoEyeTextures(left, right);
     EXPECT_NEAR(DepthAt(manager.GetCurrentEyeTexture(0), 1, 6), 0.25f, 1e-3f);
     EXPECT_NEAR(DepthAt(manager.GetCurrentEyeTexture(1), 6, 1), 0.625f, 1e-3f);
+}
+
+TEST_F(VREyeTextureDepthTest, EyeTargetsDepthReachesEyeTexturesOfAnotherFormatOrSampleCount)
+{
+    struct Case
+    {
+        uint32_t depthKey;
+        uint32_t targetFormat;
+        int32_t targetSamples;
+    };
+    for (const Case& c : {Case{2, kDepthFormatMin24, 1}, Case{0, kDepthFormatMin16, 1}, Case{2, kDepthFormatMin24, 4}})
+    {
+        SCOPED_TRACE(testing::Message() << "key " << c.depthKey << ", targets " << c.targetFormat << " x" << c.targetSamples);
+        VREyeTextureManager& manager = Manager(1, 1, c.depthKey);
+        RenderTexture* left = Target(0.25f, c.targetFormat, c.targetSamples);
+        RenderTexture* right = Target(0.625f, c.targetFormat, c.targetSamples);
+        ASSERT_EQ(left->GetSampleCount(), c.targetSamples);
+        manager.CopyIntoEyeTextures(left, right);
+        EXPECT_NEAR(DepthAt(manager.GetCurrentEyeTexture(0), 1, 6), 0.25f, 1e-3f);
+        EXPECT_NEAR(DepthAt(manager.GetCurrentEyeTexture(1), 6, 1), 0.625f, 1e-3f);
+    }
+}
+
+TEST_F(VREyeTextureDepthTest, AMultisampledIntermediateSetsHalvesReachTheDeviceEyes)
+{
+    // 16-bit depth; the intermediate set renders with four samples, the device's textures with one.
+    VREyeTextureManager& manager = Manager(1, 2, 2, 4);
+    ASSERT_TRUE(manager.UsesIntermediate());
+    RenderTexture* intermediate = manager.GetIntermediateSet().textures[0];
+    ASSERT_GT(intermediate->GetSampleCount(), 1);
+    ClearDepth(intermediate, 0.25f, 0.0f, 0.5f);
+    ClearDepth(intermediate, 0.75f, 0.5f, 1.0f);
+    manager.CopyToDeviceTextures(true);
+    const VREyeTextureSet& device = manager.GetDeviceSets()[0];
+    for (int32_t x : {0, kSize - 1})
+    {
+        EXPECT_NEAR(DepthAt(device.textures[0], x, 3), 0.25f, 1e-3f) << x;
+        EXPECT_NEAR(DepthAt(device.textures[1], x, 3), 0.75f, 1e-3f) << x;
+    }
 }

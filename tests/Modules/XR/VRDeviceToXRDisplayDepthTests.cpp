@@ -1,31 +1,28 @@
 // The eye targets' depth reaching the display's textures through the legacy
 // VR device's stereo target resolve, on the OpenGL ES device over Mesa, read
-// back from the display's depth buffers.
+// back from the display's depth buffers, whatever the two depth formats.
 #include <gtest/gtest.h>
 #include <memory>
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/RenderBufferManager.h"
 #include "tests/Modules/XR/BridgeDisplaySupport.h"
-#include "tests/Support/GLESDeviceTestFixture.h"
+#include "tests/Support/GLESBlitTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace XRTests
 {
 namespace
 {
-class XRDisplayDepthTest : public GLESDeviceTest
+class XRDisplayDepthTest : public GLESBlitTest
 {
 protected:
     void SetUp() override
     {
-        GLESDeviceTest::SetUp();
+        GLESBlitTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        StartObjectModelForTests();
-        RenderBufferManager::InitializeClass();
         m_Root = BeginXRTestRegistry(m_Analytics);
         m_Display = MakeBridgeDisplay(m_Descriptor);
         ASSERT_NE(m_Display, nullptr);
@@ -37,11 +34,8 @@ protected:
             m_Targets.reset();
             DestroyBridgeDisplay(m_Display);
             EndXRTestRegistry(m_Root);
-            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-            RenderBufferManager::CleanupClass();
-            StopObjectModelForTests();
         }
-        GLESDeviceTest::TearDown();
+        GLESBlitTest::TearDown();
     }
     // A display texture of the given depth choice, made in the pass after the fence.
     uint32_t DisplayTexture(uint32_t depthFormat)
@@ -54,13 +48,29 @@ protected:
         EXPECT_TRUE(m_Display->GetTextureManager().RequestCreateTexture(desc, &id));
         return id;
     }
+    // Two display textures of the depth choice, one a pass of one eye each,
+    // presented; the legacy VR device the display drives.
+    IVRDevice* TwoPassDisplay(uint32_t depthFormat, uint32_t& left, uint32_t& right)
+    {
+        left = DisplayTexture(depthFormat);
+        right = DisplayTexture(depthFormat);
+        gBridgeLayout.renderPassCount = 2;
+        for (int32_t pass = 0; pass < 2; ++pass)
+        {
+            gBridgeLayout.renderPasses[pass].textureId = int32_t(pass == 0 ? left : right);
+            gBridgeLayout.renderPasses[pass].eyeViewCount = 1;
+            gBridgeLayout.renderPasses[pass].eyes[0].viewport = Rectf(0, 0, 1, 1);
+        }
+        PresentBridgeDisplay(*m_Display);
+        return GetIVRDevice();
+    }
     // Two eye targets, their depth cleared to the given values.
-    StereoRenderTexture& EyeTargets(float left, float right)
+    StereoRenderTexture& EyeTargets(float left, float right, uint32_t depthFormat = kDepthFormatMin24)
     {
         m_Targets = std::make_unique<StereoRenderTexture>();
         RenderTextureDesc desc;
         desc.width = desc.height = kSize;
-        desc.depthFormat = kDepthFormatMin24;
+        desc.depthFormat = depthFormat;
         desc.xrUsage = 1;
         m_Targets->Allocate(desc);
         const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
@@ -93,16 +103,8 @@ protected:
 
 TEST_F(XRDisplayDepthTest, EachEyeTargetsDepthReachesItsPassTexture)
 {
-    const uint32_t left = DisplayTexture(0), right = DisplayTexture(0);
-    gBridgeLayout.renderPassCount = 2;
-    for (int32_t pass = 0; pass < 2; ++pass)
-    {
-        gBridgeLayout.renderPasses[pass].textureId = int32_t(pass == 0 ? left : right);
-        gBridgeLayout.renderPasses[pass].eyeViewCount = 1;
-        gBridgeLayout.renderPasses[pass].eyes[0].viewport = Rectf(0, 0, 1, 1);
-    }
-    PresentBridgeDisplay(*m_Display);
-    IVRDevice* vr = GetIVRDevice();
+    uint32_t left = 0, right = 0;
+    IVRDevice* vr = TwoPassDisplay(kXRDepthFormat24, left, right);
     ASSERT_NE(vr, nullptr);
     ASSERT_TRUE(vr->GetEyeDepthWanted());
     const float before = DepthOf(left, 3, 3);
@@ -112,5 +114,25 @@ TEST_F(XRDisplayDepthTest, EachEyeTargetsDepthReachesItsPassTexture)
     EXPECT_NEAR(DepthOf(left, 0, 0), 0.25f, 1e-3f);
     EXPECT_NEAR(DepthOf(left, kSize - 1, kSize - 1), 0.25f, 1e-3f);
     EXPECT_NEAR(DepthOf(right, 4, 2), 0.75f, 1e-3f);
+}
+
+TEST_F(XRDisplayDepthTest, EyeTargetsDepthReachesDisplayTexturesOfTheOtherFormat)
+{
+    struct Case
+    {
+        uint32_t display;
+        uint32_t targets;
+    };
+    for (const Case& c : {Case{kXRDepthFormat16, kDepthFormatMin24}, Case{kXRDepthFormat24, kDepthFormatMin16}})
+    {
+        SCOPED_TRACE(testing::Message() << "display " << c.display << ", targets " << c.targets);
+        uint32_t left = 0, right = 0;
+        IVRDevice* vr = TwoPassDisplay(c.display, left, right);
+        ASSERT_NE(vr, nullptr);
+        ASSERT_GE(DepthOf(left, 3, 3), 0.0f) << "the driver reads no depth back";
+        vr->ResolveStereoTargets(EyeTargets(0.25f, 0.75f, c.targets), false);
+        EXPECT_NEAR(DepthOf(left, 1, 6), 0.25f, 1e-3f);
+        EXPECT_NEAR(DepthOf(right, 6, 1), 0.75f, 1e-3f);
+    }
 }
 } // namespace XRTests

@@ -1,6 +1,8 @@
 // The camera kind's frames and textures and the depth kind's point-cloud job.
 #include <atomic>
+#include <cstdint>
 #include <thread>
+#include <vector>
 #include "Modules/XR/Subsystems/Camera/XRCameraSubsystem.h"
 #include "Modules/XR/Subsystems/Depth/XRDepthSubsystem.h"
 #include "Modules/XR/XRFrameCallbacks.h"
@@ -11,7 +13,9 @@
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 #include "tests/Modules/XR/XRKindTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/SanitizerBuild.h"
 
 namespace XRTests
 {
@@ -220,7 +224,11 @@ int32_t TestPointCloud(void*, void*, XRPointCloudData data)
     if (gDepth.slow)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const uint64_t count = gDepth.count;
-    gDepthTable->SetPointCount(data, count);
+    if (gDepthTable->SetPointCount(data, count) != 0)
+    {
+        gDepth.finished = true;
+        return 1;
+    }
     Vector3f* positions = gDepthTable->GetPointPositions(data);
     float* confidences = gDepthTable->GetPointConfidences(data);
     for (uint64_t i = 0; i < count; ++i)
@@ -274,13 +282,20 @@ TEST(XRDepthRegistration, ANullCloudFunctionRestoresTheDefaultAndNullDataIsRefus
     XRDepthJob job{instance, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &instance->GetProvider(), 1};
     EXPECT_EQ(table.SetPointCount(&job, 2), 0);
     EXPECT_EQ(job.confidences.size(), 2u);
-    // Clouds past the provider buffer limit are refused with both arrays as they were.
-    for (uint64_t count : {uint64_t(kXRProviderBufferLimit / 12 + 1), uint64_t{UINT32_MAX} + 1, uint64_t(~0ull)})
+    // Clouds whose bytes pass the address space, or (where no sanitizer stops
+    // the program at a giant request) a petabyte no system gives, are refused
+    // with an error each and both arrays as they were.
+    std::vector<uint64_t> refused = {uint64_t(SIZE_MAX / sizeof(Vector3f) + 1), uint64_t(~0ull)};
+    if (!kSanitizerBuild)
+        refused.push_back(uint64_t{1} << 47);
+    ScopedLogCapture log;
+    for (uint64_t count : refused)
     {
         EXPECT_EQ(table.SetPointCount(&job, count), 2) << count;
         EXPECT_EQ(job.positions.size(), 2u) << count;
         EXPECT_EQ(job.confidences.size(), 2u) << count;
     }
+    EXPECT_EQ(log.CountContaining("cannot be allocated"), refused.size());
     EXPECT_EQ(table.GetPointPositions(nullptr), nullptr);
     EXPECT_EQ(table.GetPointConfidences(nullptr), nullptr);
     XRDelete(instance);
@@ -306,6 +321,20 @@ TEST_F(XRDepthTest, AQueryRunsAsAJobBetweenTheListsAndIsPublishedWithTheEventAnE
     EXPECT_TRUE(m_Instance->GetPositions().empty());
     EXPECT_TRUE(m_Instance->GetConfidences().empty());
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"InvokePointCloudUpdatedEvent", "InvokePointCloudUpdatedEvent"}));
+}
+
+TEST_F(XRDepthTest, CloudsOfMillionsOfPointsArePublishedWhole)
+{
+    for (uint64_t count : {uint64_t{1000000}, uint64_t{1500000}})
+    {
+        gDepth.count = count;
+        Frame();
+        ASSERT_EQ(m_Instance->GetPositions().size(), count);
+        ASSERT_EQ(m_Instance->GetConfidences().size(), count);
+        EXPECT_EQ(m_Instance->GetPositions()[count - 1].x, float(count - 1));
+        EXPECT_EQ(m_Instance->GetConfidences()[count - 1], 0.5f);
+    }
+    EXPECT_EQ(gKindEvents.size(), 2u);
 }
 
 TEST_F(XRDepthTest, AFailingQueryKeepsThePublishedCloudAndRaisesNothing)

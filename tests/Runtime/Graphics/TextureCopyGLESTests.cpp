@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 #include <array>
-#include <memory>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -20,9 +18,7 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
-#include "tests/Support/BuiltinShaderFiles.h"
-#include "tests/Support/GLESDeviceTestFixture.h"
+#include "tests/Support/GLESBlitTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace TextureCopyGLESTesting
@@ -31,34 +27,9 @@ constexpr int32_t kSide = 4;
 constexpr uint32_t kRGBA8 = 8;
 using Texel = std::array<uint8_t, 4>;
 
-class TextureConvertGLESTest : public GLESDeviceTest
+class TextureConvertGLESTest : public GLESBlitTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESDeviceTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_Installed = true;
-        StartObjectModelForTests();
-        CreateShaderPassContext();
-        RenderBufferManager::InitializeClass();
-        m_Shaders = std::make_unique<ScopedBuiltinShaders>();
-        ASSERT_TRUE(m_Shaders->IsReady()) << m_Shaders->Error();
-    }
-    void TearDown() override
-    {
-        if (m_Installed)
-        {
-            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-            RenderBufferManager::CleanupClass();
-            m_Shaders.reset();
-            StopObjectModelForTests();
-            DestroyShaderPassContext();
-        }
-        GLESDeviceTest::TearDown();
-    }
-
     // A cubemap whose face f is filled with faces[f], uploaded.
     static Cubemap* MakeCube(const std::array<Texel, 6>& faces)
     {
@@ -83,9 +54,6 @@ protected:
             EXPECT_EQ((Texel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]}), first) << "face " << face << " byte " << i;
         return first;
     }
-
-    std::unique_ptr<ScopedBuiltinShaders> m_Shaders;
-    bool m_Installed = false;
 };
 
 const std::array<Texel, 6> kGrey = {Texel{9, 9, 9, 255}, Texel{9, 9, 9, 255}, Texel{9, 9, 9, 255},

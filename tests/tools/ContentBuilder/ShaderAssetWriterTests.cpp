@@ -201,7 +201,10 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-ConvertTexture.shader.json", 1}, {"Internal-CubeBlend.shader.json", 1},
                                                                    {"Internal-CubeCopy.shader.json", 1}, {"Internal-CubeBlur.shader.json", 1},
                                                                    {"Internal-ODSWorldTexture.shader.json", 1}, {"Internal-BlitCopyDepth.shader.json", 1},
-                                                                   {"Internal-BlitToDepth.shader.json", 1}, {"Internal-GUITexture.shader.json", 1},
+                                                                   {"Internal-BlitToDepth.shader.json", 1}, {"Internal-BlitToDepth_MSAA.shader.json", 1},
+                                                                   {"Internal-BlitTexArraySliceToDepth.shader.json", 1},
+                                                                   {"Internal-BlitTexArraySliceToDepth_MSAA.shader.json", 1},
+                                                                   {"Internal-GUITexture.shader.json", 1},
                                                                    {"Internal-GUIRoundedRect.shader.json", 1}, {"Sprites-Default.shader.json", 1},
                                                                    {"Internal-MotionVectors.shader.json", 3},
                                                                    {"Internal-ScreenSpaceShadows.shader.json", 4},
@@ -324,7 +327,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
                                                                         {84, "Shader"}, {85, "Shader"}, {86, "Shader"}, {87, "Shader"},
-                                                                        {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {92, "Shader"}, {93, "Shader"}, {94, "Shader"},
+                                                                        {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {92, "Shader"}, {93, "Shader"}, {94, "Shader"}, {95, "Shader"},
                                                                         {120, "Shader"}, {121, "Shader"}, {122, "Shader"},
                                                                         {10001, "Texture2D"}, {10100, "Material"},
                                                                         {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"}, {10202, "Mesh"}, {10210, "Mesh"},
@@ -334,8 +337,9 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     for (int64_t pathID = 11001; pathID <= 11026; ++pathID)
         expected.emplace_back(pathID, "Texture2D");
     expected.emplace_back(12001, "KavexScript");
-    // The VR lens distortion shader.
-    expected.emplace_back(15001, "Shader");
+    // The VR lens distortion shader and the array-slice depth copies.
+    for (int64_t pathID = 15001; pathID <= 15003; ++pathID)
+        expected.emplace_back(pathID, "Shader");
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting

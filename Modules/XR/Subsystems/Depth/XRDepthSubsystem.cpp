@@ -23,10 +23,12 @@ int32_t RegisterDepthProviderSlot(QuarnSubsystemHandle handle, const QuarnXRDept
 
 int32_t SetPointCount(XRPointCloudData data, uint64_t count)
 {
-    // A cloud past the buffer limit is refused whole, both arrays as they were.
-    if (!data || !XRFitsProviderBuffer(count, sizeof(Vector3f)))
+    if (!data)
         return kXRInvalidArguments;
+    // A cloud whose arrays cannot be had is refused whole, both as they were.
     auto& job = *static_cast<XRDepthJob*>(data);
+    if (!XRReserveProviderBuffer(job.positions, count) || !XRReserveProviderBuffer(job.confidences, count))
+        return kXRInvalidArguments;
     XRResizeZeroed(job.positions, count, false);
     XRResizeZeroed(job.confidences, count, false);
     return kXRSuccess;

@@ -5,6 +5,8 @@
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -157,18 +159,22 @@ QuarnXRMeshDataAllocator::~QuarnXRMeshDataAllocator()
 XRMeshDescription* QuarnXRMeshDataAllocator::AllocateMesh(uint64_t vertexCount, uint64_t indexCount, int32_t indexFormat, uint32_t attributes,
                                                           int32_t last)
 {
-    if (vertexCount >= kXRMeshMaxCount || indexCount >= kXRMeshMaxCount)
-        return nullptr;
     const uint32_t used = attributes & m_Allowed;
     uint64_t vertexSize = kMeshPositionSize;
     for (const MeshAttributeLayout& attribute : kMeshAttributes)
         vertexSize += (used & attribute.bit) ? attribute.size : 0;
     uint64_t vertexBytes = 0, indexBytes = 0, needed = 0;
     if (__builtin_mul_overflow(vertexSize, vertexCount, &vertexBytes) || __builtin_mul_overflow(uint64_t{IndexSize(indexFormat)}, indexCount, &indexBytes) ||
-        __builtin_add_overflow(vertexBytes, indexBytes, &needed) || !XRFitsProviderBuffer(needed, 1))
+        __builtin_add_overflow(vertexBytes, indexBytes, &needed) || needed > SIZE_MAX)
+    {
+        const core::string message = Format("An XR mesh of %llu vertices and %llu indices is too large to be allocated",
+                                            static_cast<unsigned long long>(vertexCount), static_cast<unsigned long long>(indexCount));
+        SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kMeshingSourceFile, __LINE__));
         return nullptr;
+    }
     if (m_Capacity < needed)
     {
+        // A buffer the memory cannot give is reported as every allocation's is.
         void* buffer = AllocateMemory(static_cast<size_t>(needed), 16, m_Label, 0, kMeshingSourceFile, __LINE__);
         if (!buffer)
             return nullptr;

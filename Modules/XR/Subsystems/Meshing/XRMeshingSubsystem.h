@@ -43,10 +43,6 @@ enum XRMeshVertexAttributes : uint32_t
     kXRMeshColors = 8,
 };
 
-// Counts at or past this give no description: a mesh counts its vertices and
-// indices in 32 bits.
-constexpr uint64_t kXRMeshMaxCount = uint64_t{1} << 32;
-
 // One generation request's allocator.
 class QuarnXRMeshDataAllocator
 {
@@ -56,9 +52,9 @@ public:
     QuarnXRMeshDataAllocator& operator=(const QuarnXRMeshDataAllocator&) = delete;
     virtual ~QuarnXRMeshDataAllocator();
 
-    // The provider's copy of a description laid out in the buffer; null for
-    // a count of 2^32 or more, a buffer past the provider buffer limit or one
-    // that cannot be had (then nothing changed).
+    // The provider's copy of a description laid out in the buffer; null,
+    // after an error, for counts whose bytes pass the address space or a
+    // buffer that cannot be had (then nothing changed).
     XRMeshDescription* AllocateMesh(uint64_t vertexCount, uint64_t indexCount, int32_t indexFormat, uint32_t attributes, int32_t last);
     // The provider's own buffers; pointers of attributes not allowed are cleared.
     void SetMesh(const XRMeshDescription& description);

@@ -1,8 +1,12 @@
 // The meshing kind: the mesh data allocator's layouts and limits, the
 // provider registrations (current and older) and the request settlement.
+#include <cstdint>
+#include <vector>
 #include "Modules/XR/Subsystems/Meshing/XRMeshingSubsystem.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 #include "tests/Modules/XR/XRKindTestSupport.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/SanitizerBuild.h"
 
 namespace XRTests
 {
@@ -61,28 +65,44 @@ TEST(XRMeshDataAllocator, AllAttributesOrOnlyTextureCoordinatesAreLaidOutBackToB
     EXPECT_EQ(table.AllocateMesh(nullptr, 1, 1, 0, 0, 0), nullptr);
 }
 
-TEST(XRMeshDataAllocator, CountsOfTwoToThe32OrMoreAndBuffersPastTheLimitAreRefusedBeforeAllocating)
+TEST(XRMeshDataAllocator, SizesPastTheAddressSpaceAndMemoryNoSystemGivesAreRefusedWithAnError)
 {
     const IQuarnXRMeshing& table = MeshingTable();
     QuarnXRMeshDataAllocator allocator(kMemVR, kAllMeshAttributes);
     ASSERT_NE(table.AllocateMesh(&allocator, 4, 6, 1, 0, 0), nullptr);
-    const uint64_t positionsAtTheLimit = kXRProviderBufferLimit / 12;
     struct Case
     {
         uint64_t vertices, indices;
         uint32_t attributes;
+        const char* error;
     };
-    for (const Case& c : {Case{kXRMeshMaxCount, 0, 0}, Case{0, kXRMeshMaxCount, 0}, Case{kXRMeshMaxCount + 1, 0, 0},
-                          Case{positionsAtTheLimit + 1, 0, 0}, Case{positionsAtTheLimit, 2, 0}, Case{positionsAtTheLimit / 2, 0, kXRMeshNormals + 1},
-                          Case{0, kXRProviderBufferLimit / 4 + 1, 0}, Case{~0ull, ~0ull, kAllMeshAttributes}})
+    // Vertex bytes, index bytes and their sum past 64 bits; and (where no
+    // sanitizer stops the program at a giant request) a petabyte of positions.
+    std::vector<Case> cases = {Case{UINT64_MAX / 12 + 1, 0, 0, "too large"}, Case{UINT64_MAX / 24 + 1, 0, kXRMeshNormals, "too large"},
+                               Case{0, UINT64_MAX / 4 + 1, 0, "too large"}, Case{UINT64_MAX / 12, 1, 0, "too large"},
+                               Case{~0ull, ~0ull, kAllMeshAttributes, "too large"}};
+    if (!kSanitizerBuild)
+        cases.push_back(Case{uint64_t{1} << 47, 0, 0, "out of memory"});
+    for (const Case& c : cases)
     {
+        ScopedLogCapture log;
         EXPECT_EQ(table.AllocateMesh(&allocator, c.vertices, c.indices, 1, c.attributes, 0), nullptr) << c.vertices << " " << c.indices;
         EXPECT_EQ(allocator.GetActive().vertexCount, 4u) << "the last good description stays";
         EXPECT_EQ(allocator.GetCapacity(), 72u) << "nothing was allocated";
+        EXPECT_EQ(log.CountContaining(c.error), 1u) << c.vertices << " " << c.indices;
     }
-    // The largest position buffer there is.
-    ASSERT_NE(table.AllocateMesh(&allocator, positionsAtTheLimit, 0, 2, 0, 0), nullptr);
-    EXPECT_EQ(allocator.GetCapacity(), positionsAtTheLimit * 12);
+}
+
+TEST(XRMeshDataAllocator, AMeshOfTensOfMiBIsLaidOutInOneBuffer)
+{
+    const IQuarnXRMeshing& table = MeshingTable();
+    QuarnXRMeshDataAllocator allocator(kMemVR, kAllMeshAttributes);
+    // A million vertices with every attribute and three million 32-bit indices: 64 MB.
+    XRMeshDescription* mesh = table.AllocateMesh(&allocator, 1000000, 3000000, 1, kAllMeshAttributes, 0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(allocator.GetCapacity(), 64000000u);
+    EXPECT_EQ(OffsetOf(*mesh, mesh->indices), 52000000);
+    static_cast<uint32_t*>(mesh->indices)[2999999] = 7; // the last index is the provider's to write
 }
 
 TEST(XRMeshDataAllocator, SetMeshKeepsAllowedPointersOnlyAndUserDataIsStored)

@@ -101,14 +101,21 @@ TEST(XRPlaneRegistration, TheSingleRuleAndTheNullSlots)
     EXPECT_EQ(table.AllocateBoundaryPoints(&report, nullptr, 2), nullptr);
     const XRTrackableId id = Id(1);
     EXPECT_EQ(table.AllocateBoundaryPoints(nullptr, &id, 2), nullptr);
-    // Counts past the provider buffer limit are refused, the report as it was.
-    ASSERT_NE(table.AllocatePlanes(&report, 3), nullptr);
-    EXPECT_EQ(table.AllocatePlanes(&report, UINT32_MAX), nullptr);
-    EXPECT_EQ(report.planes.size(), 3u);
-    ASSERT_NE(table.AllocateBoundaryPoints(&report, &id, 5), nullptr);
-    EXPECT_EQ(table.AllocateBoundaryPoints(&report, &id, uint32_t(kXRProviderBufferLimit / sizeof(Vector3f) + 1)), nullptr);
-    EXPECT_EQ(report.boundaries.find(id)->second.size(), 5u);
     XRDelete(instance);
+}
+
+TEST(XRPlaneRegistration, BoundariesOfMillionsOfPointsAreTaken)
+{
+    XRPlaneSubsystemDescriptor descriptor;
+    descriptor.RegisterProviderInterface();
+    const IQuarnXRPlane& table = KindTable<IQuarnXRPlane>(kXRPlaneSubsystemGUID);
+    XRPlaneReport report;
+    const XRTrackableId id = Id(1);
+    constexpr uint32_t kPoints = 1500000; // 18 MB
+    Vector3f* boundary = table.AllocateBoundaryPoints(&report, &id, kPoints);
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_EQ(report.boundaries.find(id)->second.size(), kPoints);
+    EXPECT_EQ(boundary[kPoints - 1].z, 0.0f);
 }
 
 TEST_F(XRPlaneTest, AddedThenUpdatedOnlyWithTheFlagThenRemovedWithTheLastRecord)
