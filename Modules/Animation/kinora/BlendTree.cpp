@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace kinora
 {
 namespace
 {
-constexpr float kPi = 3.14159265358979323846f;
 constexpr uint32_t kNoParameter = 0xFFFFFFFFu;
 
 // The float value of a parameter; false when the id names no float.
