@@ -600,9 +600,18 @@ FNR == 1 {
 }
 
 # A file that opens a namespace for the rest of itself compiles alone (the
-# build reads its lines as they stand, comments and all).
+# build reads its lines as they stand, comments and all); one that does so
+# inside a body sees that namespace's names from outside it.
 /^using namespace / {
     alone[FILENAME] = 1
+}
+
+/using namespace [A-Za-z_][A-Za-z_0-9:]* ?;/ {
+    directive = $0
+    sub(/.*using namespace /, "", directive)
+    sub(/ ?;.*/, "", directive)
+    sub(/.*::/, "", directive)
+    used[FILENAME] = used[FILENAME] "|" directive "|"
 }
 
 {
@@ -637,16 +646,23 @@ function opens(file, space) {
     return index(opened[file] "|", "|" space "|") || index(opened[file], "|" space "::")
 }
 
+# Whether either file brings the namespace's names into an outer scope with
+# a using-directive (the directive's last part is compared).
+function brought(fileA, fileB, space) {
+    sub(/.*::/, "", space)
+    return index(used[fileA], "|" space "|") || index(used[fileB], "|" space "|")
+}
+
 # Whether the definitions in files a and b meet in one unit: in the same
-# namespace, or where the one inside the other's namespace hides the other's
-# from the code of its file that opens that inner namespace too.
+# namespace, or one in a namespace inside the other's, where the other's
+# file opens that inner namespace too or either file brings its names out.
 function meet(fileA, spaceA, fileB, spaceB) {
     if (spaceA == spaceB)
         return 1
     if (index(spaceB "::", spaceA "::") == 1)
-        return opens(fileA, spaceB)
+        return opens(fileA, spaceB) || brought(fileA, fileB, spaceB)
     if (index(spaceA "::", spaceB "::") == 1)
-        return opens(fileB, spaceA)
+        return opens(fileB, spaceA) || brought(fileA, fileB, spaceA)
     return 0
 }
 

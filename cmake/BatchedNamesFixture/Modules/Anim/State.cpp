@@ -6,6 +6,8 @@ namespace
 const char* const kText = "namespace { float Scale() { return 2.0f; } }";
 constexpr float kPi = 3.1415927f;
 using Seconds = double;
+constexpr unsigned kWhite = 0xFFFFFFu;
+constexpr float kStep = 0.25f;
 
 int32_t SignOf(float value)
 {
