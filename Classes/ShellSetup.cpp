@@ -52,7 +52,7 @@ void RouteConsoleToSystemLog()
         EngineSetConsolePrintHook(&LogToSystemLog);
 }
 
-constexpr ShellInitializeSteps kSteps{
+constexpr ShellInitializeSteps kShellInitializeSteps{
     .installCrashReporter = &InstallCrashReporter,
     .readSystemVersion = &ReadSystemVersion,
     .addSetPreferredFramesPerSecond = &AddSetPreferredFramesPerSecond,
@@ -64,12 +64,12 @@ constexpr ShellInitializeSteps kSteps{
 
 const ShellInitializeSteps& GetShellInitializeSteps()
 {
-    return kSteps;
+    return kShellInitializeSteps;
 }
 
 void ShellInitialize()
 {
-    ShellInitialize(kSteps);
+    ShellInitialize(kShellInitializeSteps);
 }
 
 void ShellInitialize(const ShellInitializeSteps& steps)

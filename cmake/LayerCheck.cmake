@@ -68,3 +68,22 @@ add_test(NAME build_length_check_names_long_files
 set_tests_properties(build_length_check_names_long_files PROPERTIES
     PASS_REGULAR_EXPRESSION "Runtime/Core/Long.cpp \\(5 lines\\)" FAIL_REGULAR_EXPRESSION "Short.cpp")
 set_tests_properties(build_no_file_is_over_a_thousand_lines build_length_check_names_long_files PROPERTIES LABELS unit)
+
+# No two files of a batched folder define one file-scope name: the tree, and
+# the check on a fixture tree (a function and a constant that two files of
+# one folder define, and a constant of a namespace that a using-directive
+# brings out beside another file's; the same alias twice, names in sibling
+# namespaces, one in a namespace that nothing brings out, a file that
+# compiles alone, one of another folder, and the text of a comment and of a
+# string, none of which count).
+set(batchedNameCheck ${PROJECT_SOURCE_DIR}/cmake/CheckBatchedNames.cmake)
+set(batchedNameFixture ${PROJECT_SOURCE_DIR}/cmake/BatchedNamesFixture)
+add_test(NAME build_batched_folders_define_each_file_scope_name_once
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${batchedNameCheck})
+add_test(NAME build_batched_name_check_names_both_definitions
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${batchedNameFixture} -P ${batchedNameCheck})
+set_tests_properties(build_batched_name_check_names_both_definitions PROPERTIES PASS_REGULAR_EXPRESSION
+    "Modules/Anim: SignOf at Modules/Anim/Constraint.cpp:8, Modules/Anim/State.cpp:12\n *Modules/Anim: kPi at Modules/Anim/Constraint.cpp:3, Modules/Anim/State.cpp:7\n *Modules/Anim: kWhite at Modules/Anim/State.cpp:9, Modules/Anim/Trail.cpp:5\n"
+    FAIL_REGULAR_EXPRESSION "Seconds|Sibling|Scale|kStep|Alone.cpp|Elsewhere.cpp")
+set_tests_properties(build_batched_folders_define_each_file_scope_name_once build_batched_name_check_names_both_definitions
+    PROPERTIES LABELS unit)

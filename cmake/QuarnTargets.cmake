@@ -90,6 +90,15 @@ set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 # `kSourceFile` (the path its log entries name) is renamed per file inside it,
 # so the files keep their file-local constant.
 set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
+# Two files of one folder that define the same file-scope name compile only
+# while they fall into different units: the configure step fails, naming
+# both, whichever units they fall into now.
+if(QUARN_BATCH_SIZE GREATER 0)
+    block()
+        set(SOURCE_DIR ${PROJECT_SOURCE_DIR})
+        include(${CMAKE_CURRENT_LIST_DIR}/CheckBatchedNames.cmake)
+    endblock()
+endif()
 # A file that opens a namespace for the rest of itself (a file-scope `using
 # namespace`) would open it for the files after it too: it compiles alone
 # (with its library's precompiled header, which it reads before it opens the

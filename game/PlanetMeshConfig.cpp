@@ -39,9 +39,9 @@ constexpr MapKind kMapKinds[ChunkMeshConfig::kKindCount] = {
 
 constexpr int32_t kReadbackTextureFormat = 5;
 constexpr int32_t kReadbackTargetFormat = 0;
-constexpr int32_t kWrapClamp = 1;
-constexpr int32_t kFilterPoint = 0;
-constexpr int32_t kFilterBilinear = 1;
+constexpr int32_t kMeshWrapClamp = 1;
+constexpr int32_t kMeshFilterPoint = 0;
+constexpr int32_t kMeshFilterBilinear = 1;
 
 bool IsChoice(int32_t value, int32_t count)
 {
@@ -95,7 +95,7 @@ void ChunkMeshConfig::MakeReadbackTargets(bool smooth)
 {
     Release();
     const int32_t n = readbackSize;
-    const int32_t filter = smooth ? kFilterBilinear : kFilterPoint;
+    const int32_t filter = smooth ? kMeshFilterBilinear : kMeshFilterPoint;
 
     auto* texture = static_cast<QuarnEngine::Texture2DApi*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::Texture2D>));
     KavexGCWriteBarrier(&readbackTexture, static_cast<QuarnEngine::Texture2D*>(texture));
@@ -103,7 +103,7 @@ void ChunkMeshConfig::MakeReadbackTargets(bool smooth)
     QuarnEngine::TextureApi* textureSettings = QuarnEngine::Api(static_cast<QuarnEngine::Texture*>(texture));
     textureSettings->set_anisoLevel(0);
     textureSettings->set_filterMode(filter);
-    textureSettings->set_wrapMode(kWrapClamp);
+    textureSettings->set_wrapMode(kMeshWrapClamp);
     texture->Apply();
 
     auto* target =
@@ -112,7 +112,7 @@ void ChunkMeshConfig::MakeReadbackTargets(bool smooth)
     target->ctorFormatDefault(n, n, 0, kReadbackTargetFormat);
     QuarnEngine::TextureApi* targetSettings = QuarnEngine::Api(static_cast<QuarnEngine::Texture*>(target));
     targetSettings->set_anisoLevel(0);
-    targetSettings->set_wrapMode(kWrapClamp);
+    targetSettings->set_wrapMode(kMeshWrapClamp);
     targetSettings->set_filterMode(filter);
     target->set_useMipMap(false);
     target->Create();

@@ -11,6 +11,7 @@
 #include "Modules/Animation/AnimationTargetKinds.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -20,7 +21,6 @@ namespace
 const char kSourceFile[] = "Modules/Animation/Animation";
 // Transform change kind of physics-interested systems.
 constexpr uint32_t kPhysicsChangeKinds = 64;
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kIdentityLength = 0.00001f;
 
 template <class Curve>

@@ -18,7 +18,7 @@ constexpr double kInstantFade = 0.001;
 constexpr float kInstantFadeRate = 100000.0f;
 constexpr float kSameFadeTarget = 0.0001f;
 
-int32_t SignOf(float value)
+int32_t IntegerSignOf(float value)
 {
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
 }
@@ -273,7 +273,7 @@ bool AnimationState::FireEvents(bool forward, Animation& component, bool mirrore
     }
     // A held cursor resumes at its event.
     SetCursorState(kCursorValid);
-    const int32_t speedSign = SignOf(m_PlaySpeed);
+    const int32_t speedSign = IntegerSignOf(m_PlaySpeed);
     const int32_t componentID = component.GetInstanceID();
     while (m_EventCursor >= 0)
     {
@@ -294,7 +294,7 @@ bool AnimationState::FireEvents(bool forward, Animation& component, bool mirrore
             return false;
         if (GetCursorState() == kCursorSearch)
         {
-            const int32_t newSign = SignOf(m_PlaySpeed);
+            const int32_t newSign = IntegerSignOf(m_PlaySpeed);
             if (newSign == speedSign || m_ClipTime != clipTimeBefore)
                 return false;
             // Only the direction or the speed changed: continue from the event.

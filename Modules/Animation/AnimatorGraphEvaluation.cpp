@@ -21,7 +21,7 @@ float3 Add(const float3& a, const float3& b)
 }
 
 // The identity when the length is too small to normalise.
-float4 NormalizeOrIdentity(const float4& q)
+float4 NormalizeFloat4OrIdentity(const float4& q)
 {
     const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(squared > 1e-30f))
@@ -33,7 +33,7 @@ float4 NormalizeOrIdentity(const float4& q)
 // The angular velocity of a rotation over dt: its axis times its angle / dt.
 float3 AngularVelocity(const float4& deltaQ, float dt)
 {
-    const float4 q = NormalizeOrIdentity(deltaQ);
+    const float4 q = NormalizeFloat4OrIdentity(deltaQ);
     const float sine = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     if (dt == 0.0f || sine < 1e-12f)
         return float3{};
@@ -259,12 +259,12 @@ void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecor
     const float3& s = animator.m_AvatarScale;
     const float dt = motion.m_DeltaTime;
     animator.m_DeltaPosition = kinora::QuaternionRotate(q, Scale(motion.m_DeltaX.t, h, s));
-    animator.m_DeltaRotation = NormalizeOrIdentity(motion.m_DeltaX.q);
+    animator.m_DeltaRotation = NormalizeFloat4OrIdentity(motion.m_DeltaX.q);
     const float perSecond = dt != 0.0f ? 1.0f / dt : 0.0f;
     animator.m_Velocity = kinora::QuaternionRotate(q, Scale(motion.m_DeltaX.t, h * perSecond, s));
     animator.m_AngularVelocity = kinora::QuaternionRotate(q, AngularVelocity(motion.m_DeltaX.q, dt));
     animator.m_RootPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(rootT, 1.0f, s)));
-    animator.m_RootRotation = NormalizeOrIdentity(kinora::QuaternionMultiply(q, motion.m_AuxRootX.q));
+    animator.m_RootRotation = NormalizeFloat4OrIdentity(kinora::QuaternionMultiply(q, motion.m_AuxRootX.q));
     animator.m_BodyPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(animator.m_BodyT, h, s)));
 }
 

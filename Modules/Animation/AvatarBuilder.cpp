@@ -7,6 +7,7 @@
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/Format.h"
@@ -15,7 +16,6 @@
 namespace
 {
 const char kAvatarBuilderSourceFile[] = "Modules/Animation/AvatarBuilder.cpp";
-constexpr float kLimitDegreesToRadians = 0.017453292f;
 constexpr int32_t kBodyPartCount = kinora::kAvatarBodyPartCount;
 constexpr int32_t kHandPartCount = kinora::kAvatarHandPartCount;
 
@@ -231,8 +231,8 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
                 continue;
             const Vector3f& low = bone->m_LimitMin;
             const Vector3f& high = bone->m_LimitMax;
-            human->m_AxesArray[axes].m_Min = kinora::float3{low.x * kLimitDegreesToRadians, low.y * kLimitDegreesToRadians, low.z * kLimitDegreesToRadians, 0.0f};
-            human->m_AxesArray[axes].m_Max = kinora::float3{high.x * kLimitDegreesToRadians, high.y * kLimitDegreesToRadians, high.z * kLimitDegreesToRadians, 0.0f};
+            human->m_AxesArray[axes].m_Min = kinora::float3{low.x * kDegreesToRadians, low.y * kDegreesToRadians, low.z * kDegreesToRadians, 0.0f};
+            human->m_AxesArray[axes].m_Max = kinora::float3{high.x * kDegreesToRadians, high.y * kDegreesToRadians, high.z * kDegreesToRadians, 0.0f};
         }
     return result;
 }

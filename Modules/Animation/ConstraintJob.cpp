@@ -1,11 +1,11 @@
 #include "Modules/Animation/ConstraintJob.h"
 #include <cmath>
 #include <cstring>
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Transform/TransformMath.h"
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kMinRotationWeight = 1e-6f;
 constexpr RotationOrder kConstraintOrder = kOrderZXY;

@@ -188,7 +188,7 @@ struct ChannelReader
 };
 
 const float kZeroes[4] = {0, 0, 0, 0};
-const uint8_t kWhite[4] = {255, 255, 255, 255};
+const uint8_t kWhiteColorBytes[4] = {255, 255, 255, 255};
 
 ChannelReader Reader(const VertexData& vertices, int channel, uint8_t format, uint32_t dimension, const void* fallback)
 {
@@ -215,7 +215,7 @@ MeshReaders ReadersOf(const ParticleMeshEntry& entry)
     assert(r.vertexCount == 0 || r.position.stride != 0);
     r.normal = Reader(vertices, kShaderChannelNormal, kChannelFormatFloat32, 3, kZeroes);
     r.tangent = Reader(vertices, kShaderChannelTangent, kChannelFormatFloat32, 4, kZeroes);
-    r.color = Reader(vertices, kShaderChannelColor, kChannelFormatUNorm8, 4, kWhite);
+    r.color = Reader(vertices, kShaderChannelColor, kChannelFormatUNorm8, 4, kWhiteColorBytes);
     ChannelReader last{reinterpret_cast<const uint8_t*>(kZeroes), 0};
     for (int k = 0; k < 8; ++k)
     {

@@ -13,11 +13,10 @@
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
-
 // The matrix with the fourth component of every column 0.
 Matrix4x4f WithoutProjectiveRow(const Matrix4x4f& m)
 {

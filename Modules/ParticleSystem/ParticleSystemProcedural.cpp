@@ -14,7 +14,7 @@ constexpr uint32_t kProceduralStartSpeedSeed = 2527743459u;
 // A ring buffer sets no limit; one rebuild makes no more particles than one emission may.
 constexpr uint64_t kProceduralParticleLimit = 50000;
 
-size_t RoundUpToFour(size_t n)
+size_t RoundUpToFourLanes(size_t n)
 {
     return (n + 3) & ~size_t(3);
 }
@@ -152,7 +152,7 @@ void RebuildProcedural(ParticleStepContext& context)
         batches.clear();
         return;
     }
-    p.Resize(RoundUpToFour(written));
+    p.Resize(RoundUpToFourLanes(written));
     // Whole groups of four for the shape: the padding repeats the last particle.
     for (size_t i = written; i < size_t(p.count); ++i)
         p.CopyParticle(i, written - 1);

@@ -28,8 +28,8 @@
 
 namespace
 {
-constexpr uint32_t kUnlitTrailStride = 24;
-constexpr uint32_t kLitTrailStride = 52;
+constexpr uint32_t kUnlitTrailVertexStride = 24;
+constexpr uint32_t kLitTrailVertexStride = 52;
 constexpr int32_t kTrailSubPass = 1;
 constexpr uint32_t kStackRanges = 32;
 constexpr uint32_t kStackItems = 64;
@@ -109,7 +109,7 @@ DynamicVBOChunkHandle ChunkOf(const GeometryBufferHandle& handle)
 
 uint32_t TrailStride(const ParticleRendererDrawData& draw)
 {
-    return draw.m_TrailLit ? kLitTrailStride : kUnlitTrailStride;
+    return draw.m_TrailLit ? kLitTrailVertexStride : kUnlitTrailVertexStride;
 }
 
 VertexDeclaration* TrailDeclaration(GfxDevice& device, bool lit, uint32_t channelMask)

@@ -16,6 +16,7 @@
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Modules/ParticlePhysics2D.h"
 
 namespace
@@ -25,7 +26,6 @@ constexpr float kSmallestRadius2D = 1e-4f;
 constexpr float kQueryMargin2D = 1e-5f;
 constexpr float kStillDistance2D = 1e-5f;
 constexpr float kPushOutSeparation2D = 1.1920929e-6f;
-constexpr float kPi2D = 3.14159265f;
 
 struct ParticleCandidate2D
 {
@@ -186,7 +186,7 @@ void AppendForce2D(const ParticleCollisionBlock2D& block, int32_t lane, float in
         force *= speed;
     const float radius = block.radius[lane];
     if (parameters.multiplyBySize)
-        force *= kPi2D * radius * radius;
+        force *= kPi * radius * radius;
     // At the surface under the particle's centre, wherever the push-out moved the centre.
     const r2Vec2 point = centre - radius * normal;
     ParticleCollisionForce& record = output.forces.emplace_back();

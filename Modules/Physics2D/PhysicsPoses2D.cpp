@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace
 {
-constexpr float kDegreesToRadians2D = 0.017453292f;
 // Below this angular speed (degrees per second) an extrapolated body keeps its rotation.
 constexpr float kStillAngularSpeed2D = 1e-6f;
 
@@ -46,7 +46,7 @@ PhysicsPose2D ComputeShownPose2D(const PhysicsPoseRecord2D& record, float t, dou
     shown.position = Vector3f(current.x + seconds * record.velocity.x, current.y + seconds * record.velocity.y, previous.z);
     shown.rotation = std::fabs(record.angularVelocity) <= kStillAngularSpeed2D
                          ? record.current.rotation
-                         : TurnAboutZ2D(record.current.rotation, record.angularVelocity * kDegreesToRadians2D * seconds);
+                         : TurnAboutZ2D(record.current.rotation, record.angularVelocity * kDegreesToRadians * seconds);
     return shown;
 }
 

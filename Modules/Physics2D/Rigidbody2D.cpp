@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
@@ -32,7 +33,6 @@ namespace
 {
 const char kRigidbody2DFile[] = "Modules/Physics2D/Rigidbody2D";
 constexpr float kRigidbody2DDegrees = 57.29578f;
-constexpr float kRigidbody2DRadians = 0.017453292f;
 constexpr float kRigidbody2DSleepEpsilon = 1.1920929e-7f;
 Type gRigidbody2DType;
 
@@ -616,7 +616,7 @@ void Rigidbody2D::SetRotation(float degrees)
     if (!m_Body)
         return;
     TeleportBody(Vector2f(m_Body->GetPosition().x, m_Body->GetPosition().y),
-                 std::clamp(degrees, -kMaximumValue, kMaximumValue) * kRigidbody2DRadians);
+                 std::clamp(degrees, -kMaximumValue, kMaximumValue) * kDegreesToRadians);
     WakeLibraryBody2D(*m_Body);
     EndRotationMove();
     m_Poses.valid = false;
@@ -632,7 +632,7 @@ void Rigidbody2D::MoveRotation(float degrees)
     }
     if (!m_Body)
         return;
-    const float difference = degrees * kRigidbody2DRadians - m_Body->GetAngle();
+    const float difference = degrees * kDegreesToRadians - m_Body->GetAngle();
     const float delta = std::atan2(std::sin(difference), std::cos(difference));
     if (!m_RotationMovePending)
         m_SavedAngularVelocity = m_Body->m_angularVelocity;
@@ -726,7 +726,7 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
     }
     if (!m_Body)
         return;
-    const float radians = degreesPerSecond * kRigidbody2DRadians;
+    const float radians = degreesPerSecond * kDegreesToRadians;
     if (m_RotationMovePending)
     {
         m_SavedAngularVelocity = radians;

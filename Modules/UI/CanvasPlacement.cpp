@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -18,7 +19,6 @@ namespace
 {
 constexpr float kCanvasAnchoredPositionEpsilonSquared = 1e-8f;
 constexpr float kCanvasAlignDistanceSquared = 1e-5f * 1e-5f;
-constexpr float kCanvasDegreesToRadians = 3.14159265358979f / 180.0f;
 
 void QueueTransformHierarchy(Transform& transform)
 {
@@ -136,7 +136,7 @@ void Canvas::AlignWithCamera()
     if (camera->GetProjectionMatrixMode() == kProjectionPhysical)
     {
         const Vector2f shift = camera->GetPhysicalLensShift();
-        const float span = 2.0f * std::tan(camera->GetFov() * 0.5f * kCanvasDegreesToRadians);
+        const float span = 2.0f * std::tan(camera->GetFov() * 0.5f * kDegreesToRadians);
         direction = Vector3f(shift.x * span * camera->GetAspect(), shift.y * span, 1.0f);
     }
     Vector3f cameraPosition;

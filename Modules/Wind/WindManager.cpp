@@ -4,13 +4,12 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoundsOverlap.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
-constexpr float kWindPi = 3.1415927f;
-
 WindZoneType gWindZoneType;
 
 Vector3f NormalizedOrZero(const Vector3f& v)
@@ -62,7 +61,7 @@ Vector4f WindManager::ComputeZoneForce(const WindZoneQueries& zone, const AABB& 
     float weight;
     if (!ComputeZoneDirection(zone, bounds, direction, weight))
         return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    const float theta = t * kWindPi * zone.GetWindPulseFrequency() + 0.1f * bounds.m_Center.x + 0.1f * bounds.m_Center.z;
+    const float theta = t * kPi * zone.GetWindPulseFrequency() + 0.1f * bounds.m_Center.x + 0.1f * bounds.m_Center.z;
     const float pulse = 1.0f + zone.GetWindPulseMagnitude() * (std::cos(theta) + std::cos(0.375f * theta) + std::cos(0.05f * theta)) * 0.333f;
     const float s = zone.GetMode() == 0 ? pulse : pulse * weight;
     const float main = zone.GetWindMain();

@@ -4,11 +4,10 @@
 #include <cstring>
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitSystem.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace KitBuiltinDSPsDetail
 {
-constexpr float kPi = 3.14159265358979f;
-
 struct OnePoleState
 {
     float cutoff = 5000.0f;

@@ -12,7 +12,7 @@
 namespace
 {
 constexpr const char* kFileName = "vendor-id";
-constexpr size_t kPathSize = 4096;
+constexpr size_t kIdentifierPathSize = 4096;
 
 bool IsHexDigit(char c)
 {
@@ -52,7 +52,7 @@ bool ReadKept(const char* path, char (&out)[kVendorIdentifierLength + 1])
 // malformed one. False when it could not be kept.
 bool Keep(const char* path, const char (&text)[kVendorIdentifierLength + 1], bool replace)
 {
-    char temporary[kPathSize];
+    char temporary[kIdentifierPathSize];
     if (std::snprintf(temporary, sizeof(temporary), "%s.%d", path, static_cast<int>(getpid())) >= static_cast<int>(sizeof(temporary)))
         return false;
     const int descriptor = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
@@ -85,7 +85,7 @@ bool IsVendorIdentifierText(const char* text, unsigned length)
 bool LoadOrCreateVendorIdentifier(const char* folder, char (&out)[kVendorIdentifierLength + 1])
 {
     out[0] = '\0';
-    char path[kPathSize];
+    char path[kIdentifierPathSize];
     const bool havePath = folder && folder[0] &&
                           std::snprintf(path, sizeof(path), "%s/%s", folder, kFileName) < static_cast<int>(sizeof(path));
     if (havePath && ReadKept(path, out))

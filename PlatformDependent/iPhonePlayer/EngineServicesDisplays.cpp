@@ -25,7 +25,7 @@ bool ContainsDisplay(ShellScreen* const* displays, int32_t count, const ShellScr
     return false;
 }
 
-int32_t FindEntry(const ShellScreen* display)
+int32_t FindDisplayEntry(const ShellScreen* display)
 {
     for (int32_t i = 0; i < gDisplayList.displayCount; ++i)
     {
@@ -37,7 +37,7 @@ int32_t FindEntry(const ShellScreen* display)
 
 void AddDisplay(ShellScreen* display)
 {
-    if (FindEntry(display) >= 0)
+    if (FindDisplayEntry(display) >= 0)
         return;
     for (int32_t i = 0; i < gDisplayList.displayCount; ++i)
     {
@@ -74,7 +74,7 @@ void EngineUpdateDisplayList(ShellScreen* const* displays, int32_t count)
 
 void EngineInvalidateDisplay(const ShellScreen* display)
 {
-    const int32_t index = display ? FindEntry(display) : -1;
+    const int32_t index = display ? FindDisplayEntry(display) : -1;
     if (index >= 0)
         gDisplayList.displayReported[index] = false;
 }

@@ -13,14 +13,14 @@
 namespace
 {
 constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/LibEntryPoint";
-constexpr size_t kPathSize = 4096;
+constexpr size_t kDataFolderPathSize = 4096;
 
-char gDataFolder[kPathSize];
+char gDataFolder[kDataFolderPathSize];
 
 // "Data" in the executable's folder; false when the executable cannot be found.
 bool DataFolderBesideExecutable(char* out, size_t size)
 {
-    char executable[kPathSize];
+    char executable[kDataFolderPathSize];
     const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
     if (length <= 0)
         return false;
@@ -67,7 +67,7 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
     else if (!DataFolderBesideExecutable(gDataFolder, sizeof(gDataFolder)))
         snprintf(gDataFolder, sizeof(gDataFolder), "Data");
 
-    char split[kPathSize];
+    char split[kDataFolderPathSize];
     snprintf(split, sizeof(split), "%s", gDataFolder);
     const char* holder = "";
     const char* name = "";

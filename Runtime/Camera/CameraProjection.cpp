@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -32,7 +33,6 @@ constexpr float kViewportEpsilon = 1e-5f;
 constexpr float kDegenerateEpsilon = 1e-6f;
 // 2·atan(x) in degrees.
 constexpr float kTwoAtanToDegrees = 114.59156f;
-constexpr float kDegreesToRadians = 0.017453292f;
 // The focal lengths (per half sensor height) that give 179 and 1e-5 degrees.
 constexpr float kHalfHeightPerFocalAt179 = 114.58831f;
 constexpr float kHalfHeightPerFocalAtMinimum = 8.726646e-8f;

@@ -11,7 +11,7 @@ constexpr float kOrthographicSphereFraction = 0.4f;
 constexpr float kFadeFraction = 0.2f;
 constexpr float kDirectionalEdgeDot = 0.01f;
 constexpr float kLocalPlaneSlack = 0.01f;
-constexpr float kHomogeneousEpsilon = 1e-7f;
+constexpr float kShadowHomogeneousEpsilon = 1e-7f;
 constexpr float kDirectionEpsilon = 1e-5f;
 constexpr float kDirectionalNormalEpsilon = 0.001f;
 // The side planes in their cycle.
@@ -41,7 +41,7 @@ struct PlaneBuilder
         negativeZ = clip.z < 0.0f;
         const Matrix4x4f& m = input.clipToWorld;
         const float w = m.Get(3, 0) * clip.x + m.Get(3, 1) * clip.y + m.Get(3, 2) * clip.z + m.Get(3, 3);
-        if (!(std::fabs(w) > kHomogeneousEpsilon))
+        if (!(std::fabs(w) > kShadowHomogeneousEpsilon))
             return Vector3f(0.0f, 0.0f, 0.0f);
         return m.MultiplyPoint3(clip) / w;
     }

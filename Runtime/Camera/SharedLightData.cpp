@@ -9,13 +9,13 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 const char kSharedLightSourceFile[] = "Runtime/Camera/SharedLightData";
-constexpr float kLightDegreesToRadians = 2.0f * 3.14159265358979f / 360.0f;
 
 // Comparisons that a NaN fails: it counts as below the range, like any bad value.
 float AtLeastOrLow(float value, float low)
@@ -126,7 +126,7 @@ void SharedLightData::UpdateAreaBoundingRange()
 
 float GetDefaultInnerSpotAngle(float spotAngle)
 {
-    return 2.0f * std::atan(0.71875f * std::tan(spotAngle * 0.5f * kLightDegreesToRadians)) / kLightDegreesToRadians;
+    return 2.0f * std::atan(0.71875f * std::tan(spotAngle * 0.5f * kDegreesToRadians)) / kDegreesToRadians;
 }
 
 void ClampLightSettings(LightSettings& s)
@@ -170,7 +170,7 @@ ColorRGBAf ComputeLightFinalColor(const LightSettings& s, bool useLinearIntensit
 void PrecalculateLightSettings(LightSettings& s, bool useLinearIntensity, int32_t colorSpace)
 {
     s.finalColor = ComputeLightFinalColor(s, useLinearIntensity);
-    const float half = s.spotAngle * 0.5f * kLightDegreesToRadians;
+    const float half = s.spotAngle * 0.5f * kDegreesToRadians;
     s.cotanHalfSpotAngle = std::cos(half) / std::sin(half);
     s.invCosHalfSpotAngle = 1.0f / std::cos(half);
     // The area range first: the shader data of area lights carries it.

@@ -16,7 +16,7 @@ void WarnInstancingLayout(const core::string& message, int line)
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kInstancingBatcherFile, line));
 }
 
-const char* NameOf(int32_t id)
+const char* PropertyNameOf(int32_t id)
 {
     return PropertyNameFromID(ShaderPropertyID{id});
 }
@@ -141,7 +141,7 @@ void InstancingBatcher::Initialize(const GpuProgramParameters* const stages[kIns
                 continue;
             if (!cb.values.empty())
             {
-                WarnInstancingLayout(Format("Instancing: CB '%s' has non-struct arrays. Ignoring.", NameOf(cb.name)), __LINE__);
+                WarnInstancingLayout(Format("Instancing: CB '%s' has non-struct arrays. Ignoring.", PropertyNameOf(cb.name)), __LINE__);
                 continue;
             }
             if (cb.structs.empty())
@@ -163,7 +163,7 @@ void InstancingBatcher::Initialize(const GpuProgramParameters* const stages[kIns
                 if (sp.arraySize <= 0)
                 {
                     WarnInstancingLayout(
-                        Format("Instancing: Ignore non-array property '%s' declared in CB '%s'.", NameOf(sp.name), NameOf(cb.name)), __LINE__);
+                        Format("Instancing: Ignore non-array property '%s' declared in CB '%s'.", PropertyNameOf(sp.name), PropertyNameOf(cb.name)), __LINE__);
                     continue;
                 }
                 m_MaxInstanceCount = std::min(m_MaxInstanceCount, uint32_t(sp.arraySize));

@@ -152,7 +152,7 @@ uint32_t GetInstancedElementSize(uint8_t type)
 
 namespace
 {
-ProfilerMarker gRenderLoopDeviceIdleMarker(kProfilerCategoryRender, "RenderLoopDevice.Idle");
+ProfilerMarker gInstancingDeviceIdleMarker(kProfilerCategoryRender, "RenderLoopDevice.Idle");
 
 void InitializeInstancingProps(void*)
 {

@@ -16,7 +16,7 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/AsyncTextureJobs.cpp";
-constexpr int32_t kLightmapPadded = 6;
+constexpr int32_t kPackedLightmapPadded = 6;
 constexpr int32_t kCubeFaces = 6;
 
 TextureUploadInstruction& RequestOf(void* data)
@@ -80,7 +80,7 @@ int32_t GetTextureUploadParamsList(const TextureUploadInstruction& request, Text
     const bool secondary = (request.flags & kUploadFlagHasSecondary) != 0;
     if (request.flags & kUploadFlagConvertOnCpu)
     {
-        if (request.GetPackedLightmapFormat() == kLightmapPadded)
+        if (request.GetPackedLightmapFormat() == kPackedLightmapPadded)
         {
             Describe(out[0], request, request.textureID, request.convertedView);
             return 1;
@@ -111,7 +111,7 @@ void ConvertTextureDataJob(void* data)
     SharedTextureData converted(kMemTempJobAlloc);
     ViewOver(uncompressed, request.uncompressedView);
     ViewOver(converted, request.convertedView);
-    const bool fillUncompressed = request.GetPackedLightmapFormat() != kLightmapPadded;
+    const bool fillUncompressed = request.GetPackedLightmapFormat() != kPackedLightmapPadded;
     for (int32_t image = 0; image < request.imageCount; ++image)
     {
         for (int32_t mip = 0; mip < converted.mipCount; ++mip)
@@ -160,7 +160,7 @@ void DoDeCruncherJob(void* data)
 {
     TextureUploadInstruction& request = RequestOf(data);
     const bool convert = (request.flags & kUploadFlagConvertOnCpu) != 0;
-    const bool padded = request.GetPackedLightmapFormat() == kLightmapPadded || (request.flags & kUploadFlagHasSecondary) != 0;
+    const bool padded = request.GetPackedLightmapFormat() == kPackedLightmapPadded || (request.flags & kUploadFlagHasSecondary) != 0;
     const bool smaller = request.width < request.convertedView.width || request.height < request.convertedView.height;
     const int32_t mipCount = request.GetPackedMipCount();
     const int32_t dropped = GetFirstUploadMip(request.mipsToSkip + (convert && padded && smaller ? 1 : 0), mipCount, request.width, request.height, false);

@@ -21,7 +21,7 @@ constexpr uint8_t kNewCubeArrayPixelValue = 0xFF;
 // Data up to version 1 names a TextureFormat.
 constexpr int32_t kLastCubeArrayFormatVersion = 1;
 // Stored shapes past these are not read.
-constexpr int32_t kMaxStoredSize = 16384;
+constexpr int32_t kMaxStoredCubemapSize = 16384;
 constexpr int32_t kMaxStoredFaces = 16384;
 } // namespace
 
@@ -98,7 +98,7 @@ int32_t CubemapArray::GetImageCount() const
 
 uint64_t CubemapArray::ShapeByteSize(bool& valid) const
 {
-    valid = m_Format != 0 && IsValidGraphicsFormat(m_Format) && m_Width >= 1 && m_Width <= kMaxStoredSize && m_Depth >= 1 &&
+    valid = m_Format != 0 && IsValidGraphicsFormat(m_Format) && m_Width >= 1 && m_Width <= kMaxStoredCubemapSize && m_Depth >= 1 &&
             int64_t(m_Depth) * kFacesPerCube <= kMaxStoredFaces && m_MipCount >= 1 && m_MipCount <= GetMipLevelCount(m_Width, m_Width, 1);
     const uint64_t bytes = valid ? ComputeMipChainSize(m_Width, m_Width, 1, m_Format, m_MipCount) * uint64_t(GetImageCount()) : 0;
     valid = valid && bytes > 0;

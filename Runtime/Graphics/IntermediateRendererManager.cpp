@@ -7,7 +7,7 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/IntermediateRendererManager.cpp";
-IntermediateRendererManager* gManager = nullptr;
+IntermediateRendererManager* gIntermediateRendererManager = nullptr;
 
 template <class T, class... Args>
 T* NewWithLabel(Args&&... args)
@@ -84,15 +84,15 @@ uint32_t IntermediateRendererManager::GetListCount() const
 
 IntermediateRendererManager& GetIntermediateRendererManager()
 {
-    if (!gManager)
-        gManager = NewWithLabel<IntermediateRendererManager>();
-    return *gManager;
+    if (!gIntermediateRendererManager)
+        gIntermediateRendererManager = NewWithLabel<IntermediateRendererManager>();
+    return *gIntermediateRendererManager;
 }
 
 void DestroyIntermediateRendererManager()
 {
-    if (!gManager)
+    if (!gIntermediateRendererManager)
         return;
-    DeleteWithLabel(gManager);
-    gManager = nullptr;
+    DeleteWithLabel(gIntermediateRendererManager);
+    gIntermediateRendererManager = nullptr;
 }

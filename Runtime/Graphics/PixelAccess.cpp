@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr const char* kImageSourceFile = "Runtime/Graphics/Image";
+constexpr const char* kPixelAccessSourceFile = "Runtime/Graphics/Image";
 const ColorRGBAf kUnreadableColor(1.0f, 1.0f, 1.0f, 1.0f);
 
 int32_t ClampCoordinate(int64_t c, int32_t size)
@@ -66,7 +66,7 @@ namespace PixelCodec
 {
 void LogImageError(const char* message)
 {
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kImageSourceFile, __LINE__));
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kPixelAccessSourceFile, __LINE__));
 }
 
 void LogUnsupportedGetPixel(int32_t format)

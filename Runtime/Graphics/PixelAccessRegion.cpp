@@ -20,7 +20,7 @@ int64_t RoundDown(int64_t v, int64_t n)
     return v / n * n;
 }
 
-int64_t RoundUp(int64_t v, int64_t n)
+int64_t RoundUpToBlock(int64_t v, int64_t n)
 {
     return (v + n - 1) / n * n;
 }
@@ -42,8 +42,8 @@ DecompressedImageRegion DecompressImageRegion(const uint8_t* pixels, int32_t wid
         region.originX = int32_t(RoundDown(x, n));
         top = int32_t(RoundDown(y, n));
         region.originY = top;
-        region.regionWidth = int32_t(RoundUp(int64_t(x) + w, n) - region.originX);
-        region.regionHeight = int32_t(RoundUp(int64_t(y) + h, n) - top);
+        region.regionWidth = int32_t(RoundUpToBlock(int64_t(x) + w, n) - region.originX);
+        region.regionHeight = int32_t(RoundUpToBlock(int64_t(y) + h, n) - top);
         region.tile = n;
     }
     else

@@ -50,7 +50,7 @@ int DelayedCallStart(Object* target, void*)
     return 0;
 }
 
-bool IsScriptableKind(int32_t type)
+bool IsScriptableObjectKind(int32_t type)
 {
     return type == kScriptTypeScriptableObject || type == kScriptTypeScriptableObjectKind;
 }
@@ -414,7 +414,7 @@ void KavexBehaviour::AwakeFromLoad(int32_t mode)
         return;
     }
     const KavexScriptCache* cache = m_ScriptRef.GetCache();
-    const bool scriptable = !stateMachine && IsScriptableKind(GetScriptType());
+    const bool scriptable = !stateMachine && IsScriptableObjectKind(GetScriptType());
     const bool stateMachineAwake = stateMachine && GetEnabled() && (cache->isSharedBetweenAnimators || !IsPersistent());
     if (!stateMachine && active)
     {
@@ -447,7 +447,7 @@ void KavexBehaviour::WillDestroyComponent()
     if (!GetInstance() || !m_DidAwake)
         return;
     const int32_t id = GetInstanceID();
-    if (IsScriptableKind(GetScriptType()))
+    if (IsScriptableObjectKind(GetScriptType()))
     {
         CallSlot(kSlotOnDisable);
         if (!Survived(id, this))

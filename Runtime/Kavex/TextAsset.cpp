@@ -8,7 +8,7 @@ namespace
 {
 Type gTextAssetType;
 // The content field: hidden and flagged as raw content (0x4000000).
-constexpr uint32_t kScriptFieldFlags = 0x04000000u | kHideInEditorMask;
+constexpr uint32_t kTextAssetScriptFieldFlags = 0x04000000u | kHideInEditorMask;
 } // namespace
 
 TextAsset::TextAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Script(kMemString)
@@ -34,7 +34,7 @@ template <class TransferFunction>
 void TextAsset::Transfer(TransferFunction& transfer)
 {
     TransferNamedPart(transfer);
-    transfer.Transfer(m_Script, "m_Script", kScriptFieldFlags);
+    transfer.Transfer(m_Script, "m_Script", kTextAssetScriptFieldFlags);
 }
 
 template void TextAsset::TransferNamedPart(BinaryWriteTransfer&);

@@ -1,14 +1,13 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include <cmath>
 #include <cstring>
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Simd/MatrixKernels.h"
 
 namespace
 {
-constexpr float kPi = 3.14159265358979323846f;
-
 Matrix4x4f& SetAll(Matrix4x4f& m, float value)
 {
     for (float& element : m.m_Data)

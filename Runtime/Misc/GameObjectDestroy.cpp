@@ -59,7 +59,7 @@ void CollectChildIDs(const GameObject& gameObject, dynamic_array<int32_t>& out)
     }
 }
 
-GameObject* LookUpGameObject(int32_t instanceID)
+GameObject* GameObjectFromInstanceID(int32_t instanceID)
 {
     Object* object = Object::IDToPointer(instanceID);
     return object && object->Is<GameObject>() ? static_cast<GameObject*>(object) : nullptr;
@@ -201,7 +201,7 @@ uint64_t MarkSubtree(GameObject& gameObject)
     CollectChildIDs(gameObject, children);
     for (const int32_t id : children)
     {
-        if (GameObject* child = LookUpGameObject(id))
+        if (GameObject* child = GameObjectFromInstanceID(id))
             count += MarkSubtree(*child);
     }
     return count;
@@ -274,7 +274,7 @@ void DestroyGameObject(GameObject& gameObject)
     const int32_t instanceID = gameObject.GetInstanceID();
     gameObject.Deactivate(2);
     // Deactivation callbacks may have destroyed it already.
-    if (LookUpGameObject(instanceID) != &gameObject)
+    if (GameObjectFromInstanceID(instanceID) != &gameObject)
         return;
 
     const uint64_t count = MarkSubtree(gameObject);

@@ -7,7 +7,7 @@
 
 namespace
 {
-const char kFile[] = "Runtime/Scripting/InternalCallRegistration";
+const char kInternalCallRegistrationFile[] = "Runtime/Scripting/InternalCallRegistration";
 
 using ListenerList = dynamic_array<InternalCallRegistrationListener>;
 constinit ListenerList* gInternalCallListeners = nullptr;
@@ -16,7 +16,7 @@ ListenerList* Listeners()
 {
     if (gInternalCallListeners)
         return gInternalCallListeners;
-    void* memory = AllocateMemory(sizeof(ListenerList), alignof(ListenerList), kMemScriptingNativeRuntime, 0, kFile,
+    void* memory = AllocateMemory(sizeof(ListenerList), alignof(ListenerList), kMemScriptingNativeRuntime, 0, kInternalCallRegistrationFile,
                                   __LINE__);
     if (memory)
         gInternalCallListeners = new (memory) ListenerList(kMemScriptingNativeRuntime);

@@ -17,7 +17,7 @@ bool IsCorlibClassNamed(ScriptingClassPtr klass, const char* name)
     return className && strcmp(className, name) == 0 && Scripting::GetClassImage(klass) == Scripting::GetCorlibImage();
 }
 
-const char* NameOrEmpty(const char* name)
+const char* NameTextOrEmpty(const char* name)
 {
     return name ? name : "";
 }
@@ -57,6 +57,6 @@ core::string Scripting::FormatUnsupportedEnumTypeMessage(ScriptingFieldPtr field
     ScriptingClassPtr baseClass = baseType ? Scripting::ClassFromType(baseType) : nullptr;
     const char* baseName = baseClass ? Scripting::GetClassName(baseClass) : nullptr;
     const char* declaring = Scripting::GetClassName(Scripting::GetFieldParentClass(field));
-    return Format("Unsupported enum type '%s' used for field '%s' in class '%s'", NameOrEmpty(baseName),
-                  NameOrEmpty(Scripting::GetFieldName(field)), NameOrEmpty(declaring));
+    return Format("Unsupported enum type '%s' used for field '%s' in class '%s'", NameTextOrEmpty(baseName),
+                  NameTextOrEmpty(Scripting::GetFieldName(field)), NameTextOrEmpty(declaring));
 }

@@ -18,7 +18,7 @@ char* CopyName(const char* name)
     return DuplicateCString(name, kNameLabel, kSourceFile, __LINE__);
 }
 
-void FreeName(void* name)
+void FreeNameMemory(void* name)
 {
     if (name)
         FreeMemory(name, kNameLabel);
@@ -56,7 +56,7 @@ void Scripting::InvokeDelayed(KavexBehaviour& behaviour, const char* methodName,
     DelayedCallManager* manager = GetDelayedCallManagerPtr();
     if (!manager)
         return;
-    manager->CallDelayed(&InvokeNamedMethod, behaviour.GetInstanceID(), CopyName(methodName), &FreeName, kInvokeMode, delay,
+    manager->CallDelayed(&InvokeNamedMethod, behaviour.GetInstanceID(), CopyName(methodName), &FreeNameMemory, kInvokeMode, delay,
                          repeatRate);
 }
 

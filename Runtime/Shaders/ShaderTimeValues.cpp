@@ -3,10 +3,10 @@
 #include <cmath>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMinimumDelta = 0.005f;
 constexpr float kMaximumDelta = 0.2f;
 // "_Time" and the five vectors after it in the device's built-in table.

@@ -4,12 +4,12 @@
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Streaming/TextureStreamingData.h"
 #include "Runtime/Streaming/TextureStreamingResults.h"
 
 namespace
 {
-constexpr float kStreamingDegreesToRadians = 3.14159265358979323846f / 180.0f;
 constexpr float kStreamingNearDistance = 1e-6f;
 constexpr float kStreamingMinDensity = 1e-6f;
 constexpr double kStreamingMaxSortMetric = 16777215.0;
@@ -62,7 +62,7 @@ StreamingCameraValues MakeStreamingCameraValues(const StreamingCameraParams& cam
     StreamingCameraValues values;
     values.position = camera.position;
     const float halfHeight = float(camera.pixelHeight) * 0.5f;
-    const float scale = halfHeight / std::tan(camera.fieldOfView * kStreamingDegreesToRadians * 0.5f);
+    const float scale = halfHeight / std::tan(camera.fieldOfView * kDegreesToRadians * 0.5f);
     values.pixelScale = scale * scale;
     if (camera.aspect > 1.0f)
         values.pixelScale *= camera.aspect;

@@ -27,7 +27,7 @@ namespace
 {
 using ByteArray = KavexArrayOf<uint8_t>;
 
-ByteArray* NewBytes(size_t count)
+ByteArray* NewByteArray(size_t count)
 {
     return static_cast<ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, count));
 }
@@ -123,7 +123,7 @@ KavexArrayOf<uint8_t>* System::Convert::FromBase64String(KavexString* text)
         blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
     if (size == 0 && !blank)
         CorlibRaise("FormatException", "The input is not a valid Base-64 string");
-    ByteArray* bytes = NewBytes(size);
+    ByteArray* bytes = NewByteArray(size);
     if (size)
         Base64Decode(utf8.data(), utf8.size(), bytes->Data(), size);
     return bytes;
@@ -132,7 +132,7 @@ KavexArrayOf<uint8_t>* System::Convert::FromBase64String(KavexString* text)
 SocketAddress* SocketAddress::New(int32_t, int32_t size)
 {
     SocketAddress* address = NewObject<SocketAddress>();
-    KavexGCWriteBarrier(&address->m_Buffer, NewBytes(size_t(size)));
+    KavexGCWriteBarrier(&address->m_Buffer, NewByteArray(size_t(size)));
     address->m_Size = size;
     return address;
 }
@@ -160,12 +160,12 @@ IPAddress* IPAddress::Parse(KavexString* text)
     if (inet_pton(AF_INET, utf8.c_str(), bytes) == 1)
     {
         address->m_Family = System::Net::kAddressFamilyInterNetwork;
-        KavexGCWriteBarrier(&address->m_Bytes, NewBytes(4));
+        KavexGCWriteBarrier(&address->m_Bytes, NewByteArray(4));
     }
     else if (inet_pton(AF_INET6, utf8.c_str(), bytes) == 1)
     {
         address->m_Family = System::Net::kAddressFamilyInterNetworkV6;
-        KavexGCWriteBarrier(&address->m_Bytes, NewBytes(16));
+        KavexGCWriteBarrier(&address->m_Bytes, NewByteArray(16));
     }
     else
         CorlibRaise("FormatException", "An invalid IP address was specified.");

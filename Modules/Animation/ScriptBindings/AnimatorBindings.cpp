@@ -60,7 +60,7 @@ bool ResolveParameterLayout(ParameterLayout& layout)
 }
 
 template <class T>
-void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
+void WriteFieldAt(ScriptingObjectPtr object, int32_t offset, const T& value)
 {
     std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(T));
 }
@@ -110,10 +110,10 @@ ScriptingArrayPtr AnimatorBindings::get_parameters(ScriptingObjectPtr self)
         ScriptingObjectPtr managed = Scripting::NewObject(layout.klass);
         Scripting::GCWriteBarrier(reinterpret_cast<char*>(managed) + layout.name,
                                   reinterpret_cast<ScriptingObjectPtr>(Scripting::NewString(parameter.m_Name.c_str())));
-        WriteField(managed, layout.type, parameter.m_Type);
-        WriteField(managed, layout.defaultFloat, parameter.m_DefaultFloat);
-        WriteField(managed, layout.defaultInt, parameter.m_DefaultInt);
-        WriteField(managed, layout.defaultBool, parameter.m_DefaultBool);
+        WriteFieldAt(managed, layout.type, parameter.m_Type);
+        WriteFieldAt(managed, layout.defaultFloat, parameter.m_DefaultFloat);
+        WriteFieldAt(managed, layout.defaultInt, parameter.m_DefaultInt);
+        WriteFieldAt(managed, layout.defaultBool, parameter.m_DefaultBool);
         Scripting::SetScriptingArrayObjectElement(array, i, managed);
     }
     return array;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace kinora
 {
 namespace
 {
-constexpr float kPi = 3.14159265358979323846f;
 constexpr uint32_t kNoParameter = 0xFFFFFFFFu;
 
 // The float value of a parameter; false when the id names no float.
@@ -140,7 +140,7 @@ void WeightsSimpleDirectional(const Blend2dDataConstant& data, uint32_t count, f
 }
 
 // Weights divided by their sum; every child 1/n when the sum is not positive.
-void Normalize(float* weights, uint32_t count)
+void NormalizeWeights(float* weights, uint32_t count)
 {
     float sum = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
@@ -214,7 +214,7 @@ void WeightsFreeformDirectional(const Blend2dDataConstant& data, uint32_t count,
         });
         weights[i] = w;
     }
-    Normalize(weights, count);
+    NormalizeWeights(weights, count);
 }
 
 // Degenerate positions can leave every weight 0: every child then takes 1/n
@@ -245,7 +245,7 @@ void WeightsFreeformCartesian(const Blend2dDataConstant& data, uint32_t count, f
         });
         weights[j] = w;
     }
-    Normalize(weights, count);
+    NormalizeWeights(weights, count);
 }
 
 // The children a node's data covers.

@@ -4,6 +4,7 @@
 #include "Modules/Animation/kinora/ClipMuscle.h"
 #include "Modules/Animation/kinora/EulerToQuaternionSimd.h"
 #include "Modules/Animation/kinora/ValueArrayLanes.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 
@@ -11,8 +12,6 @@ namespace kinora
 {
 namespace
 {
-constexpr float kDegreesToRadians = 0.0174532924f;
-
 // A curve index that fits width values in count.
 bool Fits(int32_t index, uint32_t width, uint32_t count)
 {

@@ -3,6 +3,7 @@
 #include "Modules/Animation/kinora/KinoraSimd.h"
 #include "Modules/Animation/kinora/MuscleSpace.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Simd/Float4Approx.h"
 
 namespace kinora
@@ -10,8 +11,6 @@ namespace kinora
 namespace
 {
 using namespace simd;
-
-constexpr float kPi = 3.1415927f;
 
 // Goal → end, top and middle bone.
 const int32_t kLimbs[HumanPose::kGoalCount][3] = {

@@ -3,6 +3,7 @@
 // IK kernels. Internal to the animation runtime: include only from its .cpp
 // files (it pulls in the lane arithmetic).
 #include "Modules/Animation/kinora/KinoraMath.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Simd/Float4.h"
 
 namespace kinora
@@ -139,7 +140,6 @@ inline float3 RotationAngles(const float4& q)
 // truncating modulo.
 inline float WrapAngle(float angle)
 {
-    constexpr float kPi = 3.14159265f;
     const float a = __builtin_fabsf(angle) + kPi;
     const float wrapped = a - 2.0f * kPi * __builtin_truncf(a / (2.0f * kPi)) - kPi;
     return angle < 0.0f ? -wrapped : wrapped;

@@ -7,6 +7,7 @@
 #include "Modules/Animation/kinora/HumanPoseOps.h"
 #include "Modules/Animation/kinora/KinoraSimd.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Simd/Float4Approx.h"
 #include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 
@@ -17,7 +18,6 @@ namespace
 using namespace simd;
 
 constexpr float kHalfAngleLimit = 1.5707954f;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // The muscle on axis x, y and z of each body bone.
 const int8_t kBoneMuscles[kAvatarBodyPartCount][3] = {

@@ -5,12 +5,12 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace
 {
 constexpr uint32_t kLimitRandomSeed = 322376503u;
 constexpr uint32_t kDragRandomSeed = 2792948374u;
-constexpr float kParticlePi = 3.1415927f;
 
 // One group's velocities: its own, the part of this step only, and their
 // total, of the group's first n lanes.
@@ -122,7 +122,7 @@ void ApplyDrag(const MinMaxCurve& drag, ParticleSystemParticles& p, size_t begin
             if (sizeYZ)
                 extent = Max(extent, Max(LoadParticleLanes(sizes[1].data(), i, n), LoadParticleLanes(sizes[2].data(), i, n)));
             const float4 radius = Splat(0.5f) * extent;
-            slowing = slowing * (Splat(kParticlePi) * radius * radius);
+            slowing = slowing * (Splat(kPi) * radius * radius);
         }
         if constexpr (ByVelocity)
             slowing = slowing * s;

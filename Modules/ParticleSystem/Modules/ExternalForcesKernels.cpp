@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
+#include "Runtime/Math/MathConstants.h"
 
 using namespace math4;
 
@@ -21,7 +22,6 @@ constexpr uint32_t kVectorFieldSpeedRandomOffset = 0x06539BFFu;
 constexpr uint32_t kVectorFieldAttractionRandomOffset = 0x011BBAF4u;
 constexpr uint32_t kDragRandomOffset = 0x653AECF2u;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
 
 inline float4 And(float4 a, float4 b)
 {

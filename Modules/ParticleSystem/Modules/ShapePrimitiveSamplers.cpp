@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/Modules/ShapeSampleFinishing.h"
 #include "Modules/ParticleSystem/Modules/ShapeTextureSampler.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace ShapeSamplerDetail
 {
@@ -12,7 +13,6 @@ using ShapeLaneMath::Vec4x3;
 using math4::float4;
 using math4::Splat;
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kTurnsPerRadian = 0.15915494f;
 constexpr float kTwoPi = 6.2831855f;
 
@@ -371,10 +371,10 @@ void SamplePrimitiveShape(ShapeModule& shape, ParticleSystemParticles& particles
     call.tint.Init(shape);
     const float radius = shape.radius.value;
     const float thickness = shape.radiusThickness;
-    const float arcRange = shape.arc.value * kRadiansPerDegree;
+    const float arcRange = shape.arc.value * kDegreesToRadians;
     const RangeWalk arcWalk =
         WalkOf(shape.arc, shape.m_LoopPosition[kShapeLoopArc], timing, arcRange, kTwoPi, count, shape.arc.value == 360.0f);
-    const float angle = shape.angle * kRadiansPerDegree;
+    const float angle = shape.angle * kDegreesToRadians;
     const float inner = std::max(1.0f - thickness, 0.001f);
     switch (shape.type)
     {

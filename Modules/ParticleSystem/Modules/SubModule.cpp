@@ -54,7 +54,7 @@ void OrderThree(Reference* a, Reference* b, Reference* c, SubEmitterReferenceLes
 }
 
 // Moves the median of three (of nine for long ranges) to the last slot.
-void ChoosePivot(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
+void ChooseReferencePivot(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
 {
     const ptrdiff_t c = n - 1;
     Reference* middle = first + c / 2;
@@ -115,7 +115,7 @@ void SiftDown(Reference* heap, ptrdiff_t root, ptrdiff_t size, SubEmitterReferen
     heap[root] = value;
 }
 
-void HeapSort(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
+void HeapSortReferences(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
 {
     for (ptrdiff_t parent = (n - 2) / 2; parent >= 0; --parent)
         SiftDown(first, parent, n, less);
@@ -126,7 +126,7 @@ void HeapSort(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
     }
 }
 
-void InsertionSort(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
+void InsertionSortReferences(Reference* first, ptrdiff_t n, SubEmitterReferenceLess less)
 {
     for (ptrdiff_t k = 1; k < n; ++k)
         for (ptrdiff_t j = k; j > 0 && less(first[j], first[j - 1]); --j)
@@ -152,7 +152,7 @@ void SortSubEmitterReferences(const SubEmitterData** first, const SubEmitterData
     ptrdiff_t n = last - first;
     while (n >= kSubEmitterSortPartitionMinimum && budget >= 1)
     {
-        ChoosePivot(first, n, less);
+        ChooseReferencePivot(first, n, less);
         const ptrdiff_t i = Partition(first, n, less);
         budget = budget / 2 + budget / 4;
         const ptrdiff_t lower = i;
@@ -171,9 +171,9 @@ void SortSubEmitterReferences(const SubEmitterData** first, const SubEmitterData
         n = last - first;
     }
     if (n >= kSubEmitterSortPartitionMinimum)
-        HeapSort(first, n, less);
+        HeapSortReferences(first, n, less);
     else if (n >= 2)
-        InsertionSort(first, n, less);
+        InsertionSortReferences(first, n, less);
 }
 
 SubModule::SubModule(MemLabelId label) : ParticleSystemModule(false), subEmitters(label)

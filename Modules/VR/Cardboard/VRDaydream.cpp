@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/PlatformLayer.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kEyeTextureModeMultiview = 4;
 constexpr int32_t kEventPauseChanged = 17;
 constexpr int32_t kEventRecenter = 15;
 constexpr int32_t kEventShutdown = 16;
-constexpr float kDegreesToRadians = 0.017453292519943295f;
 
 struct DaydreamState
 {

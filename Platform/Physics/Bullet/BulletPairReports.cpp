@@ -36,7 +36,7 @@ const BulletShape* SingleShapeOf(const BulletActorCore& actor, const btCollision
     return shape ? static_cast<const BulletShape*>(shape->getUserPointer()) : nullptr;
 }
 
-Vec3 Scaled(const btVector3& v, btScalar factor)
+Vec3 ScaledFromBullet(const btVector3& v, btScalar factor)
 {
     return FromBullet(v * factor);
 }
@@ -151,9 +151,9 @@ void BulletPairReports::Collect(const BulletWorld& world, btDispatcher& dispatch
             StepPoint step;
             step.pair = static_cast<uint32_t>(lastPair);
             step.point.position = FromBullet((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * btScalar(0.5));
-            step.point.normal = Scaled(point.m_normalWorldOnB, direction);
+            step.point.normal = ScaledFromBullet(point.m_normalWorldOnB, direction);
             step.point.separation = static_cast<float>(point.getDistance());
-            step.point.impulse = Scaled(point.m_normalWorldOnB, direction * point.m_appliedImpulse);
+            step.point.impulse = ScaledFromBullet(point.m_normalWorldOnB, direction * point.m_appliedImpulse);
             m_StepPoints.push_back(step);
             ++pair.pointCount;
         }

@@ -24,7 +24,7 @@
 namespace
 {
 const char kDrawGUITextureSourceFile[] = "Runtime/Camera/RenderLayers/DrawGUITexture";
-constexpr uint32_t kBuiltinMaterialHideFlags = 61;
+constexpr uint32_t kGUITextureMaterialHideFlags = 61;
 constexpr int32_t kLinearColorSpace = 1;
 
 struct GUITextureNames
@@ -316,7 +316,7 @@ Material* GetOrCreateBuiltinGUIMaterial(const char* shaderName, int32_t& materia
     // The sources ship among the built-in resources, which the mapper lists only once they load.
     if (!shader)
         shader = FindBuiltinShaderByName(shaderName);
-    Material* material = shader ? Material::CreateMaterial(shader, kBuiltinMaterialHideFlags) : nullptr;
+    Material* material = shader ? Material::CreateMaterial(shader, kGUITextureMaterialHideFlags) : nullptr;
     materialID = material ? material->GetInstanceID() : 0;
     return material;
 }

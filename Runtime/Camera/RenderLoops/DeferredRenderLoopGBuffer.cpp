@@ -30,7 +30,7 @@ constexpr int32_t kGBufferShadowMaskTarget = 4;
 // Ten bits per colour channel: the normals' precision.
 constexpr uint32_t kGBufferNormalsFormat = 75;
 constexpr uint32_t kGBufferClearColor = 1;
-constexpr uint32_t kClearAll = 7;
+constexpr uint32_t kGBufferClearAll = 7;
 constexpr int32_t kGBufferFilterPoint = 0;
 const char kGBufferName[] = "Deferred GBuffer";
 
@@ -195,7 +195,7 @@ void RenderGBuffer(DeferredRenderLoop& loop, RenderTexture* cameraTarget, Deferr
         RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
         camera.Clear();
     }
-    const uint32_t clearFlags = camera.GetClearFlags() == kCameraClearNothing ? kGBufferClearColor : kClearAll;
+    const uint32_t clearFlags = camera.GetClearFlags() == kCameraClearNothing ? kGBufferClearColor : kGBufferClearAll;
     ClearGBuffer(device, gBuffer, cameraTarget, depth, clearFlags);
     BindTargets(gBuffer.targets, gBuffer.count, depth);
 

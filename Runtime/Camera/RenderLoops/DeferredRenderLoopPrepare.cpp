@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr uint16_t kNoLightmap = 0xFFFF;
+constexpr uint16_t kDeferredNoLightmap = 0xFFFF;
 
 // Lighting the G-buffer cannot hold: baked shadows of a subtractive main
 // light, or a shadow mask without its own target.
@@ -17,7 +17,7 @@ bool NeedsForwardLighting(const DeferredRenderLoopScratch& prepare, const Render
     const uint16_t lightmap = node.rendererData.lightmapIndex;
     if (prepare.subtractiveMainLight && (lightmap < kDeferredFirstNoLightmap || probeMode >= kDeferredFirstProbeLitMode))
         return true;
-    return lightmap != kNoLightmap && prepare.shadowMaskMode == kDeferredShadowMaskForward;
+    return lightmap != kDeferredNoLightmap && prepare.shadowMaskMode == kDeferredShadowMaskForward;
 }
 } // namespace
 

@@ -62,7 +62,7 @@ FlareTextureRect GridRect(int32_t layout, int32_t image, const Vector2f& half)
     return Inset(left, top - step, left + step, top, half);
 }
 
-ColorRGBAf Multiply(const ColorRGBAf& a, const ColorRGBAf& b)
+ColorRGBAf MultiplyColors(const ColorRGBAf& a, const ColorRGBAf& b)
 {
     return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
@@ -77,7 +77,7 @@ ColorRGBA ElementColor(const FlareDrawData& flare, const FlareElement& element, 
     ColorRGBAf color = element.color;
     if (element.useLightColor)
     {
-        color = Multiply(color, flare.color);
+        color = MultiplyColors(color, flare.color);
         if (element.fade)
             color = Scale(color, gamma);
     }

@@ -33,7 +33,7 @@ namespace
 ProfilerMarker gForwardShadowsCollectMarker(0, "RenderForwardOpaque.CollectShadows", 8);
 
 // Receivers' bounds grow by this on every side before casters are culled against them.
-constexpr float kReceiverBoundsMargin = 0.01f;
+constexpr float kForwardReceiverBoundsMargin = 0.01f;
 // Shadow maps are made active with these besides the shadow target flags.
 constexpr uint32_t kForwardShadowTargetFlags = 32;
 constexpr int32_t kStableFitProjection = 1;
@@ -52,7 +52,7 @@ bool TierUsesCascadedShadowMaps()
 
 MinMaxAABB WithMargin(const MinMaxAABB& bounds)
 {
-    const Vector3f margin(kReceiverBoundsMargin, kReceiverBoundsMargin, kReceiverBoundsMargin);
+    const Vector3f margin(kForwardReceiverBoundsMargin, kForwardReceiverBoundsMargin, kForwardReceiverBoundsMargin);
     return MinMaxAABB(bounds.m_Min - margin, bounds.m_Max + margin);
 }
 

@@ -39,7 +39,7 @@ const char kShadowMapRenderFile[] = "Runtime/Camera/Shadows/ShadowMapRender";
 ProfilerMarker gRenderShadowMapMarker(0, "Shadows.RenderShadowMap", 8);
 
 constexpr int32_t kShadowDepthBuffer16 = 1;
-constexpr uint32_t kClearAll = 7;
+constexpr uint32_t kShadowClearAll = 7;
 constexpr float kSoftNormalBiasScale = 3.65f;
 constexpr int32_t kShadowSamplingCompareDepths = 0;
 constexpr int32_t kFilterPoint = 0;
@@ -219,7 +219,7 @@ private:
     void ActivateAndClear(int32_t face)
     {
         RenderTexture::SetActive(&m_Map, 0, face, 0, m_TargetFlags);
-        ClearWithStereoSupport(kClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0, m_Context);
+        ClearWithStereoSupport(kShadowClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0, m_Context);
     }
 
     void SetSplitMatrices(const Matrix4x4f& projection, const Matrix4x4f& view)

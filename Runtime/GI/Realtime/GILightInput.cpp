@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Transform/TransformMath.h"
@@ -21,7 +22,6 @@
 
 namespace GILightInputSteps
 {
-constexpr float kPi = 3.14159265358979323846f;
 // A spot light's inner cone: 46/64 of its half angle's tangent.
 constexpr float kInnerConeTangentFactor = 0.71875f;
 

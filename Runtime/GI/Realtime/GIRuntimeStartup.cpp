@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr uint32_t kGraphicsFormatRGB9E5 = 73;
+constexpr uint32_t kRGB9E5GraphicsFormat = 73;
 
 GIRuntimeManager* gGIRuntimeManager = nullptr;
 GIHeapAllocator* gGIRuntimeAllocator = nullptr;
@@ -25,7 +25,7 @@ void RunGIRuntimeFrameStep()
 
 void ChooseIrradianceFormat()
 {
-    SetGIIrradianceFormat(GetGraphicsCaps().IsFormatSupported(kGraphicsFormatRGB9E5, FormatUsage::kSample) ? kGIIrradianceFormatRGB9E5
+    SetGIIrradianceFormat(GetGraphicsCaps().IsFormatSupported(kRGB9E5GraphicsFormat, FormatUsage::kSample) ? kGIIrradianceFormatRGB9E5
                                                                                                           : kGIIrradianceFormatRGBM);
 }
 

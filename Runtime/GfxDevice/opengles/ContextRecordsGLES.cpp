@@ -15,7 +15,7 @@ ContextRecordGLES** FindSlot(ContextMapGLES& map, GLESContextHandle handle)
                             [](const ContextRecordGLES* record, GLESContextHandle wanted) { return record->handle < wanted; });
 }
 
-ContextRecordGLES* NewRecord(ContextMapGLES& map, ApiGLES& api, GLESContextHandle handle)
+ContextRecordGLES* NewContextRecord(ContextMapGLES& map, ApiGLES& api, GLESContextHandle handle)
 {
     void* memory = AllocateMemory(sizeof(ContextRecordGLES), alignof(ContextRecordGLES), kMemGfxDevice, 0, kContextRecordsFile, __LINE__);
     ContextRecordGLES* record = new (memory) ContextRecordGLES();
@@ -80,7 +80,7 @@ ContextRecordGLES* MakeContextCurrent(ContextMapGLES& map, ApiGLES& api, GLESCon
         ContextRecordGLES* record = slot != map.records.end() && (*slot)->handle == handle ? *slot : nullptr;
         if (!record)
         {
-            record = NewRecord(map, api, handle);
+            record = NewContextRecord(map, api, handle);
             map.records.insert(slot, record);
             if (!map.main)
             {

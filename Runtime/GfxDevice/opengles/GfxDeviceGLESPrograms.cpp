@@ -20,9 +20,9 @@
 namespace
 {
 const char* const kProgramsFile = "Runtime/GfxDevice/opengles/GfxDeviceGLESPrograms";
-constexpr uint32_t kValueSectionEnd = 0xFFFFu;
-constexpr uint32_t kBufferSectionEnd = 0xFFFFFFFFu;
-const uint32_t kElementSizes[3] = {4, 16, 64};
+constexpr uint32_t kBlobValueSectionEnd = 0xFFFFu;
+constexpr uint32_t kBlobBufferSectionEnd = 0xFFFFFFFFu;
+const uint32_t kBlobElementSizes[3] = {4, 16, 64};
 
 template <class T>
 T Read(const uint8_t* at)
@@ -42,12 +42,12 @@ const uint8_t* WalkValueSection(const uint8_t* pos, uint32_t scalars, uint32_t v
         const uint32_t header = Read<uint32_t>(pos);
         pos += 4;
         const uint32_t position = header & 0xFFFFu;
-        if (position == kValueSectionEnd)
+        if (position == kBlobValueSectionEnd)
             return pos;
         const uint32_t count = header >> 16;
         const uint32_t kind = position < scalars ? 0 : position < scalars + vectors ? 1 : 2;
         visit(position, count, pos);
-        pos += count * kElementSizes[kind];
+        pos += count * kBlobElementSizes[kind];
     }
 }
 
@@ -243,7 +243,7 @@ void GfxDeviceGLES::ApplyGpuProgramParameters(GlslGpuProgramGLES& program, const
     }
 
     // Buffers, at the program's bindings with their counters.
-    for (uint32_t index = Read<uint32_t>(pos); index != kBufferSectionEnd; index = Read<uint32_t>(pos))
+    for (uint32_t index = Read<uint32_t>(pos); index != kBlobBufferSectionEnd; index = Read<uint32_t>(pos))
     {
         const uint32_t id = Read<uint32_t>(pos + 4);
         pos += 8;

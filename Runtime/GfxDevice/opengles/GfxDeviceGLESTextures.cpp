@@ -208,7 +208,7 @@ bool CheckCopyTextureCompatible(ApiGLES& api, const GLESTexture* source, const G
     return false;
 }
 
-int32_t MipSize(int32_t size, int32_t mip)
+int32_t MipLevelSize(int32_t size, int32_t mip)
 {
     const int32_t extent = mip < 31 ? size >> mip : 0;
     return extent < 1 ? 1 : extent;
@@ -436,7 +436,7 @@ void GfxDeviceGLES::CopyTextureElement(TextureID src, int32_t srcElement, int32_
     if (!CheckCopyTextureCompatible(m_Api, source, destination))
         return;
     m_Api.CopyTextureSubImage(source->name, source->target, srcMip, 0, 0, srcElement, destination->name, destination->target, dstMip, 0, 0,
-                              dstElement, MipSize(source->width, srcMip), MipSize(source->height, srcMip), 1);
+                              dstElement, MipLevelSize(source->width, srcMip), MipLevelSize(source->height, srcMip), 1);
 }
 
 void GfxDeviceGLES::CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width,

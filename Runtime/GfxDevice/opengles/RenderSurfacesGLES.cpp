@@ -14,8 +14,8 @@
 namespace
 {
 const char* const kRenderSurfacesGLESFile = "Runtime/GfxDevice/opengles/RenderSurfacesGLES";
-constexpr uint32_t kSurfaceMultisampledTexture = 0x4000;
-constexpr uint32_t kSurfaceContentsNotKept = 0x2000;
+constexpr uint32_t kSurfaceFlagMultisampledTexture = 0x4000;
+constexpr uint32_t kSurfaceFlagContentsNotKept = 0x2000;
 constexpr uint32_t kStencilRenderbufferFormat = 95;
 
 GLESTexture* MakeSurfaceTexture(GfxDeviceGLES& device, const RenderSurfaceGLES& surface)
@@ -31,7 +31,7 @@ GLESTexture* MakeSurfaceTexture(GfxDeviceGLES& device, const RenderSurfaceGLES& 
 uint32_t GetRenderSurfaceTextureTarget(const RenderSurfaceGLES& surface, bool hasMultiviewMultisample)
 {
     const bool multisampled =
-        (surface.flags & kSurfaceMultisampledTexture) || (surface.dimension == 5 && surface.samples >= 2 && !hasMultiviewMultisample);
+        (surface.flags & kSurfaceFlagMultisampledTexture) || (surface.dimension == 5 && surface.samples >= 2 && !hasMultiviewMultisample);
     if (multisampled && surface.dimension == 2)
         return GL_TEXTURE_2D_MULTISAMPLE;
     if (multisampled && surface.dimension == 5)
@@ -159,7 +159,7 @@ RenderSurfaceGLES* CreateExternalRenderSurface(GfxDeviceGLES& device, RenderSurf
     surface->dimension = dimension;
     surface->backBuffer = false;
     surface->desc = given;
-    if (flags & kSurfaceContentsNotKept)
+    if (flags & kSurfaceFlagContentsNotKept)
     {
         surface->loadAction = kLoadActionDontCare;
         surface->storeAction = kStoreActionDontCare;

@@ -60,7 +60,7 @@ const CompressedRow kCompressed[] = {
     {149, 0x93BB}, {150, 0x93BD},
 };
 
-const GLESFormatTranslation kNoFormat{};
+const GLESFormatTranslation kNoFormatTranslation{};
 } // namespace
 
 void TranslateGLES::Init(const GraphicsCapsGLES& caps, int32_t level, GLESVertexFormatTranslation* vertexFormats)
@@ -193,7 +193,7 @@ void TranslateGLES::BuildSamplerTypeMap()
 
 const GLESFormatTranslation& TranslateGLES::GetFormat(uint32_t format) const
 {
-    return format < static_cast<uint32_t>(kFormatCount) ? m_Formats[format] : kNoFormat;
+    return format < static_cast<uint32_t>(kFormatCount) ? m_Formats[format] : kNoFormatTranslation;
 }
 
 uint32_t TranslateGLES::GetTextureTarget(int32_t dimension, int32_t face)

@@ -6,6 +6,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -401,7 +402,6 @@ LODDataArray LODGroupManager::CalculateLODs(int32_t cameraInstanceID, const LODP
 
 void LODGroupManager::ComputeLODs(CameraRecord& camera, const LODParameters& parameters, float deltaTime)
 {
-    constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
     const float extent = parameters.isOrthographic ? parameters.orthoSize : std::tan(parameters.fieldOfView * 0.5f * kDegreesToRadians);
     const float scale = 2.0f * extent / m_LODBias;
     const float fadeStep = deltaTime / kCrossFadeAnimationDuration;

@@ -20,7 +20,7 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.cpp";
 constexpr const char* kBlitShaderName = "Hidden/BlitCopyWithDepth";
-constexpr uint32_t kBlitMaterialHideFlags = 61;
+constexpr uint32_t kRenderContextBlitHideFlags = 61;
 constexpr const char* kRecursionMessage =
     "Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?).";
 
@@ -50,7 +50,7 @@ void EnsureBlitMaterial()
         SubmitLogEntry(MakeLogEntry("Unable to use Blit. Shader is not yet initialized!", kLogModeError, kSourceFile, __LINE__));
         return;
     }
-    gBlitMaterial = PPtr<Material>(Material::CreateMaterial(shader, kBlitMaterialHideFlags));
+    gBlitMaterial = PPtr<Material>(Material::CreateMaterial(shader, kRenderContextBlitHideFlags));
 }
 
 // The cameras' managed wrappers, made when needed; null cameras stay null.

@@ -6,7 +6,7 @@
 namespace
 {
 constexpr float kTwoPi = 6.28318548f;
-constexpr float kOneThird = 0.333333343f;
+constexpr float kCubeRootExponent = 0.333333343f;
 
 // Scripts run only between start-up and shutdown, when the state exists.
 Rand& ScriptRandom()
@@ -46,7 +46,7 @@ void RandomScriptBindings::get_insideUnitSphere_Injected(Vector3f& result)
     const float z = (1.0f - heightUnit) - heightUnit;
     const float angle = RangeOfUnit(DrawUnit(), 0.0f, kTwoPi);
     const float ring = std::sqrt(1.0f - z * z);
-    const float radius = std::pow(DrawUnit(), kOneThird);
+    const float radius = std::pow(DrawUnit(), kCubeRootExponent);
     result.x = ring * std::cos(angle) * radius;
     result.y = ring * std::sin(angle) * radius;
     result.z = z * radius;

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 #include "Runtime/Math/EulerOrderTable.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Simd/Float4Approx.h"
 
 using namespace math4;
@@ -7,7 +8,6 @@ using namespace math4;
 namespace
 {
 constexpr float kHalfPi = 1.57079632679489661923f;
-constexpr float kPi = 3.14159265358979323846f;
 // (2 x 0.499999)^2 with the margin of the four-lane products.
 constexpr float kLockSquare = 0.99999595f;
 constexpr float kTiny = 1e-30f;

@@ -6,12 +6,12 @@
 
 namespace
 {
-constexpr int kCount = 1 << 20;
+constexpr int kHashSetCount = 1 << 20;
 
 const std::vector<int>& Keys()
 {
     static const std::vector<int> keys = [] {
-        std::vector<int> values(kCount);
+        std::vector<int> values(kHashSetCount);
         uint32_t x = 7;
         for (int& value : values)
         {
@@ -36,7 +36,7 @@ void BM_HashSetInsertFind(benchmark::State& state)
             found += set.contains(key);
         benchmark::DoNotOptimize(found);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCount);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kHashSetCount);
 }
 
 void BM_StdUnorderedSetInsertFind(benchmark::State& state)
@@ -52,7 +52,7 @@ void BM_StdUnorderedSetInsertFind(benchmark::State& state)
             found += set.count(key);
         benchmark::DoNotOptimize(found);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCount);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kHashSetCount);
 }
 }
 

@@ -39,7 +39,7 @@ struct BenchWorld
     std::vector<int32_t> targetIDs;
 };
 
-BenchWorld* World()
+BenchWorld* SharedWorld()
 {
     static BenchWorld world;
     if (world.manager)
@@ -77,7 +77,7 @@ using PlainSet = std::multiset<PlainCall, PlainByTime>;
 
 void BM_DelayedCallScheduleAndRun(benchmark::State& state)
 {
-    BenchWorld* world = World();
+    BenchWorld* world = SharedWorld();
     if (!world)
     {
         state.SkipWithError("object model did not start");
@@ -101,7 +101,7 @@ void BM_DelayedCallScheduleAndRun(benchmark::State& state)
 
 void BM_PlainMultisetScheduleAndRun(benchmark::State& state)
 {
-    BenchWorld* world = World();
+    BenchWorld* world = SharedWorld();
     if (!world)
     {
         state.SkipWithError("object model did not start");
@@ -128,7 +128,7 @@ void BM_PlainMultisetScheduleAndRun(benchmark::State& state)
 
 void BM_DelayedCallRepeatingPass(benchmark::State& state)
 {
-    BenchWorld* world = World();
+    BenchWorld* world = SharedWorld();
     if (!world)
     {
         state.SkipWithError("object model did not start");
@@ -152,7 +152,7 @@ void BM_DelayedCallRepeatingPass(benchmark::State& state)
 
 void BM_PlainMultisetRepeatingPass(benchmark::State& state)
 {
-    BenchWorld* world = World();
+    BenchWorld* world = SharedWorld();
     if (!world)
     {
         state.SkipWithError("object model did not start");

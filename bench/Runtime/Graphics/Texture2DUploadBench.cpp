@@ -22,8 +22,8 @@
 
 namespace
 {
-constexpr int32_t kUploadSide = 1024;
-constexpr size_t kUploadPixelBytes = size_t(kUploadSide) * kUploadSide * 4;
+constexpr int32_t kTexture2DUploadSide = 1024;
+constexpr size_t kUploadPixelBytes = size_t(kTexture2DUploadSide) * kTexture2DUploadSide * 4;
 
 // Takes an upload's pointer and size and reads none of its bytes.
 class PointerTakingDevice : public GfxDeviceNull
@@ -49,7 +49,7 @@ Texture2D* UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
     SetGfxDevice(&device);
     Texture2D* texture = NewRegisteredObject<Texture2D>();
     texture->Reset();
-    texture->InitializeStorage(kUploadSide, kUploadSide, kTexFormatRGBA32, 0, 1, 1);
+    texture->InitializeStorage(kTexture2DUploadSide, kTexture2DUploadSide, kTexFormatRGBA32, 0, 1, 1);
     SharedTextureData& data = const_cast<SharedTextureData&>(*texture->GetPixelData());
     for (size_t i = 0; i < kUploadPixelBytes; ++i)
         data.data[i] = uint8_t(i * 131 + (i >> 12));

@@ -188,7 +188,7 @@ std::vector<float>& Floats()
     return values;
 }
 
-inline void Transform(float* values, size_t begin, size_t end)
+inline void TransformValues(float* values, size_t begin, size_t end)
 {
     for (size_t i = begin; i < end; ++i)
         values[i] = values[i] * 0.5f + 1.0f;
@@ -204,7 +204,7 @@ void TransformBlock(void* userData, uint32_t index)
 {
     ParallelForData* const data = static_cast<ParallelForData*>(userData);
     const BlockRange& range = data->ranges[index];
-    Transform(data->values, range.startIndex, range.startIndex + range.rangeSize);
+    TransformValues(data->values, range.startIndex, range.startIndex + range.rangeSize);
 }
 
 void BM_ParallelForFloats_Jobs(benchmark::State& state)
@@ -231,7 +231,7 @@ void TransformChunk(void* userData, uint32_t index)
 {
     float* const values = static_cast<float*>(userData);
     const size_t begin = static_cast<size_t>(index) * kFloatsPerChunk;
-    Transform(values, begin, std::min(begin + kFloatsPerChunk, kFloats));
+    TransformValues(values, begin, std::min(begin + kFloatsPerChunk, kFloats));
 }
 
 void BM_ParallelForFloats_JobChunks(benchmark::State& state)
@@ -257,7 +257,7 @@ void BM_ParallelForFloats_TBB(benchmark::State& state)
     for (auto _ : state)
     {
         tbb::parallel_for(tbb::blocked_range<size_t>(0, kFloats),
-                          [values](const tbb::blocked_range<size_t>& range) { Transform(values, range.begin(), range.end()); });
+                          [values](const tbb::blocked_range<size_t>& range) { TransformValues(values, range.begin(), range.end()); });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFloats);
@@ -270,7 +270,7 @@ void BM_ParallelForFloats_Serial(benchmark::State& state)
     float* const values = Floats().data();
     for (auto _ : state)
     {
-        Transform(values, 0, kFloats);
+        TransformValues(values, 0, kFloats);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFloats);

@@ -26,7 +26,7 @@ AnimationCurve MakePolynomialCurve()
     return curve;
 }
 
-std::vector<float> MakeTimes()
+std::vector<float> MakeSampleTimes()
 {
     std::vector<float> times(kPolynomialSampleCount);
     uint32_t state = 12345u;
@@ -43,7 +43,7 @@ void BM_PolynomialIntegratedFourLanes(benchmark::State& state)
     PolynomialCurve poly;
     poly.BuildCurve(MakePolynomialCurve(), 1.0f);
     poly.Integrate();
-    const std::vector<float> times = MakeTimes();
+    const std::vector<float> times = MakeSampleTimes();
     std::vector<float> out(kPolynomialSampleCount);
     for (auto _ : state)
     {
@@ -59,7 +59,7 @@ BENCHMARK(BM_PolynomialIntegratedFourLanes);
 void BM_KeyedCurveEvaluate(benchmark::State& state)
 {
     const AnimationCurve curve = MakePolynomialCurve();
-    const std::vector<float> times = MakeTimes();
+    const std::vector<float> times = MakeSampleTimes();
     std::vector<float> out(kPolynomialSampleCount);
     for (auto _ : state)
     {

@@ -20,7 +20,7 @@ constexpr int32_t kRenderers = 2048;
 constexpr int32_t kEntriesPerRenderer = 2;
 constexpr uint8_t kMaxMip = 6;
 
-struct BenchRenderer
+struct StreamingBenchRenderer
 {
     AABB bounds;
     RendererTextureEntry entries[kEntriesPerRenderer];
@@ -29,7 +29,7 @@ struct BenchRenderer
 // The same scene for both sides.
 struct StreamingBenchScene
 {
-    std::vector<BenchRenderer> renderers;
+    std::vector<StreamingBenchRenderer> renderers;
     std::vector<float> texelCounts;
     std::vector<int8_t> priorities;
     StreamingCameraParams camera{};
@@ -44,7 +44,7 @@ struct StreamingBenchScene
         }
         for (int32_t r = 0; r < kRenderers; ++r)
         {
-            BenchRenderer renderer;
+            StreamingBenchRenderer renderer;
             renderer.bounds = AABB(Vector3f(float(r % 64) * 4.0f, 0.0f, float(r / 64) * 6.0f), Vector3f(1, 1, 1));
             renderer.entries[0] = RendererTextureEntry{(r * 2) % kTextures, 1.0f};
             renderer.entries[1] = RendererTextureEntry{(r * 2 + 1) % kTextures, 0.5f};
@@ -57,7 +57,7 @@ struct StreamingBenchScene
     }
 };
 
-const StreamingBenchScene& Scene()
+const StreamingBenchScene& SharedStreamingScene()
 {
     static const StreamingBenchScene sScene;
     return sScene;
@@ -65,12 +65,12 @@ const StreamingBenchScene& Scene()
 
 void BM_StreamingJob(benchmark::State& state)
 {
-    const StreamingBenchScene& scene = Scene();
+    const StreamingBenchScene& scene = SharedStreamingScene();
     TextureStreamingData* data = TextureStreamingData::Create(kMemTextureStreaming);
     TextureStreamingResults* results = TextureStreamingResults::Create(kMemTextureStreaming);
     for (int32_t t = 0; t < kTextures; ++t)
         data->AddTexture(64 << (t % 5), 64 << (t % 5), kTexFormatRGBA32, kStreamingNoForcedMip, scene.priorities[t], uint8_t(t % 4));
-    for (const BenchRenderer& renderer : scene.renderers)
+    for (const StreamingBenchRenderer& renderer : scene.renderers)
     {
         const int32_t index = data->AddRenderer();
         data->GetRenderer(index).worldBounds = renderer.bounds;
@@ -106,7 +106,7 @@ BENCHMARK(BM_StreamingJob)->Unit(benchmark::kMicrosecond);
 // The baseline: the per-entry mips straight from the formula, then the keys sorted.
 void BM_PlainMipLoopAndSort(benchmark::State& state)
 {
-    const StreamingBenchScene& scene = Scene();
+    const StreamingBenchScene& scene = SharedStreamingScene();
     const float halfHeight = float(scene.camera.pixelHeight) * 0.5f;
     const float scale = halfHeight / std::tan(scene.camera.fieldOfView * 3.14159265358979323846f / 360.0f);
     const float pixelScale = scale * scale * scene.camera.aspect;
@@ -117,7 +117,7 @@ void BM_PlainMipLoopAndSort(benchmark::State& state)
     {
         std::fill(mips.begin(), mips.end(), kMaxMip);
         std::fill(metrics.begin(), metrics.end(), FLT_MAX);
-        for (const BenchRenderer& renderer : scene.renderers)
+        for (const StreamingBenchRenderer& renderer : scene.renderers)
         {
             const Vector3f& p = scene.camera.position;
             const float dx = std::max(std::fabs(p.x - renderer.bounds.m_Center.x) - renderer.bounds.m_Extent.x, 0.0f);

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kCount = 1000;
+constexpr int kRectTransformCount = 1000;
 
 bool StartObjectModelOnce()
 {
@@ -19,7 +19,7 @@ bool StartObjectModelOnce()
     return StartObjectModelClasses();
 }
 
-bool StartObjectModel()
+bool StartRectTransformObjectModel()
 {
     static const bool started = StartObjectModelOnce();
     return started;
@@ -32,7 +32,7 @@ std::vector<T*> MakeChildren()
     GameObject* rootObject = NewRegisteredObject<GameObject>();
     T* root = NewRegisteredObject<T>();
     rootObject->AddComponentInternal(root);
-    for (int i = 0; i < kCount; ++i)
+    for (int i = 0; i < kRectTransformCount; ++i)
     {
         GameObject* go = NewRegisteredObject<GameObject>();
         T* t = NewRegisteredObject<T>();
@@ -45,7 +45,7 @@ std::vector<T*> MakeChildren()
 
 void BM_RectTransformMoveAndReadAnchored(benchmark::State& state)
 {
-    if (!StartObjectModel())
+    if (!StartRectTransformObjectModel())
     {
         state.SkipWithError("object model did not start");
         return;
@@ -63,13 +63,13 @@ void BM_RectTransformMoveAndReadAnchored(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * kRectTransformCount);
 }
 BENCHMARK(BM_RectTransformMoveAndReadAnchored);
 
 void BM_TransformMoveAndReadLocal(benchmark::State& state)
 {
-    if (!StartObjectModel())
+    if (!StartRectTransformObjectModel())
     {
         state.SkipWithError("object model did not start");
         return;
@@ -87,7 +87,7 @@ void BM_TransformMoveAndReadLocal(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * kRectTransformCount);
 }
 BENCHMARK(BM_TransformMoveAndReadLocal);
 }

@@ -5,11 +5,11 @@
 
 namespace
 {
-constexpr int kBatch = 256;
+constexpr int kPoolBatch = 256;
 
 void BM_HeapAllocateFree32(benchmark::State& state)
 {
-    void* blocks[kBatch];
+    void* blocks[kPoolBatch];
     for (auto _ : state)
     {
         for (void*& block : blocks)
@@ -18,14 +18,14 @@ void BM_HeapAllocateFree32(benchmark::State& state)
         for (void* block : blocks)
             FreeMemory(block, kMemPoolAlloc);
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetItemsProcessed(state.iterations() * kPoolBatch);
 }
 BENCHMARK(BM_HeapAllocateFree32);
 
 void BM_PoolAllocateFree32(benchmark::State& state)
 {
     MemoryPool pool(kMemPoolAlloc, true, "Bench", 32, 32768);
-    void* bubbles[kBatch];
+    void* bubbles[kPoolBatch];
     for (auto _ : state)
     {
         for (void*& bubble : bubbles)
@@ -34,7 +34,7 @@ void BM_PoolAllocateFree32(benchmark::State& state)
         for (void* bubble : bubbles)
             pool.Deallocate(bubble);
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetItemsProcessed(state.iterations() * kPoolBatch);
 }
 BENCHMARK(BM_PoolAllocateFree32);
 }

@@ -115,7 +115,7 @@ std::string WriteArchiveFile(const char* name, const std::vector<PackedBlock>& b
     return path;
 }
 
-std::vector<PackedBlock> Lz4Blocks(uint32_t count)
+std::vector<PackedBlock> MakeLz4Blocks(uint32_t count)
 {
     const Bytes content = ArchiveContent(size_t(kLz4Block) * count);
     std::vector<PackedBlock> blocks;
@@ -152,13 +152,13 @@ const ArchiveFile& StoredArchive()
 
 const ArchiveFile& Lz4Archive()
 {
-    static ArchiveFile file(WriteArchiveFile("lz4", Lz4Blocks(kLz4BlockCount)));
+    static ArchiveFile file(WriteArchiveFile("lz4", MakeLz4Blocks(kLz4BlockCount)));
     return file;
 }
 
 struct RawLz4
 {
-    std::vector<PackedBlock> blocks = Lz4Blocks(kRawBlockCount);
+    std::vector<PackedBlock> blocks = MakeLz4Blocks(kRawBlockCount);
     ArchiveFile file{WriteArchiveFile("lz4-raw", blocks)};
 };
 

@@ -4,6 +4,7 @@
 // settings push takes effect at the next step without rebuilding anything.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/MathConstants.h"
 
 // The job options block, laid out as the serialized 2D physics job options.
 struct PhysicsJobOptions2D
@@ -68,8 +69,9 @@ inline constexpr int kGjkIterations = 20;
 inline constexpr int kTOIIterations = 20;
 inline constexpr int kRootFinderIterations = 50;
 inline constexpr float kBlockSolverConditionLimit = 1000.0f;
-inline constexpr float kPi = 3.1415927f;
-inline constexpr float kDegreesToRadians = 0.017453292f;
+// The engine's own angle constants, by the library's names.
+using ::kPi;
+using ::kDegreesToRadians;
 } // namespace r2
 
 // The library's heap entry points: 16-byte aligned, under the given label.

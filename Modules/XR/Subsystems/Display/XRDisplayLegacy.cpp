@@ -205,7 +205,7 @@ int32_t RegisterFrameV1(QuarnSubsystemHandle handle, const QuarnXRDisplayFramePr
 }
 
 template <class Table>
-void FillSharedEntries(Table& table)
+void FillSharedDisplayEntries(Table& table)
 {
     const IQuarnXRDisplay& current = CurrentDisplayTable();
     table.RegisterLifecycleProvider = current.RegisterLifecycleProvider;
@@ -218,7 +218,7 @@ void FillSharedEntries(Table& table)
 void FillLegacy1(void* memory)
 {
     auto& table = *static_cast<IQuarnXRDisplayLegacy1*>(memory);
-    FillSharedEntries(table);
+    FillSharedDisplayEntries(table);
     table.RegisterDisplayStateProvider = &RegisterStateV1;
     table.RegisterDisplayFrameProvider = &RegisterFrameV1;
     table.LogMessage = &LogMessage;
@@ -227,7 +227,7 @@ void FillLegacy1(void* memory)
 void FillLegacy2(void* memory)
 {
     auto& table = *static_cast<IQuarnXRDisplayLegacy2*>(memory);
-    FillSharedEntries(table);
+    FillSharedDisplayEntries(table);
     table.RegisterDisplayStateProvider = &RegisterStateV2;
     table.RegisterDisplayFrameProvider = &RegisterFrameV2;
     table.LogMessage = &LogMessage;
@@ -236,7 +236,7 @@ void FillLegacy2(void* memory)
 void FillLegacy3(void* memory)
 {
     auto& table = *static_cast<IQuarnXRDisplayLegacy3*>(memory);
-    FillSharedEntries(table);
+    FillSharedDisplayEntries(table);
     table.RegisterDisplayStateProvider = &RegisterStateV3;
     table.RegisterDisplayFrameProvider = &RegisterFrameV3;
 }

@@ -1,0 +1,4 @@
+namespace
+{
+float SignOf(float value) { return value; }
+} // namespace
