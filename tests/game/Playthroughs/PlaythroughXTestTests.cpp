@@ -273,7 +273,7 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
 }
 
-TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerToThreeShapesDrawsTheMenuWhereItLaysItOutAndAClickThereChoosesEnglish)
+TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerToThreeShapesDrawsTheMenuWhereItLaysItOutAndClicksThereChooseEnglishAndLoadTheLevelDrawnAtTheLastShape)
 {
     StartServer();
     if (IsSkipped() || HasFatalFailure())
@@ -304,6 +304,17 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerToThreeShapesDrawsTh
     ASSERT_EQ(english.size(), std::size(kShapes)) << survey.child.output;
     for (const ControlRect& shown : english)
         ASSERT_FALSE(unscaled->Contains(shown.CentreX(), shown.CentreY())) << "the button moved off its old centre";
+    // Level 1's tile and, once it is clicked, the plant's pump, laid out headless at the last shape.
+    const Shape& last = kShapes[std::size(kShapes) - 1];
+    const std::string plantScript = m_Root + "/resize-plant.txt";
+    std::ofstream(plantScript) << "4 resize " << last.width / 2 << " " << last.height / 2 << "\n8 click Canvas/LanguagePanel/English\n"
+                               << "10 click Canvas/StartShownPanel/Level1\n";
+    const PlaythroughRun plantSurvey = Play({"--seed", "1", "--frames", "40", "--input", plantScript}, FreshDataHome());
+    const std::vector<ControlRect> plantAtLast = ControlsPrintedBy(plantSurvey.child.output, kPlantControls);
+    const std::vector<ControlRect> menuAtLast = ControlsPrintedBy(plantSurvey.child.output, kResizedMenuControls);
+    const ControlRect* level1 = FindControl(menuAtLast, "Canvas/StartShownPanel/Level1");
+    const ControlRect* pump = FindControl(plantAtLast, "Canvas/Pump");
+    ASSERT_TRUE(level1 && pump) << plantSurvey.child.output;
 
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
@@ -335,17 +346,31 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerToThreeShapesDrawsTh
         if (drawn)
             ++shapesShown;
     }
+    bool plantShown = false;
     if (shapesShown == std::size(kShapes))
     {
-        // The click's language choice is written to the preferences at once.
-        m_X->Click(m_Window, kShapes[std::size(kShapes) - 1].height, english.back().CentreX(), english.back().CentreY(), [&] { WaitForFrames(2); });
+        // The click's language choice is written to the preferences at once;
+        // then Level 1's tile loads the plant, which the window draws at the same shape.
+        m_X->Click(m_Window, last.height, english.back().CentreX(), english.back().CentreY(), [&] { WaitForFrames(2); });
         clicked = WaitFor([&] { return Ended() || (Printed("probe EnglishClicks: clicked") && StoresEnglish(home)); }, kWindowWait);
+        if (clicked && !Ended())
+        {
+            m_X->Click(m_Window, last.height, level1->CentreX(), level1->CentreY(), [&] { WaitForFrames(2); });
+            plantShown = WaitFor(
+                             [&] {
+                                 seen = " the plant:";
+                                 return Ended() || (Printed("PlantControls: control ") && WindowShowsControl(plantAtLast, *pump, last.height, seen));
+                             },
+                             kWindowWait) &&
+                         !Ended();
+        }
     }
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
     EXPECT_EQ(shapesShown, std::size(kShapes)) << "the window shows" << seen << " where the English button is laid out\n" << text;
     EXPECT_TRUE(clicked && Printed("probe EnglishClicks: clicked")) << "the click never reached the English button\n" << text;
+    EXPECT_TRUE(plantShown) << "the window shows" << seen << " where the pump is laid out\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(StoresEnglish(home)) << ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
 }
