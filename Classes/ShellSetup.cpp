@@ -9,6 +9,8 @@
 #include "Platform/Shell/ShellLog.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
@@ -48,8 +50,13 @@ void AddSafeAreaInsets()
 
 void RouteConsoleToSystemLog()
 {
-    if (!IsDebuggerAttachedToConsole())
-        EngineSetConsolePrintHook(&LogToSystemLog);
+    if (IsDebuggerAttachedToConsole())
+        return;
+    EngineSetConsolePrintHook(&LogToSystemLog);
+    // The console hook tells a message from the stack trace appended to it by the entry's own parts.
+    CallbackArray<const LogEntry&, LogType, bool>& handlers = GlobalCallbacks::Get().logEntryWritten;
+    if (!handlers.IsRegistered(&ShellNoteLogEntry))
+        handlers.Register(&ShellNoteLogEntry);
 }
 
 constexpr ShellInitializeSteps kShellInitializeSteps{

@@ -17,7 +17,9 @@ constexpr float kIncidentChance = 0.17f;
 constexpr float kSecondIncidentChance = 0.25f;
 constexpr float kShortestIncident = 6.0f;
 constexpr float kIncidentSpread = 22.0f;
-// The first kind shows its message this many seconds in.
+// The first kind shows its message when its timer has counted down this
+// many seconds: the countdown's tick in the second the incident starts
+// counts the first, so the message comes two seconds in.
 constexpr float kMessageDelay = 3.0f;
 constexpr float kSecondIncidentCoreRise = 42.0f;
 constexpr float kSecondIncidentFuelUse = 3.0f;

@@ -36,7 +36,44 @@ constexpr const char* kDiagnosticFormatPrefixes[] = {
 // The console form of a log entry with its source file and line: the text,
 // a separator, the file and line, and a terminator.
 constexpr const char* kFileLineFormat = "%s %s(Filename: %s Line: %i)%s";
+
+// The entry with a stack trace that this thread writes: its message (when it
+// fits) and the trace's length, which tell the trace apart from the
+// message's own lines in the console text.
+struct NotedEntry
+{
+    char message[1024];
+    size_t messageLength;
+    size_t traceLength;
+    bool noted;
+};
+thread_local NotedEntry tNotedEntry;
+
+// The length of the message alone when the text is the noted entry's
+// message, a line break and its trace; the whole length otherwise.
+size_t MessageLengthOf(const char* text, size_t length)
+{
+    NotedEntry& noted = tNotedEntry;
+    const bool traced = noted.noted && length == noted.messageLength + 1 + noted.traceLength && text[noted.messageLength] == '\n' &&
+                        std::memcmp(text, noted.message, noted.messageLength) == 0;
+    noted.noted = false;
+    return traced ? noted.messageLength : length;
+}
 } // namespace
+
+void ShellNoteLogEntry(const LogEntry& entry, LogType, bool)
+{
+    NotedEntry& noted = tNotedEntry;
+    noted.noted = false;
+    const size_t messageLength = entry.message ? std::strlen(entry.message) : 0;
+    const size_t traceLength = entry.stackTrace ? std::strlen(entry.stackTrace) : 0;
+    if (traceLength == 0 || messageLength >= sizeof(noted.message))
+        return;
+    std::memcpy(noted.message, entry.message, messageLength);
+    noted.messageLength = messageLength;
+    noted.traceLength = traceLength;
+    noted.noted = true;
+}
 
 void ShellLogv(const char* format, va_list args)
 {
@@ -107,7 +144,7 @@ int ShellFilterConsoleLine(int32_t level, const char* format, va_list args)
     if (!text)
         return 0;
     // A trace appended to the text, or the text's own last line breaks, end it.
-    size_t length = std::strlen(text);
+    size_t length = MessageLengthOf(text, std::strlen(text));
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
         --length;
     std::FILE* stream = GetConsoleStream() ? GetConsoleStream() : stdout;

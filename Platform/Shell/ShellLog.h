@@ -26,9 +26,17 @@ bool ShellConsoleShowsLine(int32_t level, const char* format);
 // The console hook's decision for one console print: 1 when the console
 // prints it as it stands, 0 when it goes no further. A message in the
 // engine's form with its file and line is shown, unless verbose, as the
-// message alone: printed here, without the "(Filename: ...)" line and the
+// message alone: printed here, without the stack trace the engine appended
+// to it (as ShellNoteLogEntry saw it), the "(Filename: ...)" line and the
 // blank line before it, and 0 is answered.
 int ShellFilterConsoleLine(int32_t level, const char* format, va_list args);
+
+struct LogEntry;
+enum class LogType : int32_t;
+// A log handler: notes the message and the stack trace of the entry being
+// written on this thread, which the console prints next as the message, a
+// line break and the trace.
+void ShellNoteLogEntry(const LogEntry& entry, LogType type, bool mainThread);
 
 // One of the shell's trace lines (the lifecycle calls' "-> ..." lines, the
 // crash reporter's start): written to the system log, and printed on

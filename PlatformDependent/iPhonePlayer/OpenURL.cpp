@@ -17,10 +17,10 @@ constexpr const char* kOpenURLSource = "PlatformDependent/iPhonePlayer/OpenURL";
 constexpr const char* kOpener = "xdg-open";
 bool gHasWindow = false;
 
-// Messages name the address by URLForLog only.
-void LogOpenURL(const core::string& message, int32_t mode)
+// Messages name the address by URLForLog only, with the line that logs them.
+void LogOpenURL(const core::string& message, int32_t mode, int32_t line)
 {
-    SubmitLogEntry(MakeLogEntry(message.c_str(), mode, kOpenURLSource, __LINE__));
+    SubmitLogEntry(MakeLogEntry(message.c_str(), mode, kOpenURLSource, line));
 }
 
 bool HasWebScheme(const char* url)
@@ -48,7 +48,7 @@ void SpawnOpener(const char* url)
     const int result = posix_spawnp(&child, kOpener, nullptr, nullptr, arguments, environ);
     if (result != 0)
     {
-        LogOpenURL(Format("Could not open URL %s: %s could not be started: %s", URLForLog(url).c_str(), kOpener, strerror(result)), kLogModeError);
+        LogOpenURL(Format("Could not open URL %s: %s could not be started: %s", URLForLog(url).c_str(), kOpener, strerror(result)), kLogModeError, __LINE__);
         return;
     }
     int status = 0;
@@ -57,7 +57,7 @@ void SpawnOpener(const char* url)
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         LogOpenURL(Format("Could not open URL %s: %s failed (status %d)", URLForLog(url).c_str(), kOpener, WIFEXITED(status) ? WEXITSTATUS(status) : -1),
-                   kLogModeError);
+                   kLogModeError, __LINE__);
 }
 } // namespace
 
@@ -66,12 +66,12 @@ void OpenURLInSystem(const char* url)
     const char* address = url ? url : "";
     if (!gHasWindow)
     {
-        LogOpenURL(Format("Opening URL: %s", URLForLog(address).c_str()), kLogModeLog);
+        LogOpenURL(Format("Opening URL: %s", URLForLog(address).c_str()), kLogModeLog, __LINE__);
         return;
     }
     if (!HasWebScheme(address) || HasControlCharacters(address))
     {
-        LogOpenURL(Format("Not opening URL %s: only http and https addresses are opened", URLForLog(address).c_str()), kLogModeWarningWithFileLine);
+        LogOpenURL(Format("Not opening URL %s: only http and https addresses are opened", URLForLog(address).c_str()), kLogModeWarningWithFileLine, __LINE__);
         return;
     }
     SpawnOpener(address);

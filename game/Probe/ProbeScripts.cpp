@@ -283,23 +283,32 @@ KX_CLASS(kProbeImage, "QuarnProbe", "PlaythroughProbe", PlaythroughProbe, PlantP
     KX_METHOD(Update)
     KX_METHOD(OnApplicationPause)
 KX_END()
+
+// The M key, which the game leaves unbound, loads the menu as the game loads
+// its scenes: a run that visits the levels in turn presses it to leave one.
+namespace
+{
+void LoadMenuOnMenuKey()
+{
+    constexpr int32_t kMenuKey = 'm';
+    if (QuarnEngine::Input::GetKeyDown(kMenuKey))
+        QuarnEngine::SceneManagement::SceneManagerLoadScene(KavexStringNew(Game::kMenuScene), QuarnEngine::SceneManagement::LoadSceneMode::Single);
+}
+} // namespace
+
 // The soak's sampler, one in the menu and one in the level scene: the
 // statistics when its scene starts (the first Update), then a full managed
 // collection, and the statistics again once the scene has settled and the
 // finalizers have run (the tenth Update), each line with the run's frame.
-// The M key, which the game leaves unbound, loads the menu as the game loads
-// its scenes: the soak's event script presses it when a level's time is up.
-// The reference field it inherits stays unread.
+// It answers the M key, which the soak's event script presses when a level's
+// time is up. The reference field it inherits stays unread.
 struct SoakProbe : PlantProbe
 {
     static constexpr int32_t kSettledUpdate = 10;
-    static constexpr int32_t kMenuKey = 'm';
 
     void Update()
     {
-        if (QuarnEngine::Input::GetKeyDown(kMenuKey))
-            QuarnEngine::SceneManagement::SceneManagerLoadScene(KavexStringNew(Game::kMenuScene),
-                                                                QuarnEngine::SceneManagement::LoadSceneMode::Single);
+        LoadMenuOnMenuKey();
         ++m_Updates;
         if (m_Updates == 2)
             CollectGarbage();
@@ -311,6 +320,16 @@ struct SoakProbe : PlantProbe
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "SoakProbe", SoakProbe, PlantProbe)
+    KX_METHOD(Update)
+KX_END()
+
+// The M key alone, for a run that visits the levels in turn; it prints nothing.
+struct MenuKeyProbe : Probe
+{
+    void Update() { LoadMenuOnMenuKey(); }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "MenuKeyProbe", MenuKeyProbe, Probe)
     KX_METHOD(Update)
 KX_END()
 // Hits its left target under pointers left of m_SplitX, else its right one.

@@ -286,20 +286,28 @@ struct ResizedControlRectProbe : ControlRectProbe
     int32_t m_ScreenHeight;
     int32_t m_UpdatesSinceResize;
 
-    void Update()
+    // True in the second Update after a change of the screen's size.
+    bool ScreenSizeChangeTakenIn()
     {
         static const KavexInternalCallSite<int32_t()> width(&gKavexClassSlot<QuarnEngine::Screen>, "get_width", 0);
         static const KavexInternalCallSite<int32_t()> height(&gKavexClassSlot<QuarnEngine::Screen>, "get_height", 0);
         const int32_t screenWidth = width(), screenHeight = height();
+        bool takenIn = false;
         if (m_ScreenWidth != 0 && (screenWidth != m_ScreenWidth || screenHeight != m_ScreenHeight))
             m_UpdatesSinceResize = 1;
         else if (m_UpdatesSinceResize > 0 && ++m_UpdatesSinceResize == 2)
         {
-            PrintAll("control");
+            takenIn = true;
             m_UpdatesSinceResize = 0;
         }
         m_ScreenWidth = screenWidth;
         m_ScreenHeight = screenHeight;
+        return takenIn;
+    }
+    void Update()
+    {
+        if (ScreenSizeChangeTakenIn())
+            PrintAll("control");
     }
     void OnApplicationQuit() {}
 };
@@ -310,6 +318,107 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ResizedControlRectProbe", ResizedControlRec
     kx.Field("m_UpdatesSinceResize", &Self::m_UpdatesSinceResize, kKavexFieldPrivate);
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
+KX_END()
+
+// The resized control lines, then for each active Button and Slider under the
+// reference object "reach PATH REACHED INTERACTABLE" (1 or 0 each): whether a
+// press at its drawn centre reaches it (the event system's first hit there is
+// it or lies below it with no other control between) and whether it takes
+// presses, and for each active Mask and RectMask2D "clip PATH", which cuts
+// what lies below it to its rect.
+struct ShapeLayoutProbe : ResizedControlRectProbe
+{
+    KavexArrayOf<QuarnEngine::Vector3>* m_Corners;
+    QuarnEngine::UI::PointerEventData* m_Pointer;
+
+    static QuarnEngine::UI::Selectable* ControlAbove(QuarnEngine::GameObject* hit)
+    {
+        namespace UI = QuarnEngine::UI;
+        for (QuarnEngine::Transform* at = hit ? UI::TransformOfGameObject(hit) : nullptr; at; at = QuarnEngine::Api(at)->get_parent())
+            if (UI::Selectable* control = QuarnEngine::GetComponent<UI::Selectable>(UI::GameObjectOfComponent(at)))
+                return control;
+        return nullptr;
+    }
+
+    bool ReachedAtCentre(QuarnEngine::Transform* transform, QuarnEngine::UI::Selectable* control)
+    {
+        namespace UI = QuarnEngine::UI;
+        UI::EventSystem* system = UI::EventSystem::get_current();
+        UI::BaseInputModule* module = system ? system->get_currentInputModule() : nullptr;
+        if (!module || !module->m_RaycastResultCache)
+            return false;
+        if (!m_Pointer)
+        {
+            auto* pointer = static_cast<UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<UI::PointerEventData>));
+            pointer->ctor(system);
+            KavexGCWriteBarrier(&m_Pointer, pointer);
+        }
+        if (!m_Corners)
+            KavexGCWriteBarrier(&m_Corners, static_cast<KavexArrayOf<QuarnEngine::Vector3>*>(
+                                                KavexArrayNew(System::Collections::Generic::ElementClassOf<QuarnEngine::Vector3>(), 4)));
+        QuarnEngine::Api(reinterpret_cast<QuarnEngine::RectTransform*>(transform))->GetWorldCorners(m_Corners);
+        m_Pointer->set_position(QuarnEngine::Vector2(0.5f * ((*m_Corners)[0].x + (*m_Corners)[2].x), 0.5f * ((*m_Corners)[0].y + (*m_Corners)[2].y)));
+        system->RaycastAll(m_Pointer, module->m_RaycastResultCache);
+        const UI::RaycastResult first = UI::BaseInputModule::FindFirstRaycast(module->m_RaycastResultCache);
+        module->m_RaycastResultCache->Clear();
+        return ControlAbove(first.m_GameObject) == control;
+    }
+
+    void PrintReach(QuarnEngine::Transform* transform, const std::string& path)
+    {
+        namespace UI = QuarnEngine::UI;
+        QuarnEngine::GameObject* const gameObject = UI::GameObjectOfComponent(transform);
+        if (!UI::IsActiveInHierarchy(gameObject))
+            return;
+        if (UI::Selectable* control = QuarnEngine::GetComponent<UI::Selectable>(gameObject))
+            WriteLine(("reach " + path + (ReachedAtCentre(transform, control) ? " 1" : " 0") + (control->get_interactable() ? " 1" : " 0")).c_str());
+        if (QuarnEngine::GetComponent<UI::Mask>(gameObject) || QuarnEngine::GetComponent<UI::RectMask2D>(gameObject))
+            WriteLine(("clip " + path).c_str());
+        const int32_t count = QuarnEngine::Api(transform)->get_childCount();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            QuarnEngine::Transform* child = QuarnEngine::Api(transform)->GetChild(i);
+            PrintReach(child, path + "/" + NameText(child));
+        }
+    }
+
+    void Update()
+    {
+        if (!ScreenSizeChangeTakenIn() || !rootObject)
+            return;
+        PrintAll("control");
+        PrintReach(QuarnEngine::UI::TransformOfGameObject(rootObject), NameText(rootObject));
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ShapeLayoutProbe", ShapeLayoutProbe, ResizedControlRectProbe)
+    kx.Field("m_Corners", &Self::m_Corners, kKavexFieldPrivate);
+    kx.Field("m_Pointer", &Self::m_Pointer, kKavexFieldPrivate);
+    KX_METHOD(Update)
+KX_END()
+
+// After each change of the screen's size, as the resized control lines are
+// printed, "screen-point X Y": where the main camera draws its reference
+// object's position, in screen pixels from the bottom left.
+struct ScreenPointProbe : ResizedControlRectProbe
+{
+    void Update()
+    {
+        if (!ScreenSizeChangeTakenIn() || !rootObject)
+            return;
+        QuarnEngine::Camera* camera = QuarnEngine::Camera::get_main();
+        if (!camera)
+            return;
+        const QuarnEngine::Vector3 at = QuarnEngine::Api(QuarnEngine::UI::TransformOfGameObject(rootObject))->get_position();
+        const QuarnEngine::Vector3 point = camera->WorldToScreenPoint(at);
+        char line[120];
+        snprintf(line, sizeof(line), "screen-point %.9g %.9g", point.x, point.y);
+        WriteLine(line);
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ScreenPointProbe", ScreenPointProbe, ResizedControlRectProbe)
+    KX_METHOD(Update)
 KX_END()
 
 // Checks, once a second of frames and at every frame a screenshot is taken

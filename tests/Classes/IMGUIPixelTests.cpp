@@ -252,13 +252,15 @@ TEST_F(IMGUIPixelTest, TheLocalizationPanelShowsGlyphsWhereItsLayoutPlacedItsTex
     output = play(scroll, {});
     ASSERT_EQ(placed.count("button 3"), 1u) << output;
     // The view shows its last button, "Español", at the lowest place a
-    // button fits above the horizontal bar: as the game's long key list
+    // button stands above the horizontal bar: as the game's long key list
     // leaves the languages a short view, that is where the probe printed the
-    // third button a frame before the last page.
+    // third button a frame before the last page; the bar may cover a pixel
+    // or two of it, and the tap goes to the middle of what shows.
+    const int barTop = languages.y + languages.height - 16;
     GUIRect shown{};
     for (const char* name : {"button 3", "button 2"})
-        if (const GUIRect rect = placed[name]; !shown.height && rect.y >= languages.y && rect.y + rect.height <= languages.y + languages.height - 16)
-            shown = rect;
+        if (const GUIRect rect = placed[name]; !shown.height && rect.y >= languages.y && rect.y + rect.height / 2 <= barTop)
+            shown = GUIRect{rect.x, rect.y, rect.width, std::min(rect.height, barTop - rect.y)};
     ASSERT_GT(shown.height, 0) << output;
     output = play(scroll + tap(12, shown.x + shown.width / 2, shown.y + shown.height / 2), {});
     EXPECT_EQ(ProbeLines(output, "Panel", "language"), (std::vector<std::string>{"de", "es"})) << output;

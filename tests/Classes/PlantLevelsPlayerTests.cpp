@@ -88,17 +88,17 @@ TEST_F(PlantLevelsPlayerTest, EachStoredLevelActivatesItsHolderWithItsStartMoney
     // Levels that give no start money or flags leave the controller's own (0, off).
     const LevelStart starts[] = {
         {1, "money 0 incidents 0 0 holders 1", "Goal: overload the reactor once. The first overload completes the tutorial."},
-        {2, "money 0 incidents 0 0 holders 2", "Raise the output with the power slider"},
-        {3, "money 0 incidents 0 0 holders 3", "Keep the pressure below the limit"},
-        {4, "money 0 incidents 0 0 holders 4", "Keep the core cool"},
-        {5, "money 0 incidents 0 0 holders 5", "Earn the target before time runs out"},
-        {6, "money 250 incidents 0 1 holders 6", "Run the plant through the night"},
-        {7, "money 300 incidents 1 1 holders 7", "Hold the heat in the heat wave"},
-        {8, "money 1200 incidents 1 1 holders 8", "Weather the storm without a shutdown"},
-        {9, "money 1450 incidents 1 1 holders 9", "Deliver full power in time"},
-        {10, "money 99 incidents 1 1 holders 10", "Keep the plant running for long"},
-        {11, "money 1000 incidents 1 1 holders 11", "Bring the plant through the emergency"},
-        {12, "money 2500 incidents 1 1 holders 12", "Stop the meltdown"},
+        {2, "money 0 incidents 0 0 holders 2", "Goal: heat above 1000, then back below 50."},
+        {3, "money 0 incidents 0 0 holders 3", "Goal: output above 350 with heat below 800, then heat and output below 100."},
+        {4, "money 0 incidents 0 0 holders 4", "Goal: earn more than 700."},
+        {5, "money 0 incidents 0 0 holders 5", "Goal: earn 2820 within 420 seconds."},
+        {6, "money 250 incidents 0 1 holders 6", "Goal: earn 3100 within 420 seconds."},
+        {7, "money 300 incidents 1 1 holders 7", "Goal: earn 3400 within 450 seconds."},
+        {8, "money 1200 incidents 1 1 holders 8", "Goal: earn 6000 within 480 seconds."},
+        {9, "money 1450 incidents 1 1 holders 9", "Goal: earn 14000 within 420 seconds."},
+        {10, "money 99 incidents 1 1 holders 10", "Goal: earn 18000 within 1140 seconds."},
+        {11, "money 1000 incidents 1 1 holders 11", "Goal: when the cooling fails, shut down: heat and output below 100, within 600 seconds."},
+        {12, "money 2500 incidents 1 1 holders 12", "Goal: run at full power until the surge, then let the heat fall below 300."},
         {13, "money 0 incidents 0 0 holders", "none"},
     };
     const std::string data = BuildProbedData(true);

@@ -48,18 +48,20 @@ protected:
             fs::remove_all(m_Root);
     }
 
-    // The player with DISPLAY set as given (unset when empty) and its own
-    // folders for preferences and caches.
-    WindowedPlayerRun Run(const std::string& display, const std::vector<std::string>& arguments) const
+    // The player with DISPLAY set as given (unset when empty), its own
+    // folders for preferences and caches and, when given, its own PATH.
+    WindowedPlayerRun Run(const std::string& display, const std::vector<std::string>& arguments, const std::string& path = std::string()) const
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry)
         {
             const std::string variable = *entry;
             if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("XDG_DATA_HOME=", 0) != 0 && variable.rfind("XDG_CACHE_HOME=", 0) != 0 &&
-                variable.rfind("WAYLAND_DISPLAY=", 0) != 0)
+                variable.rfind("WAYLAND_DISPLAY=", 0) != 0 && (path.empty() || variable.rfind("PATH=", 0) != 0))
                 environment.push_back(variable);
         }
+        if (!path.empty())
+            environment.push_back("PATH=" + path);
         if (!display.empty())
             environment.push_back("DISPLAY=" + display);
         environment.push_back("XDG_DATA_HOME=" + m_Root + "/data");
@@ -105,6 +107,58 @@ TEST_F(PlayerWindowTest, UnderXvfbTheWindowPresentsThreeFramesAndTheRunExitsWith
     ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
     EXPECT_EQ(picture.width, 1334u);
     EXPECT_EQ(picture.height, 750u);
+}
+
+// The main menu's Website button in the window on a machine where the
+// browser cannot be opened: no opener on PATH, or one that fails.
+TEST_F(PlayerWindowTest, AWebsiteLinkThatCannotOpenSaysSoInOneLineWithItsSourceAndStackOnlyWhenVerboseAndTheGameGoesOn)
+{
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed (package xvfb): the window test needs an X server";
+    std::string reason;
+    ASSERT_TRUE(m_XServer.Start(xvfb, reason)) << reason;
+    const std::string script = m_Root + "/website.txt";
+    std::ofstream(script) << "4 click Canvas/LanguagePanel/English\n8 click Canvas/StartShownPanel/MainBar/LinkButton\n14 quit\n";
+    const std::string missing = m_Root + "/no-opener", failing = m_Root + "/failing-opener";
+    fs::create_directories(missing);
+    fs::create_directories(failing);
+    std::ofstream(failing + "/xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(failing + "/xdg-open", fs::perms::owner_all);
+
+    struct Case
+    {
+        const std::string& path;
+        const char* line;
+    };
+    const Case cases[] = {
+        {missing, "Could not open URL https://www.example.org/quarn: xdg-open could not be started: No such file or directory\n"},
+        {failing, "Could not open URL https://www.example.org/quarn: xdg-open failed (status 3)\n"},
+    };
+    for (const Case& one : cases)
+        for (const bool verbose : {false, true})
+        {
+            std::vector<std::string> arguments = {"--window", "--input", script, m_Data};
+            if (verbose)
+                arguments.insert(arguments.begin(), "-v");
+            const WindowedPlayerRun run = Run(m_XServer.Display(), arguments, one.path);
+            const std::string what = std::string(one.line) + (verbose ? "verbose" : "quiet");
+            EXPECT_EQ(run.status, 0) << what << run.output << run.errors;
+            const size_t said = run.output.find(one.line);
+            ASSERT_NE(said, std::string::npos) << what << run.output;
+            EXPECT_EQ(run.output.find("Could not open URL", said + 1), std::string::npos) << what << run.output;
+            // The run goes on to its quit.
+            EXPECT_NE(run.output.find("Ran 14 frames\n", said), std::string::npos) << what << run.output;
+            const std::string after = run.output.substr(said + std::strlen(one.line));
+            const bool sourceFollows = after.find("(Filename: PlatformDependent/iPhonePlayer/OpenURL Line: ") < after.find("Ran 14 frames");
+            const bool stackFollows = after.find("Game.LinkButton:Open ()") < after.find("Ran 14 frames");
+            EXPECT_EQ(sourceFollows, verbose) << what << run.output;
+            EXPECT_EQ(stackFollows, verbose) << what << run.output;
+            if (!verbose)
+            {
+                EXPECT_EQ(after.rfind("Ran 14 frames\n", 0), 0u) << what << ": the line alone\n" << run.output;
+            }
+        }
 }
 
 TEST_F(PlayerWindowTest, WithoutAnXServerTheWindowedRunFailsWithOneBeforeTheEngineStarts)

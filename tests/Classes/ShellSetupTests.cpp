@@ -15,6 +15,7 @@
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 
@@ -41,6 +42,7 @@ protected:
         ShellScreen::ResetForTests();
         ShellView::ResetForTests();
         SetConsolePrintHook(nullptr);
+        GlobalCallbacks::Get().logEntryWritten.Unregister(&ShellNoteLogEntry);
         SetShellLogSinkForTests(&DiscardSystemLog);
         SetGyroscopeFeatureEnabled(true);
         SetPreciseStylusInputAllowed(true);
@@ -161,6 +163,41 @@ TEST_F(ShellSetupTest, QuietlyTheConsoleShowsAMessageWithoutItsFileAndLineAndNoS
         else
             EXPECT_EQ(console.Text(), "/missing/shot.png: No such file or directory\nRan 4 frames\n");
     }
+    ShellSetConsoleVerbose(false);
+}
+
+// A message logged while script code runs carries the script's stack trace,
+// ended by the message's source file and line.
+TEST_F(ShellSetupTest, QuietlyTheConsoleShowsAMessageWithoutTheStackTraceAppendedToItWhileVerboseShowsBoth)
+{
+    if (IsDebuggerAttachedToConsole())
+        GTEST_SKIP() << "a debugger traces this run: the console has no hook";
+    SetShellLogSinkForTests(&DiscardSystemLog);
+    GetShellInitializeSteps().routeConsoleToSystemLog();
+    GetShellInitializeSteps().routeConsoleToSystemLog();
+    constexpr const char* kTrace = "Game.LinkButton:Open ()\nQuarnEngine.Events.QuarnEvent:Invoke ()\n\n[PlatformDependent/iPhonePlayer/OpenURL line 54]";
+    struct Case
+    {
+        const char* message;
+        const char* quietly;
+    };
+    const Case cases[] = {
+        {"Could not open URL https://example.org/: xdg-open failed (status 3)", "Could not open URL https://example.org/: xdg-open failed (status 3)\n"},
+        {"a message of\ntwo lines", "a message of\ntwo lines\n"},
+    };
+    for (const Case& one : cases)
+        for (const bool verbose : {false, true})
+        {
+            ShellSetConsoleVerbose(verbose);
+            ScopedConsoleCapture console;
+            LogEntry entry = MakeLogEntry(one.message, kLogModeError | kLogModeTracesAttached, "PlatformDependent/iPhonePlayer/OpenURL", 54);
+            entry.stackTrace = entry.strippedStackTrace = kTrace;
+            SubmitLogEntry(entry);
+            if (verbose)
+                EXPECT_EQ(console.Text(), std::string(one.message) + "\n" + kTrace + " \n(Filename: PlatformDependent/iPhonePlayer/OpenURL Line: 54)\n\n");
+            else
+                EXPECT_EQ(console.Text(), one.quietly);
+        }
     ShellSetConsoleVerbose(false);
 }
 

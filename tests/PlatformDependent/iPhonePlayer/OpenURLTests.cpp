@@ -109,20 +109,25 @@ TEST_F(OpenURLTest, InAWindowOnlyWebAddressesOpenWithTheAddressAsTheOnlyArgument
     EXPECT_EQ(nullAddress.Count(), 1u);
 }
 
-TEST_F(OpenURLTest, AnOpenerThatFailsOrIsMissingIsLogged)
+// Each failure's entry names the source line that logs it.
+TEST_F(OpenURLTest, AnOpenerThatFailsOrIsMissingIsLoggedAtItsOwnLine)
 {
     SetOpenURLHasWindow(true);
     setenv("QUARN_OPEN_URL_EXIT", "3", 1);
+    int32_t failedLine = 0;
     {
         ScopedLogCapture capture;
         OpenURLInSystem("http://example.com");
         ASSERT_EQ(capture.Count(), 1u);
         EXPECT_EQ(capture.Entry(0).message, "Could not open URL http://example.com: xdg-open failed (status 3)");
+        EXPECT_EQ(capture.Entry(0).file, "PlatformDependent/iPhonePlayer/OpenURL");
+        failedLine = capture.Entry(0).line;
     }
     fs::remove(m_Root + "/xdg-open");
     ScopedLogCapture capture;
     OpenURLInSystem("http://example.com");
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_NE(capture.Entry(0).message.find("xdg-open could not be started"), std::string::npos) << capture.Entry(0).message;
+    EXPECT_NE(capture.Entry(0).line, failedLine) << "the two failures are logged at lines of their own";
 }
 } // namespace

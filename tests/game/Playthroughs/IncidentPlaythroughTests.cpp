@@ -1,6 +1,6 @@
 // The shipped level8-incident playthrough in the real player with the seed
 // its script names: the incident clip grows the incident image while the
-// incident starts, three seconds in the incident message pauses the game
+// incident starts, two seconds in the incident message pauses the game
 // with its words, its two labelled numbers and Resume on the message's own
 // colour beside the image, and after Resume the message goes when the
 // incident ends. Every position comes from the layout the running player

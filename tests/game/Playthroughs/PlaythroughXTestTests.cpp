@@ -273,64 +273,104 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
 }
 
-TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerDrawsTheMenuWhereItLaysItOutAtItsNewSizeAndAClickThereChoosesEnglish)
+TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerToThreeShapesDrawsTheMenuWhereItLaysItOutAndClicksThereChooseEnglishAndLoadTheLevelDrawnAtTheLastShape)
 {
     StartServer();
     if (IsSkipped() || HasFatalFailure())
         return;
-    // The menu laid out headless on a view of the resized window's pixels (two to a point there).
-    constexpr int kWidth = 1000, kHeight = 500;
+    // The window's shapes in pixels, narrower, squarer and wider than the
+    // 1334 x 750 it opens at; the menu laid out headless on views of the
+    // same pixels (two to a point there), resized at frames 4, 8 and 12.
+    struct Shape
+    {
+        int width, height;
+    };
+    constexpr Shape kShapes[] = {{900, 700}, {750, 750}, {2000, 600}};
     const std::string script = m_Root + "/resize.txt";
-    std::ofstream(script) << "4 resize " << kWidth / 2 << " " << kHeight / 2 << "\n";
-    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "12", "--input", script}, FreshDataHome());
+    {
+        std::ofstream out(script);
+        for (size_t shape = 0; shape < std::size(kShapes); ++shape)
+            out << 4 + 4 * shape << " resize " << kShapes[shape].width / 2 << " " << kShapes[shape].height / 2 << "\n";
+    }
+    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "16", "--input", script}, FreshDataHome());
     const std::vector<ControlRect> before = ControlsPrintedBy(survey.child.output, kMenuControls);
-    const std::vector<ControlRect> after = ControlsPrintedBy(survey.child.output, kMenuControls, "control-at-quit");
-    const ControlRect* english = FindControl(after, "Canvas/LanguagePanel/English");
     const ControlRect* unscaled = FindControl(before, "Canvas/LanguagePanel/English");
-    ASSERT_TRUE(english && unscaled) << survey.child.output;
-    ASSERT_FALSE(unscaled->Contains(english->CentreX(), english->CentreY())) << "the button moved off its old centre";
+    ASSERT_NE(unscaled, nullptr) << survey.child.output;
+    // The English button after each resize: its path comes once in each of the probe's layouts.
+    std::vector<ControlRect> english;
+    for (const ControlRect& control : ControlsPrintedBy(survey.child.output, kResizedMenuControls))
+        if (control.path == unscaled->path)
+            english.push_back(control);
+    ASSERT_EQ(english.size(), std::size(kShapes)) << survey.child.output;
+    for (const ControlRect& shown : english)
+        ASSERT_FALSE(unscaled->Contains(shown.CentreX(), shown.CentreY())) << "the button moved off its old centre";
+    // Level 1's tile and, once it is clicked, the plant's pump, laid out headless at the last shape.
+    const Shape& last = kShapes[std::size(kShapes) - 1];
+    const std::string plantScript = m_Root + "/resize-plant.txt";
+    std::ofstream(plantScript) << "4 resize " << last.width / 2 << " " << last.height / 2 << "\n8 click Canvas/LanguagePanel/English\n"
+                               << "10 click Canvas/StartShownPanel/Level1\n";
+    const PlaythroughRun plantSurvey = Play({"--seed", "1", "--frames", "40", "--input", plantScript}, FreshDataHome());
+    const std::vector<ControlRect> plantAtLast = ControlsPrintedBy(plantSurvey.child.output, kPlantControls);
+    const std::vector<ControlRect> menuAtLast = ControlsPrintedBy(plantSurvey.child.output, kResizedMenuControls);
+    const ControlRect* level1 = FindControl(menuAtLast, "Canvas/StartShownPanel/Level1");
+    const ControlRect* pump = FindControl(plantAtLast, "Canvas/Pump");
+    ASSERT_TRUE(level1 && pump) << plantSurvey.child.output;
 
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
-    bool laidOut = false, drawn = false, clicked = false;
+    size_t shapesShown = 0;
+    bool clicked = false;
     std::string seen;
-    if (menuReady)
+    for (size_t shape = 0; menuReady && shape < std::size(kShapes) && shapesShown == shape; ++shape)
     {
         // The player prints the menu's controls again once it has laid the
-        // menu out at the window's new size; the click goes there.
-        m_X->Resize(m_Window, kWidth, kHeight);
-        laidOut = WaitFor(
+        // menu out at the window's new size; the window then draws the
+        // button there, once a frame drawn at the new size has been shown.
+        const ControlRect& expected = english[shape];
+        m_X->Resize(m_Window, kShapes[shape].width, kShapes[shape].height);
+        const bool laidOut = WaitFor(
             [&] {
-                const ControlRect shown = LastResizedLayoutOf(english->path);
-                return Ended() || (std::abs(shown.CentreX() - english->CentreX()) <= 1.0f && std::abs(shown.CentreY() - english->CentreY()) <= 1.0f);
+                const ControlRect shown = LastResizedLayoutOf(expected.path);
+                return Ended() || (std::abs(shown.CentreX() - expected.CentreX()) <= 1.0f && std::abs(shown.CentreY() - expected.CentreY()) <= 1.0f);
             },
             kWindowWait);
-        if (laidOut && !Ended())
+        const std::string at = " at " + std::to_string(kShapes[shape].width) + " x " + std::to_string(kShapes[shape].height) + ":";
+        const bool drawn = laidOut && !Ended() && WaitFor(
+                                                      [&] {
+                                                          seen = at;
+                                                          return Ended() || WindowShowsControl(LastResizedLayout(), LastResizedLayoutOf(expected.path),
+                                                                                               kShapes[shape].height, seen);
+                                                      },
+                                                      kWindowWait) &&
+                           !Ended();
+        if (drawn)
+            ++shapesShown;
+    }
+    bool plantShown = false;
+    if (shapesShown == std::size(kShapes))
+    {
+        // The click's language choice is written to the preferences at once;
+        // then Level 1's tile loads the plant, which the window draws at the same shape.
+        m_X->Click(m_Window, last.height, english.back().CentreX(), english.back().CentreY(), [&] { WaitForFrames(2); });
+        clicked = WaitFor([&] { return Ended() || (Printed("probe EnglishClicks: clicked") && StoresEnglish(home)); }, kWindowWait);
+        if (clicked && !Ended())
         {
-            // The window draws the button where it is laid out, once a frame
-            // drawn at the new size has been shown.
-            drawn = WaitFor(
-                [&] {
-                    seen.clear();
-                    return Ended() || WindowShowsControl(LastResizedLayout(), LastResizedLayoutOf(english->path), kHeight, seen);
-                },
-                kWindowWait) &&
-                    !Ended();
-            // The click's language choice is written to the preferences at once.
-            m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY(), [&] { WaitForFrames(2); });
-            clicked = WaitFor([&] { return Ended() || (Printed("probe EnglishClicks: clicked") && StoresEnglish(home)); }, kWindowWait);
+            m_X->Click(m_Window, last.height, level1->CentreX(), level1->CentreY(), [&] { WaitForFrames(2); });
+            plantShown = WaitFor(
+                             [&] {
+                                 seen = " the plant:";
+                                 return Ended() || (Printed("PlantControls: control ") && WindowShowsControl(plantAtLast, *pump, last.height, seen));
+                             },
+                             kWindowWait) &&
+                         !Ended();
         }
     }
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
-    const ControlRect shown = LastResizedLayoutOf(english->path);
-    ASSERT_FALSE(shown.path.empty()) << "no layout after the resize\n" << text;
-    EXPECT_NEAR(shown.CentreX(), english->CentreX(), 1.0f) << text;
-    EXPECT_NEAR(shown.CentreY(), english->CentreY(), 1.0f) << text;
-    EXPECT_TRUE(laidOut);
-    EXPECT_TRUE(drawn) << "the window shows" << seen << " where the English button is laid out\n" << text;
+    EXPECT_EQ(shapesShown, std::size(kShapes)) << "the window shows" << seen << " where the English button is laid out\n" << text;
     EXPECT_TRUE(clicked && Printed("probe EnglishClicks: clicked")) << "the click never reached the English button\n" << text;
+    EXPECT_TRUE(plantShown) << "the window shows" << seen << " where the pump is laid out\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(StoresEnglish(home)) << ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
 }

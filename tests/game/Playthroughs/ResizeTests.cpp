@@ -1,7 +1,8 @@
-// The menu on a main view resized under it: the canvas scaler blends the
-// new width and height against the 1334 x 750 reference, the controls are
-// laid out at the new factor, the picture draws the title and the controls
+// The menu on a main view resized under it: the canvas scaler takes the
+// smaller of the new width's and height's ratios to the 1334 x 750
+// reference, the controls are laid out at the new factor, the picture draws the title and the controls
 // where they are laid out, and a tap where a button is drawn presses it.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include "tests/Support/PNGReader.h"
@@ -26,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(PlaythroughResizeTest, ResizeOfTheMainViewScalesTheMenuByTheBlendedRatiosAndATapAtTheNewCentrePressesTheButton)
+TEST_F(PlaythroughResizeTest, ResizeOfTheMainViewScalesTheMenuByTheSmallerRatioAndATapAtTheNewCentrePressesTheButton)
 {
     std::ostringstream resize;
     resize << kResizeFrame << " resize " << kResizedWidth << " " << kResizedHeight << "\n";
@@ -38,9 +39,9 @@ TEST_F(PlaythroughResizeTest, ResizeOfTheMainViewScalesTheMenuByTheBlendedRatios
     const ControlRect* english = FindControl(after, kEnglishPath);
     ASSERT_TRUE(before && english) << resized.child.output;
 
-    // Weight 0.5: the geometric mean of the width's and the height's ratios.
+    // The whole reference area stays in view: the smaller of the width's and the height's ratios.
     const float pixelsWide = kResizedWidth * kHeadlessViewScale, pixelsHigh = kResizedHeight * kHeadlessViewScale;
-    const float factor = std::sqrt(pixelsWide / 1334.0f * (pixelsHigh / 750.0f));
+    const float factor = std::min(pixelsWide / 1334.0f, pixelsHigh / 750.0f);
     EXPECT_NEAR((english->x1 - english->x0) / (before->x1 - before->x0), factor, 1e-3f);
     EXPECT_NEAR((english->y1 - english->y0) / (before->y1 - before->y0), factor, 1e-3f);
     EXPECT_GT(english->x0, 0.0f);
@@ -165,8 +166,8 @@ TEST_F(PlaythroughResizeSizesTest, ResizeToASmallerALargerAndAnotherShapeDrawsTh
         const float pixelsWide = float(kSizes[size].width) * kHeadlessViewScale, pixelsHigh = float(kSizes[size].height) * kHeadlessViewScale;
         ASSERT_EQ(picture.width, uint32_t(pixelsWide)) << what;
         ASSERT_EQ(picture.height, uint32_t(pixelsHigh)) << what;
-        // Laid out at the factor that weighs the width's and the height's ratios alike.
-        const float factor = std::sqrt(pixelsWide / 1334.0f * (pixelsHigh / 750.0f));
+        // Laid out at the smaller of the width's and the height's ratios.
+        const float factor = std::min(pixelsWide / 1334.0f, pixelsHigh / 750.0f);
         EXPECT_NEAR((pressed->x1 - pressed->x0) / (pressedUnscaled->x1 - pressedUnscaled->x0), factor, 1e-3f) << what;
         // The title's letters lie in its rect, about its middle.
         float middleX = 0.0f, middleY = 0.0f;

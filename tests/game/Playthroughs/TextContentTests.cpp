@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "game/LocalizedMenuKeys.h"
+#include "game/LevelTimed.h"
 #include "game/PlantKeys.h"
 #include "Modules/TextRendering/Public/DynamicFont.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -496,5 +497,132 @@ TEST_F(GameTextFitTest, EveryTextOfTheScenesIsTranslatedAndFitsItsRectAndItsPane
     EXPECT_TRUE(misfits.empty()) << misfits.size() << " texts untranslated or not fitting:" << listed;
     EXPECT_GE(laidOut, 4u * 200u) << "the menu's and the plant's texts in four languages";
     EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Entry(0).message : std::string());
+}
+
+// ---- Every level names its goal while it runs ----
+
+// What each level's goal text must name, in every language: the numbers its
+// script tests the plant's values against (the timed levels' from their
+// table). Level 1's goal, the first overload, has no number.
+std::vector<std::string> GoalNumbersOf(int level)
+{
+    auto number = [](float value) {
+        char text[32];
+        snprintf(text, sizeof(text), "%g", double(value));
+        return std::string(text);
+    };
+    if (const Game::TimedLevelRow* row = Game::TimedLevelRowOf(level))
+        return {number(row->goal), number(row->timeLimit)};
+    switch (level)
+    {
+    case 2:
+        return {"1000", "50"}; // heat above 1000, then below 50
+    case 3:
+        return {"350", "800", "100"}; // output above 350 with heat below 800, then both below 100
+    case 4:
+        return {"700"}; // money above 700
+    case 11:
+        return {"100", "600"}; // heat and output below 100 after the cooling fails, within 600 s
+    case 12:
+        return {"300"}; // heat below 300 after the surge
+    default:
+        return {};
+    }
+}
+
+// Words that place a text by another one on the screen, in each language.
+const std::map<std::string, std::vector<std::string>> kPlacingWords = {
+    {"en", {"panel", " left.", " right.", "on the left", "on the right"}},
+    {"de", {"Feld", "links", "rechts"}},
+    {"fr", {"panneau", "gauche", "droite"}},
+    {"es", {"panel", "izquierda", "derecha"}},
+};
+
+TEST_F(GameTextFitTest, EachLevelsPlayPanelNamesItsGoalInEveryLanguageAndStaysShownWhenResumedAndNoPlantTextPointsElsewhere)
+{
+    JsonValue document;
+    ContentError error;
+    ASSERT_TRUE(ReadJsonSource(m_Content + "/Plant.json", "Plant.json", document, error)) << error.ToString();
+    ASSERT_TRUE(ExpandSourceTemplates(m_Content, "Plant.json", document, error)) << error.ToString();
+    SceneLayout layout(document);
+    // The game object of that name among the children of the object's rect transform.
+    auto childNamed = [&](uint64_t gameObject, const char* name) -> uint64_t {
+        const JsonValue* rect = layout.RectOf(gameObject);
+        const JsonValue* children = rect ? rect->Find("fields")->Find("m_Children") : nullptr;
+        for (const JsonValue& child : children ? children->items : std::vector<JsonValue>())
+        {
+            const JsonValue* childRect = layout.Object(RefOf(&child));
+            const uint64_t owner = childRect ? RefOf(childRect->Find("fields")->Find("m_GameObject")) : 0;
+            const JsonValue* object = layout.Object(owner);
+            if (object && object->Find("fields")->Find("m_Name") && object->Find("fields")->Find("m_Name")->text == name)
+                return owner;
+        }
+        return 0;
+    };
+    // The behaviour on the game object that has the field.
+    auto behaviourWith = [&](uint64_t gameObject, const char* field) -> const JsonValue* {
+        for (const JsonValue& object : document.items)
+        {
+            const JsonValue* fields = object.Find("fields");
+            if (fields && fields->Find(field) && RefOf(fields->Find("m_GameObject")) == gameObject)
+                return fields;
+        }
+        return nullptr;
+    };
+    std::map<std::string, uint64_t> namedObjects;
+    for (const JsonValue& object : document.items)
+        if (object.Find("class") && object.Find("class")->text == "GameObject" && object.Find("fields")->Find("m_Name"))
+            namedObjects[object.Find("fields")->Find("m_Name")->text] = object.Find("id")->unsignedValue;
+
+    for (int level = 1; level <= 12; ++level)
+    {
+        char holderName[16];
+        snprintf(holderName, sizeof(holderName), "Level%02d", level);
+        SCOPED_TRACE(holderName);
+        ASSERT_TRUE(namedObjects.count(holderName));
+        const JsonValue* script = behaviourWith(namedObjects[holderName], "playPanel");
+        ASSERT_NE(script, nullptr) << "the level's script";
+        const uint64_t panel = RefOf(script->Find("playPanel"));
+        const JsonValue* text = behaviourWith(childNamed(panel, "Text"), "m_Text");
+        const JsonValue* resume = behaviourWith(childNamed(panel, "Resume"), "m_OnClick");
+        ASSERT_TRUE(text && resume) << "the play panel's text and Resume button";
+        const std::string key = text->Find("m_Text")->text;
+        for (const auto& [code, table] : m_Texts)
+        {
+            const auto found = table.find(key);
+            ASSERT_NE(found, table.end()) << "[" << code << "] " << key;
+            for (const std::string& number : GoalNumbersOf(level))
+                EXPECT_NE(found->second.find(number), std::string::npos) << "[" << code << "] \"" << found->second << "\" names no " << number;
+        }
+        // The panel's Resume goes on with the level and leaves the goal shown.
+        for (const JsonValue& call : resume->Find("m_OnClick")->Find("m_PersistentCalls")->Find("m_Calls")->items)
+        {
+            const JsonValue* argument = call.Find("m_Arguments") ? call.Find("m_Arguments")->Find("m_BoolArgument") : nullptr;
+            EXPECT_FALSE(call.Find("m_MethodName")->text == "SetActive" && RefOf(call.Find("m_Target")) == panel && argument && !argument->boolean)
+                << "the play panel's Resume hides it";
+        }
+    }
+
+    // No text of the plant sends the player to another place on the screen:
+    // a localized text shows its script's keys, else its authored key.
+    const std::map<uint64_t, std::set<std::string>> scriptKeys = KeysOfTextObjects(document);
+    for (const TextSource& source : TextsOf(document, "Plant.json"))
+    {
+        const JsonValue* fields = source.text->Find("fields");
+        const auto found = scriptKeys.find(RefOf(fields->Find("m_GameObject")));
+        if (found == scriptKeys.end())
+            continue;
+        std::set<std::string> keys = found->second;
+        if (keys.empty() && fields->Find("m_Text"))
+            keys.insert(fields->Find("m_Text")->text);
+        for (const std::string& key : keys)
+            for (const auto& [code, table] : m_Texts)
+            {
+                const auto found = table.find(key);
+                for (const std::string& word : kPlacingWords.at(code))
+                    EXPECT_TRUE(found == table.end() || found->second.find(word) == std::string::npos)
+                        << "[" << code << "] " << key << " \"" << found->second << "\" points at another place: " << word;
+            }
+    }
 }
 } // namespace
