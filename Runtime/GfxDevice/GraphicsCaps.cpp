@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include <cstdio>
+#include <cstring>
 #include "Platform/Device/DeviceInfo.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCapsChangedCallbacks.h"
@@ -163,7 +163,12 @@ void GraphicsCaps::UpdateRenderPathSupport(uint32_t physicalMemoryMB)
 
 void SetGraphicsCapsRendererString(GraphicsCaps& caps, const char* name)
 {
-    snprintf(caps.rendererString, sizeof(caps.rendererString), "%s", name ? name : "");
+    // A longer name is cut to the field. A plain copy, since a formatted one
+    // warns of that cut wherever a caller's longer buffer shares its unit.
+    const char* const text = name ? name : "";
+    const size_t length = strnlen(text, sizeof(caps.rendererString) - 1);
+    memcpy(caps.rendererString, text, length);
+    caps.rendererString[length] = '\0';
 }
 
 void ResetGraphicsCapsForTests()
