@@ -82,8 +82,6 @@ QuarnWebRequestProto::QuarnWebRequestProto() : m_Url(kMemWebRequest), m_CustomMe
 
 QuarnWebRequestProto::~QuarnWebRequestProto()
 {
-    // First: the manager's shutdown may still be aborting this request.
-    GetQuarnWebRequestManager().Unregister(this);
     if (m_UploadHandler)
         m_UploadHandler->Release();
     if (m_DownloadHandler)
@@ -98,6 +96,9 @@ void QuarnWebRequestProto::Release()
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     Abort();
+    // Before any part of the request is destroyed: the manager's shutdown may
+    // be aborting the requests it holds, through their virtual calls.
+    GetQuarnWebRequestManager().Unregister(this);
     DeleteWebRequestObject(this);
 }
 
