@@ -5,7 +5,9 @@
 // generator with the built-in font, its settings and its rect as the
 // canvases place them at the reference size: no line is cut off, no word is
 // broken and, placed in a panel (or on the screen), it stays inside it; a
-// text no script translates holds no words but a language's own name.
+// text no script translates holds no words but a language's own name; and
+// each level's goal, on its play panel and on its page of the menu, names
+// what its script tests.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
@@ -530,6 +532,98 @@ std::vector<std::string> GoalNumbersOf(int level)
     }
 }
 
+// The plant's labels of the values each level's script tests, which its goal
+// text names as the plant shows them: the overload of level 1, the heat, the
+// output and the power control. Levels 4 to 10 test money, which their goal's
+// numbers name.
+std::vector<const char*> GoalLabelKeysOf(int level)
+{
+    switch (level)
+    {
+    case 1:
+        return {"PlantOverload"};
+    case 2:
+        return {"PlantHeat"};
+    case 3:
+    case 11:
+        return {"PlantHeat", "PlantOutput"};
+    case 12:
+        return {"PlantHeat", "PlantPower"}; // the surge comes at full power
+    default:
+        return {};
+    }
+}
+
+// The text's runs of digits, in order.
+std::vector<std::string> NumbersIn(const std::string& text)
+{
+    std::vector<std::string> numbers;
+    bool inNumber = false;
+    for (const char c : text)
+    {
+        const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (digit && !inNumber)
+            numbers.emplace_back();
+        if (digit)
+            numbers.back() += c;
+        inNumber = digit;
+    }
+    return numbers;
+}
+
+// ASCII letters lowered; other bytes (the UTF-8 of accented letters) kept.
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A label as a word of a sentence: lowered, without its marks ("¡Sobrecarga!").
+std::string LabelWord(const std::string& label)
+{
+    std::string word;
+    for (size_t i = 0; i < label.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(label[i]);
+        if (c == 0xC2 && i + 1 < label.size() && static_cast<unsigned char>(label[i + 1]) == 0xA1)
+            ++i; // an inverted exclamation mark
+        else if (c >= 0x80 || std::isalpha(c))
+            word += label[i];
+    }
+    return Lowered(word);
+}
+
+// Empty when the text names the level's goal in the language of the table: the
+// numbers its script tests against, no other, and the labels of the values
+// it tests; else what it misses.
+std::string GoalMismatch(const std::string& text, int level, const std::map<std::string, std::string>& table)
+{
+    std::vector<std::string> named = NumbersIn(text), expected = GoalNumbersOf(level);
+    std::sort(named.begin(), named.end());
+    std::sort(expected.begin(), expected.end());
+    std::string mismatch;
+    if (named != expected)
+    {
+        mismatch = "names the numbers {";
+        for (const std::string& number : named)
+            mismatch += " " + number;
+        mismatch += " } where the level tests {";
+        for (const std::string& number : expected)
+            mismatch += " " + number;
+        mismatch += " }";
+    }
+    for (const char* key : GoalLabelKeysOf(level))
+    {
+        const auto label = table.find(key);
+        if (label == table.end())
+            mismatch += std::string(mismatch.empty() ? "" : "; ") + "no text for " + key;
+        else if (Lowered(text).find(LabelWord(label->second)) == std::string::npos)
+            mismatch += std::string(mismatch.empty() ? "" : "; ") + "does not name " + LabelWord(label->second);
+    }
+    return mismatch;
+}
+
 // Words that place a text by another one on the screen, in each language.
 const std::map<std::string, std::vector<std::string>> kPlacingWords = {
     {"en", {"panel", " left.", " right.", "on the left", "on the right"}},
@@ -591,8 +685,7 @@ TEST_F(GameTextFitTest, EachLevelsPlayPanelNamesItsGoalInEveryLanguageAndStaysSh
         {
             const auto found = table.find(key);
             ASSERT_NE(found, table.end()) << "[" << code << "] " << key;
-            for (const std::string& number : GoalNumbersOf(level))
-                EXPECT_NE(found->second.find(number), std::string::npos) << "[" << code << "] \"" << found->second << "\" names no " << number;
+            EXPECT_EQ(GoalMismatch(found->second, level, table), "") << "[" << code << "] \"" << found->second << "\"";
         }
         // The panel's Resume goes on with the level and leaves the goal shown.
         for (const JsonValue& call : resume->Find("m_OnClick")->Find("m_PersistentCalls")->Find("m_Calls")->items)
@@ -623,6 +716,39 @@ TEST_F(GameTextFitTest, EachLevelsPlayPanelNamesItsGoalInEveryLanguageAndStaysSh
                     EXPECT_TRUE(found == table.end() || found->second.find(word) == std::string::npos)
                         << "[" << code << "] " << key << " \"" << found->second << "\" points at another place: " << word;
             }
+    }
+}
+
+// The level pages of the menu show each level's goal as its script tests it,
+// in every language, with the same numbers and values as its play panel.
+TEST_F(GameTextFitTest, EachLevelsGoalInTheMenuNamesTheGoalItsScriptTestsInEveryLanguage)
+{
+    JsonValue document;
+    ContentError error;
+    ASSERT_TRUE(ReadJsonSource(m_Content + "/Menu.json", "Menu.json", document, error)) << error.ToString();
+    ASSERT_TRUE(ExpandSourceTemplates(m_Content, "Menu.json", document, error)) << error.ToString();
+    const std::map<uint64_t, std::set<std::string>> keys = KeysOfTextObjects(document);
+    for (int level = 1; level <= 12; ++level)
+    {
+        const std::string key = "Level" + std::to_string(level) + "Goal";
+        SCOPED_TRACE(key);
+        // The text the main menu puts the key on, as the scene authors it.
+        std::vector<std::string> authored;
+        for (const TextSource& source : TextsOf(document, "Menu.json"))
+        {
+            const JsonValue* fields = source.text->Find("fields");
+            const auto shown = keys.find(RefOf(fields->Find("m_GameObject")));
+            if (shown != keys.end() && shown->second.count(key) && fields->Find("m_Text"))
+                authored.push_back(fields->Find("m_Text")->text);
+        }
+        ASSERT_EQ(authored.size(), 1u) << "one text of the menu shows the goal";
+        EXPECT_EQ(GoalMismatch(authored.front(), level, m_Texts.at("en")), "") << "as authored: \"" << authored.front() << "\"";
+        for (const auto& [code, table] : m_Texts)
+        {
+            const auto found = table.find(key);
+            ASSERT_NE(found, table.end()) << "[" << code << "]";
+            EXPECT_EQ(GoalMismatch(found->second, level, table), "") << "[" << code << "] \"" << found->second << "\"";
+        }
     }
 }
 } // namespace
