@@ -107,8 +107,9 @@ void DownloadHandlerAudioClip::OnCompleteContent()
         return;
     }
     // A clip made as the response began may be without a sound: its kit
-    // stream gave up waiting for a size the response did not tell, or its
-    // voice ended and let the sound go. With every byte in, it can play.
+    // stream gave up waiting for a size the response did not tell (the
+    // failed sound may not have been let go yet). With every byte in, it
+    // can play.
     AudioClip* clip = GetAudioClip();
     if (clip == nullptr)
         return;
