@@ -22,6 +22,7 @@ enum : KitResult
     kKitErrFileEOF = 22,
     kKitErrFileNotFound = 23,
     kKitErrFormat = 25,
+    kKitErrNetTimeout = 29,
     kKitErrInitialized = 30,
     kKitErrInvalidParam = 33,
     kKitErrInvalidFloat = 34,

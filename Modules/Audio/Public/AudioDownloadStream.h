@@ -26,9 +26,13 @@ public:
 
     // Whether every byte has arrived (takes the data lock).
     bool IsComplete();
+    // Whether an open gave up waiting for the size (takes the data lock): the
+    // sound that opened has failed, or is about to.
+    bool HasOpenTimedOut();
 
-    // The time of the first open that found the size unknown, and whether
-    // that open's wait has been reported; kept by the audio file callbacks.
-    double m_FirstUnsizedOpen = -1.0;
-    bool m_UnsizedOpenReported = false;
+    // When the wait of an open for the size began (negative while none
+    // waits), and whether one gave up; kept by the audio file callbacks
+    // under the data lock.
+    double m_UnsizedOpenStart = -1.0;
+    bool m_UnsizedOpenTimedOut = false;
 };

@@ -49,6 +49,12 @@ bool AudioDownloadStream::IsComplete()
     return IsTotalSizeKnown() && GetDownloadedBytes() >= GetTotalSize();
 }
 
+bool AudioDownloadStream::HasOpenTimedOut()
+{
+    Mutex::AutoLock guard(GetDataLock());
+    return m_UnsizedOpenTimedOut;
+}
+
 void AudioStreamFile::Register(AudioDownloadStream* stream)
 {
     AudioStreamFileDetail::StreamFileRegistry& registry = AudioStreamFileDetail::Registry();
@@ -107,22 +113,23 @@ KitResult AudioStreamFile::Open(const char* name, int32_t, uint32_t* fileSize, v
     Mutex::AutoLock guard(stream->GetDataLock());
     if (!stream->IsTotalSizeKnown())
     {
-        // Never waited for here: the caller comes back (the main thread on
-        // its next reload, a stream's own thread a millisecond later).
+        // The caller asks again (a stream's own thread, a millisecond later)
+        // until the wait has gone on too long; the next open waits anew.
         const double now = GetTimeSinceStartup();
-        if (stream->m_FirstUnsizedOpen < 0.0)
-            stream->m_FirstUnsizedOpen = now;
-        else if (!stream->m_UnsizedOpenReported && now - stream->m_FirstUnsizedOpen > kUnsizedOpenWarningSeconds)
-        {
-            stream->m_UnsizedOpenReported = true;
-            const core::string message = Format("Playback of audio clip not yet possible; headers are %sdone, %d/? (%.2f%%) bytes "
-                                                "downloaded but size is still not known",
-                                                stream->AreHeadersDone() ? "" : "not ", static_cast<int32_t>(stream->GetDownloadedBytes()),
-                                                stream->GetProgress() * 100.0f);
-            SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kSourceFile, __LINE__));
-        }
-        return kKitErrNotReady;
+        if (stream->m_UnsizedOpenStart < 0.0)
+            stream->m_UnsizedOpenStart = now;
+        if (now - stream->m_UnsizedOpenStart <= kUnsizedOpenTimeoutSeconds)
+            return kKitErrNotReady;
+        stream->m_UnsizedOpenStart = -1.0;
+        stream->m_UnsizedOpenTimedOut = true;
+        const core::string message = Format("Playback of audio clip not yet possible; headers are %sdone, %d/? (%.2f%%) bytes "
+                                            "downloaded but size is still not known",
+                                            stream->AreHeadersDone() ? "" : "not ", static_cast<int32_t>(stream->GetDownloadedBytes()),
+                                            stream->GetProgress() * 100.0f);
+        SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kSourceFile, __LINE__));
+        return kKitErrNetTimeout;
     }
+    stream->m_UnsizedOpenStart = -1.0;
     StreamFileHandle* opened = new StreamFileHandle{stream, 0, stream->GetTotalSize()};
     {
         StreamFileRegistry& registry = Registry();

@@ -11,9 +11,8 @@ class AudioDownloadStream;
 
 namespace AudioStreamFile
 {
-// While the size of a download stays unknown this long after the first
-// open, the open warns (once).
-constexpr double kUnsizedOpenWarningSeconds = 5.0;
+// An open that has waited this long for the size of a download gives up.
+constexpr double kUnsizedOpenTimeoutSeconds = 5.0;
 
 // Counted: a stream stays registered until each Register has its Unregister.
 void Register(AudioDownloadStream* stream);
@@ -23,9 +22,12 @@ std::string NameOf(const AudioDownloadStream* stream);
 AudioDownloadStream* StreamNamed(const char* name);
 bool IsStreamHandle(void* handle);
 
-// Open never waits: while the size is unknown it answers kKitErrNotReady, so
-// that a clip made whole stays without a sound and retries on its next
-// reload, and a streamed clip's kit stream asks again from its own thread.
+// Open itself never sleeps: while the size is unknown it answers
+// kKitErrNotReady, and a streamed clip's kit stream asks again every
+// millisecond from its own thread, where releasing the sound stops it. Once
+// the wait has gone on longer than kUnsizedOpenTimeoutSeconds the open warns
+// and answers kKitErrNetTimeout; the download's owner reloads the clip when
+// the download is complete. A clip made whole opens only a complete download.
 KitResult Open(const char* name, int32_t unicode, uint32_t* fileSize, void** handle, void** userData);
 KitResult Close(void* handle, void* userData);
 // Downloaded bytes from the position; kKitErrNotReady while they are still to come.

@@ -28,16 +28,21 @@ void DownloadHandler::OnAbort()
 
 void DownloadHandler::OnReceiveHeaders(const HeaderHelper& headers)
 {
-    if (const core::string* type = headers.Find("Content-Type"))
+    // Each response's headers describe that response alone: a redirect's type
+    // and length (or an earlier request's) must not pass for the body's.
     {
+        const core::string* type = headers.Find("Content-Type");
         Mutex::AutoLock lock(m_FeedMutex);
-        m_ContentType = *type;
+        m_ContentType = type ? *type : core::string(kMemWebRequest);
     }
     if (const core::string* length = headers.Find("Content-Length"))
     {
         m_ContentLength = StringToUInt64(*length);
         m_ContentLengthKnown.store(1, std::memory_order_release);
+        return;
     }
+    m_ContentLengthKnown.store(0, std::memory_order_release);
+    m_ContentLength = 0;
 }
 
 void DownloadHandler::CopyData(dynamic_array<uint8_t>& out)

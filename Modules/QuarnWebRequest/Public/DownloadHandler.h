@@ -1,7 +1,7 @@
 #pragma once
 // Where a request's reply body goes. Transports feed a handler on their own
-// threads (OnReceiveHeaders, OnReceiveContentLength, OnReceiveData,
-// OnAbort); its getters are read on the main thread meanwhile.
+// threads (OnReceiveHeaders, OnReceiveContentLength, OnResponseBegin,
+// OnReceiveData, OnAbort); its getters are read on the main thread meanwhile.
 #include <atomic>
 #include <cstdint>
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestError.h"
@@ -18,6 +18,9 @@ public:
     // The bytes accepted; accepting fewer fails a file transfer.
     virtual uint64_t OnReceiveData(const uint8_t* data, uint64_t length) = 0;
     virtual void OnReceiveContentLength(uint64_t length) = 0;
+    // The response whose body follows has begun: its status and headers are
+    // in, its body is still to come. Never for a redirect hop's response.
+    virtual void OnResponseBegin(int64_t /*statusCode*/) {}
     virtual void OnTransferFinished() {}
     virtual void OnCompleteContent() = 0;
     // True runs OnCompleteContent on the main thread.

@@ -5,6 +5,7 @@
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -60,11 +61,29 @@ QuarnWebRequestError DownloadHandlerAudioClip::GetError()
     return m_TooLarge.load(std::memory_order_acquire) ? kWebErrorWriteError : kWebErrorOK;
 }
 
-void DownloadHandlerAudioClip::OnCompleteContent()
+void DownloadHandlerAudioClip::OnResponseBegin(int64_t statusCode)
 {
-    DownloadHandlerBuffer::OnCompleteContent();
-    if (m_TooLarge.load(std::memory_order_acquire))
+    // Only a streamed clip plays before its download is complete; an error
+    // status fails the request, and its body is no sound.
+    if (!m_Streamed || statusCode >= 400)
         return;
+    // The job's reference: the request and its owner may let go meanwhile.
+    AddRef();
+    GetBackgroundJobQueue()->ScheduleMainThreadJob(&MakeStreamedClipJob, this);
+}
+
+void DownloadHandlerAudioClip::MakeStreamedClipJob(void* data)
+{
+    DownloadHandlerAudioClip* handler = static_cast<DownloadHandlerAudioClip*>(data);
+    // Completion may have come first and made it.
+    if (!handler->m_ClipAttempted && !handler->HasError())
+        handler->MakeClip();
+    handler->Release();
+}
+
+void DownloadHandlerAudioClip::MakeClip()
+{
+    m_ClipAttempted = true;
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
     {
@@ -75,6 +94,28 @@ void DownloadHandlerAudioClip::OnCompleteContent()
     // The clip reads this handler as its stream; it says itself why it cannot be made.
     m_Clip = audio->CreateClipForDownload(static_cast<AudioDownloadStream*>(this), m_Url.c_str(), m_Streamed, m_Compressed, m_AudioType);
     m_ClipInstanceID = m_Clip != nullptr ? m_Clip->GetInstanceID() : 0;
+}
+
+void DownloadHandlerAudioClip::OnCompleteContent()
+{
+    DownloadHandlerBuffer::OnCompleteContent();
+    if (m_TooLarge.load(std::memory_order_acquire))
+        return;
+    if (!m_ClipAttempted)
+    {
+        MakeClip();
+        return;
+    }
+    // A clip made as the response began may be without a sound: its kit
+    // stream gave up waiting for a size the response did not tell (the
+    // failed sound may not have been let go yet). With every byte in, it
+    // can play.
+    AudioClip* clip = GetAudioClip();
+    if (clip == nullptr)
+        return;
+    const bool noSound = !clip->GetSound().IsValid() || clip->GetLoadState() == SoundHandle::kLoadStateFailed;
+    if (noSound || HasOpenTimedOut())
+        clip->ReloadSound();
 }
 
 const uint8_t* DownloadHandlerAudioClip::GetData() const

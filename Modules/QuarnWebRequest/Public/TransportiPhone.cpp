@@ -213,8 +213,11 @@ void TransportiPhone::OnResponseComplete(int64_t estimatedLength)
         FinishAttempt(false);
         return;
     }
-    if (estimatedLength != 0 && download != nullptr)
+    if (download == nullptr)
+        return;
+    if (estimatedLength != 0)
         download->OnReceiveContentLength(static_cast<uint64_t>(estimatedLength));
+    download->OnResponseBegin(m_Response->GetStatusCode());
 }
 
 void TransportiPhone::OnResponseData(const uint8_t* bytes, uint32_t length, int64_t estimatedLength)

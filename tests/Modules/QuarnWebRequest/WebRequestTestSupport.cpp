@@ -175,6 +175,12 @@ void CountingDownloadHandler::OnAbort()
     DownloadHandlerBuffer::OnAbort();
 }
 
+void CountingDownloadHandler::OnResponseBegin(int64_t statusCode)
+{
+    begunStatus.store(statusCode);
+    responseBegins.fetch_add(1);
+}
+
 void WebRequestTest::SetUp()
 {
     ASSERT_NE(EnsureKavexTestDomain(), nullptr);

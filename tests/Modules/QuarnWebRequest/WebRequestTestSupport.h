@@ -80,8 +80,12 @@ public:
     QuarnWebRequestError OnStart() override;
     void OnAbort() override;
     QuarnWebRequestError GetError() override { return error; }
+    void OnResponseBegin(int64_t statusCode) override;
 
     std::atomic<int> starts{0};
+    std::atomic<int> responseBegins{0};
+    // The status of the last response that began.
+    std::atomic<int64_t> begunStatus{0};
     std::atomic<int> aborts{0};
     std::atomic<int> completions{0};
     std::atomic<bool> completedOnMainThread{false};

@@ -1,9 +1,12 @@
-// A clip of a download set to stream, fetched from a loopback server that
-// sends the file's start at once and trickles the rest: an audio source
-// plays its first samples before the last byte has come and the whole file
-// sample for sample, and a download that breaks off part-way fails the
-// clip with its error once what had come has played.
+// A clip of a download set to stream, fetched through its download handler
+// alone from a loopback server that sends the file's start at once and
+// trickles the rest: an audio source plays its first samples before the
+// last byte has come and the whole file sample for sample; a download that
+// breaks off part-way fails the clip with its error once what had come has
+// played; and a download that tells no length gives its stream five seconds
+// to learn it, then plays whole once complete.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Threads/TimeTicks.h"
 #include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
 #include "tests/Modules/Audio/Public/LiveAudioSource.h"
 #include "tests/Platform/Audio/Pcm16WavFile.h"
@@ -93,8 +97,7 @@ protected:
         }
         return true;
     }
-    // Begins the download and, once its first bytes are in, makes the clip
-    // as the handler of a streamed download does and plays it.
+    // Begins the download and plays the clip its handler makes while it runs.
     AudioSource* PlayWhileDownloading(const std::string& url)
     {
         m_Handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0, true);
@@ -102,9 +105,8 @@ protected:
         EXPECT_EQ(m_Request->SetUrl(url.c_str()), kWebErrorOK);
         EXPECT_EQ(m_Request->SetDownloadHandler(m_Handler), kWebErrorOK);
         EXPECT_EQ(m_Request->Begin(), kWebErrorOK);
-        EXPECT_TRUE(WaitUntil([&] { return m_Handler->GetReceivedBytes() >= kWavHeader + 2 * kFirstFrames; }));
-        m_Clip = GetIAudio()->CreateClipForDownload(static_cast<AudioDownloadStream*>(m_Handler), url.c_str(), true, false, 0);
-        EXPECT_NE(m_Clip, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return m_Handler->GetAudioClip() != nullptr; })) << "the clip is made as the response begins";
+        m_Clip = m_Handler->GetAudioClip();
         if (m_Clip == nullptr)
             return nullptr;
         m_Objects.push_back(m_Clip);
@@ -142,6 +144,18 @@ protected:
         return left;
     }
     float Sample(size_t frame) const { return static_cast<float>(m_Samples[frame]) / 32768.0f; }
+    // The file sample for sample in the mix from its first sounding frame.
+    // Silence in the mix is the voice waiting for frames: none of the file's samples is 0.
+    void ExpectTheWholeFileFrom(const std::vector<float>& left, size_t first) const
+    {
+        std::vector<float> heard;
+        for (size_t i = first; i < left.size(); ++i)
+            if (left[i] != 0.0f)
+                heard.push_back(left[i]);
+        ASSERT_EQ(heard.size(), m_Samples.size());
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], Sample(i)) << "frame " << i;
+    }
 
     std::filesystem::path m_Wav;
     std::unique_ptr<ScopedRemoteMediaFetch> m_Fetch;
@@ -169,22 +183,14 @@ TEST_F(AudioClipStreamedDownloadTest, AStreamedClipPlaysItsFirstSamplesBeforeThe
         return m_Request->IsDone() && !source->IsPlaying();
     }));
     EXPECT_EQ(m_Request->GetState(), kWebRequestDone);
-    if (AudioClip* madeAtTheEnd = m_Handler->GetAudioClip())
-        m_Objects.push_back(madeAtTheEnd);
+    EXPECT_EQ(m_Handler->GetAudioClip(), m_Clip) << "completion keeps the clip";
 
     size_t first = 0;
     const std::vector<float> left = LeftOfMix(&first);
     ASSERT_LT(first, left.size()) << "the clip sounds";
     const size_t block = Manager().GetDSPBufferLength();
     EXPECT_LT(m_DownloadedAtBlock[first / block], wav.size()) << "its first samples play before the last byte has come";
-    // Silence in the mix is the voice waiting for frames: none of the file's samples is 0.
-    std::vector<float> heard;
-    for (size_t i = first; i < left.size(); ++i)
-        if (left[i] != 0.0f)
-            heard.push_back(left[i]);
-    ASSERT_EQ(heard.size(), m_Samples.size());
-    for (size_t i = 0; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], Sample(i)) << "frame " << i;
+    ExpectTheWholeFileFrom(left, first);
 }
 
 TEST_F(AudioClipStreamedDownloadTest, ADownloadThatBreaksOffPartWayFailsTheClipWithItsErrorOnceWhatCameHasPlayed)
@@ -222,5 +228,56 @@ TEST_F(AudioClipStreamedDownloadTest, ADownloadThatBreaksOffPartWayFailsTheClipW
         ASSERT_EQ(left[first + i], Sample(i)) << "frame " << i;
     for (size_t i = first + kFirstFrames; i < left.size(); ++i)
         ASSERT_EQ(left[i], 0.0f) << "nothing plays after what had come, frame " << i;
+}
+
+// The clock of the open's wait for a size, which the kit's own thread reads.
+std::atomic<double> gOpenClock{100.0};
+double OpenClockNow()
+{
+    return gOpenClock.load();
+}
+
+struct ScopedOpenClock
+{
+    ScopedOpenClock() { SetTimeSinceStartupSource(&OpenClockNow); }
+    ~ScopedOpenClock() { SetTimeSinceStartupSource(nullptr); }
+};
+
+TEST_F(AudioClipStreamedDownloadTest, AStreamThatLearnsNoLengthGivesUpAfterFiveSecondsAndTheClipPlaysTheWholeFileOnceComplete)
+{
+    const std::string wav = WavFile();
+    // No length: the body ends with the connection, when the server stops.
+    auto server = std::make_unique<LoopbackHTTPServer>(
+        [wav](const std::string&) { return LoopbackAnswer("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\n\r\n" + wav, true); });
+    ScopedOpenClock clock;
+    ScopedLogCapture log;
+    AudioSource* source = PlayWhileDownloading(server->Url("/sounds/unsized.wav"));
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return m_Handler->GetReceivedBytes() == wav.size(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        gOpenClock.store(gOpenClock.load() + 1.0);
+        MixBlock();
+        return !m_Clip->GetSound().IsValid();
+    })) << "the stream gives up";
+    EXPECT_FALSE(m_Request->IsDone());
+    const std::string warning = "Playback of audio clip not yet possible; headers are done, " + std::to_string(wav.size()) + "/? (";
+    ASSERT_EQ(log.CountContaining(warning.c_str()), 1u);
+    EXPECT_EQ(log.CountContaining("%) bytes downloaded but size is still not known"), 1u);
+
+    server.reset();
+    ASSERT_TRUE(WaitUntil([&] {
+        MixBlock();
+        return m_Request->IsDone();
+    }));
+    EXPECT_EQ(m_Request->GetState(), kWebRequestDone);
+    EXPECT_EQ(m_Handler->GetAudioClip(), m_Clip) << "completion keeps the clip";
+    source->Play(0.0);
+    ASSERT_TRUE(WaitUntil([&] {
+        MixBlock();
+        return m_Clip->GetLoadState() == SoundHandle::kLoadStateLoaded && !source->IsPlaying();
+    })) << "completion gives the clip its sound";
+    size_t first = 0;
+    const std::vector<float> left = LeftOfMix(&first);
+    ExpectTheWholeFileFrom(left, first);
 }
 } // namespace AudioClipStreamedDownloadTestSupport

@@ -1,6 +1,7 @@
 // The kit's file callbacks over download streams: only registered streams
-// open, the open never waits for the size, reads tell bytes still to come
-// from the end of a failed download, and seeks wait for the whole download.
+// open, an open that waits for the size gives up after five seconds, reads
+// tell bytes still to come from the end of a failed download, and seeks wait
+// for the whole download.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ TEST_F(AudioStreamFileTest, OnlyARegisteredStreamsNameOpensIt)
     EXPECT_EQ(AudioStreamFile::StreamNamed(AudioStreamFile::NameOf(&m_Stream).c_str()), &m_Stream);
 }
 
-TEST_F(AudioStreamFileTest, AnOpenBeforeTheSizeIsKnownAnswersNotReadyAtOnceAndWarnsOnceAfterFiveSeconds)
+TEST_F(AudioStreamFileTest, AnOpenWaitingForTheSizeAnswersNotReadyForFiveSecondsThenWarnsAndTimesOutAndTheNextWaitsAnew)
 {
     uint32_t size = 0;
     void* handle = nullptr;
@@ -69,18 +70,25 @@ TEST_F(AudioStreamFileTest, AnOpenBeforeTheSizeIsKnownAnswersNotReadyAtOnceAndWa
     ScopedLogCapture capture;
     const uint64_t before = GetTimeTicks();
     EXPECT_EQ(Open(&handle, &size), kKitErrNotReady);
-    EXPECT_LT(TicksToSeconds(GetTimeTicks() - before), 1.0) << "the open does not wait";
-    gStreamFileNow = 104.9;
+    EXPECT_LT(TicksToSeconds(GetTimeTicks() - before), 1.0) << "the open itself does not sleep";
+    gStreamFileNow = 105.0;
     EXPECT_EQ(Open(&handle, &size), kKitErrNotReady);
     EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_FALSE(m_Stream.HasOpenTimedOut());
     gStreamFileNow = 105.1;
-    EXPECT_EQ(Open(&handle, &size), kKitErrNotReady);
-    gStreamFileNow = 107.0;
-    EXPECT_EQ(Open(&handle, &size), kKitErrNotReady);
+    EXPECT_EQ(Open(&handle, &size), kKitErrNetTimeout);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message,
               "Playback of audio clip not yet possible; headers are not done, 10/? (25.00%) bytes downloaded but size is still not known");
     EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
+    EXPECT_TRUE(m_Stream.HasOpenTimedOut());
+
+    EXPECT_EQ(Open(&handle, &size), kKitErrNotReady) << "the next open waits anew";
+    gStreamFileNow = 110.0;
+    EXPECT_EQ(Open(&handle, &size), kKitErrNotReady);
+    gStreamFileNow = 110.2;
+    EXPECT_EQ(Open(&handle, &size), kKitErrNetTimeout);
+    EXPECT_EQ(capture.Count(), 2u);
 
     m_Stream.KnowSize(40);
     ASSERT_EQ(Open(&handle, &size), kKitOK);

@@ -1,13 +1,17 @@
 // Audio clips fetched by URL: a WAV file served on loopback becomes a clip
 // that an audio source plays sample for sample as libsndfile decodes the
 // file, and a download past the remote clip size limit, or one whose type
-// cannot be told, makes no clip and says why.
+// cannot be told, makes no clip and says why. A streamed download's clip,
+// made while the download runs, plays on when the request and its handler
+// are let go; destroyed before the download ends, it gets no successor; and
+// an error status makes none.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +26,9 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
 #include "tests/Modules/Audio/Public/LiveAudioSource.h"
@@ -60,37 +66,78 @@ protected:
         ResetPlayerLoopSystemsForTests();
         AudioClipFolderTest::TearDown();
     }
-    // The request's handler once the request is done (its main-thread
-    // completion run); the request is let go.
-    DownloadHandlerAudioClip* Download(const std::string& url)
+    // Runs the main thread's jobs until the condition holds (20 s at most).
+    template <class Condition>
+    static bool RunMainThreadUntil(Condition condition)
     {
-        DownloadHandlerAudioClip* handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+    // A begun request of the URL into the handler.
+    static QuarnWebRequest* Begin(const std::string& url, DownloadHandlerAudioClip* handler)
+    {
         QuarnWebRequest* request = QuarnWebRequest::Create();
         EXPECT_EQ(request->SetUrl(url.c_str()), kWebErrorOK);
         EXPECT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
         EXPECT_EQ(request->Begin(), kWebErrorOK);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(request->IsDone() && request->GetRefCount() == 1) && std::chrono::steady_clock::now() < deadline)
-        {
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        EXPECT_TRUE(request->IsDone());
+        return request;
+    }
+    // Waits until the request is done (its main-thread completion run),
+    // notes its state and error, and lets it go.
+    void Finish(QuarnWebRequest* request)
+    {
+        EXPECT_TRUE(RunMainThreadUntil([&] { return request->IsDone() && request->GetRefCount() == 1; }));
         m_State = request->GetState();
         const char* text = GetWebErrorString(request->GetError());
         m_Error = text ? text : "";
         request->Release();
+    }
+    // The request's handler once the request is done; the request is let go.
+    DownloadHandlerAudioClip* Download(const std::string& url, bool streamed = false)
+    {
+        DownloadHandlerAudioClip* handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0, streamed);
+        Finish(Begin(url, handler));
         return handler;
     }
-    // The mix of the blocks (stereo floats), read back from the WAV sink.
+    void MixBlock()
+    {
+        ShellClockAdvance(Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
+        GetIAudio()->Update();
+        ++m_MixedBlocks;
+    }
+    // The mix of every block so far and then these (stereo floats), read back from the WAV sink.
     std::vector<float> Mix(int32_t blocks)
     {
         for (int32_t i = 0; i < blocks; ++i)
-        {
-            ShellClockAdvance(Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
-            Manager().Update();
-        }
-        return ReadWavSinkMix(Manager(), m_Wav, blocks);
+            MixBlock();
+        return ReadWavSinkMix(Manager(), m_Wav, m_MixedBlocks);
+    }
+    struct UnsizedDownload
+    {
+        std::vector<float> decoded;
+        std::unique_ptr<LoopbackHTTPServer> server;
+        DownloadHandlerAudioClip* handler = nullptr;
+        QuarnWebRequest* request = nullptr;
+    };
+    // Begins a streamed download of a WAV of 2048 frames that the server
+    // sends at once without a length, so that the body ends only when the
+    // server stops, and waits for its clip.
+    void BeginUnsizedDownload(UnsizedDownload& download)
+    {
+        const std::string wav = WavFile(2048, download.decoded);
+        download.server = std::make_unique<LoopbackHTTPServer>(
+            [wav](const std::string&) { return LoopbackAnswer("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\n\r\n" + wav, true); });
+        const std::string url = download.server->Url("/sounds/served.wav");
+        download.handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0, true);
+        download.request = Begin(url, download.handler);
+        EXPECT_TRUE(RunMainThreadUntil([&] { return download.handler->GetAudioClip() != nullptr; }));
     }
     AudioSource* LiveSource(AudioClip* clip)
     {
@@ -126,6 +173,7 @@ protected:
     std::vector<Object*> m_Objects;
     QuarnWebRequestState m_State = kWebRequestCreated;
     std::string m_Error;
+    int32_t m_MixedBlocks = 0;
 };
 } // namespace
 
@@ -188,4 +236,68 @@ TEST_F(DownloadHandlerAudioClipTest, ADownloadPastTheSizeLimitOrOfNoKnownTypeMak
         EXPECT_EQ(log.Entry(0).message, "Unable to determine the audio type from the URL (" + server.Url("/sound") + "). Please specify the type.");
         untyped->Release();
     }
+}
+
+TEST_F(DownloadHandlerAudioClipTest, AStreamedClipPlaysTheWholeFileWhenItsRequestAndHandlerAreLetGoWhileItDownloads)
+{
+    UnsizedDownload download;
+    BeginUnsizedDownload(download);
+    AudioClip* clip = download.handler->GetAudioClip();
+    ASSERT_NE(clip, nullptr);
+    m_Objects.push_back(clip);
+    AudioSource* source = LiveSource(clip);
+    source->SetSpatialBlend(0.0f);
+    source->Play(0.0);
+    download.request->Release();
+    download.handler->Release();
+
+    download.server.reset();
+    ASSERT_TRUE(RunMainThreadUntil([&] {
+        MixBlock();
+        return clip->GetLoadState() == SoundHandle::kLoadStateLoaded && !source->IsPlaying();
+    }));
+    const std::vector<float> mix = Mix(4);
+    // The voice may wait for frames as they decode, silent meanwhile; none of the file's samples is 0.
+    size_t sounding = 0;
+    for (size_t i = 0; i < mix.size(); i += 2)
+        sounding += mix[i] != 0.0f;
+    EXPECT_EQ(sounding, download.decoded.size());
+}
+
+TEST_F(DownloadHandlerAudioClipTest, AStreamedClipDestroyedWhileItDownloadsLetsItsStreamGoAtOnceAndGetsNoSuccessor)
+{
+    UnsizedDownload download;
+    BeginUnsizedDownload(download);
+    DownloadHandlerAudioClip* handler = download.handler;
+    ASSERT_NE(handler->GetAudioClip(), nullptr);
+    const uint64_t before = GetTimeTicks();
+    DestroySingleObject(handler->GetAudioClip());
+    EXPECT_LT(TicksToSeconds(GetTimeTicks() - before), 2.5) << "its stream's wait for the size is not waited out";
+    EXPECT_EQ(handler->GetAudioClip(), nullptr);
+
+    download.server.reset();
+    Finish(download.request);
+    EXPECT_EQ(m_State, kWebRequestDone) << m_Error;
+    EXPECT_EQ(handler->GetAudioClip(), nullptr) << "completion makes no second clip";
+    EXPECT_EQ(handler->GetRefCount(), 1) << "the clip let its stream go";
+    handler->Release();
+}
+
+TEST_F(DownloadHandlerAudioClipTest, AStreamedDownloadAnsweredWithAnErrorStatusMakesNoClip)
+{
+    auto server = std::make_unique<LoopbackHTTPServer>(
+        [](const std::string&) { return LoopbackAnswer("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n\r\nmissing", true); });
+    const std::string url = server->Url("/sounds/missing.wav");
+    DownloadHandlerAudioClip* handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0, true);
+    QuarnWebRequest* request = Begin(url, handler);
+    // The response began before its body came: its main-thread job is queued.
+    ASSERT_TRUE(RunMainThreadUntil([&] { return handler->GetReceivedBytes() == 7; }));
+    GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    EXPECT_EQ(handler->GetAudioClip(), nullptr) << "while its body comes";
+
+    server.reset();
+    Finish(request);
+    EXPECT_EQ(m_State, kWebRequestHttpError);
+    EXPECT_EQ(handler->GetAudioClip(), nullptr);
+    handler->Release();
 }

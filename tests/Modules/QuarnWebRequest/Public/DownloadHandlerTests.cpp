@@ -88,6 +88,21 @@ TEST(DownloadHandler, ResponseHeadersGiveTheTypeAndTheLengthUpToTheFirstOtherCha
     EXPECT_TRUE(handler.GetContentType().empty());
 }
 
+TEST(DownloadHandler, AResponseWithoutTypeOrLengthLeavesNoneOfAnEarlierResponse)
+{
+    // A redirect's headers come first; the body's response names neither.
+    DownloadHandlerBuffer handler;
+    StatusHelper redirect;
+    redirect.AddHeaderLine("Content-Type: text/html");
+    redirect.AddHeaderLine("Content-Length: 154");
+    handler.OnReceiveHeaders(redirect.GetHeaders());
+    StatusHelper body;
+    handler.OnReceiveHeaders(body.GetHeaders());
+    EXPECT_FALSE(handler.IsContentLengthKnown());
+    EXPECT_EQ(handler.GetContentLength(), 0u);
+    EXPECT_TRUE(handler.GetContentType().empty());
+}
+
 TEST(DownloadHandler, StartSucceedsAndAnAbortIsNotedWithoutAnError)
 {
     DownloadHandlerBuffer handler;

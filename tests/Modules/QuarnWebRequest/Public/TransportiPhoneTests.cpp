@@ -19,6 +19,7 @@
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -158,6 +159,33 @@ TEST_F(TransportiPhoneTest, ARedirectIsRepeatedByTheRequestOnANewSession)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].rfind("GET /new HTTP/1.1\r\n", 0), 0u);
     request->Release();
+}
+
+TEST_F(TransportiPhoneTest, TheDownloadHandlerIsToldOnceOfTheResponseWhoseBodyItTakesWithItsStatus)
+{
+    LoopbackHTTPServer server([](const std::string& request) {
+        if (request.rfind("GET /old", 0) == 0)
+            return LoopbackAnswer{LoopbackHTTPServer::Response(302, "Found", "gone", "Location: /new\r\n")};
+        if (request.rfind("GET /new", 0) == 0)
+            return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "arrived")};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(404, "Not Found", "missing")};
+    });
+    const struct
+    {
+        const char* path;
+        int64_t status;
+    } cases[] = {{"/old", 200}, {"/missing", 404}};
+    for (const auto& entry : cases)
+    {
+        CountingDownloadHandler* download = NewWebRequestObject<CountingDownloadHandler>(__FILE__, __LINE__);
+        QuarnWebRequest* request = MakeRequest(server.Url(entry.path), download);
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        ASSERT_TRUE(Finish(*request));
+        EXPECT_EQ(download->responseBegins.load(), 1) << entry.path << ": never for a redirect hop";
+        EXPECT_EQ(download->begunStatus.load(), entry.status) << entry.path;
+        request->Release();
+        download->Release();
+    }
 }
 
 TEST_F(TransportiPhoneTest, AnAbortMidTransferKeepsItsErrorAndARefusedPortGives8)
