@@ -167,13 +167,6 @@ void AttachDepthForReading(const RenderSurfaceGLES& depth, int32_t slice)
 }
 } // namespace
 
-void GLESDeviceTest::OfferMultisampling()
-{
-    GraphicsCaps& caps = GetGraphicsCaps();
-    caps.maxAASamples = GetGraphicsCapsGLES().maxAASamples;
-    caps.hasMultiSample = caps.maxAASamples > 1;
-}
-
 float GLESDeviceTest::ReadDepth(const RenderSurfaceGLES& depth, int32_t slice, int32_t x, int32_t y)
 {
     GLint previousRead = 0, previousDraw = 0;

@@ -36,9 +36,6 @@ protected:
     virtual int32_t ShellRenderingAPI() const { return 3; }
 
     GfxDeviceGLES& device() { return *m_Device; }
-    // Render textures multisample as the context can: the shared caps
-    // record is given the context's sample count (until the test ends).
-    static void OfferMultisampling();
     // The GL name of the framebuffer the device took as its default.
     uint32_t DefaultFramebuffer() const { return m_Framebuffer; }
     // RGBA8 of a pixel of the default framebuffer, red in the low byte.

@@ -210,6 +210,9 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
             g.maxAASamples = 1;
         }
     }
+    caps.hasMultiSample = g.hasMultisample;
+    caps.hasMultiSampleAutoResolve = g.hasMultiSampleAutoResolve;
+    caps.maxAASamples = g.maxAASamples;
 
     caps.has32BitIndexBuffer = desktop || es3 || E(kGL_OES_element_index_uint);
     g.hasDrawBaseVertex = desktop || level == kGLESLevelES32 || E(kGL_EXT_draw_elements_base_vertex) ||

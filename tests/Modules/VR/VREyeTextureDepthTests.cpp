@@ -17,11 +17,6 @@ namespace
 class VREyeTextureDepthTest : public GLESBlitTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESBlitTest::SetUp();
-        OfferMultisampling();
-    }
     void TearDown() override
     {
         m_Manager.reset();

@@ -19,12 +19,6 @@ constexpr uint32_t kClearDepth = 2;
 class DepthBlitTest : public GLESBlitTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESBlitTest::SetUp();
-        OfferMultisampling();
-    }
-
     // A kSize square target of the depth format and samples (two slices of
     // an array with `array`), every slice's depth cleared to `depth`.
     RenderTexture* Target(uint32_t depthFormat, int32_t samples, float depth, bool array = false)

@@ -93,6 +93,9 @@ TEST_F(GraphicsCapsGLESTest, TheDriversVersionClampsTheLevelAndTheRulesFollowLev
         EXPECT_EQ(gles.bufferUploadKind, c.uploadKind);
         EXPECT_EQ(gles.hasMultisample, c.multisample);
         EXPECT_EQ(gles.maxAASamples, c.maxSamples);
+        // The engine-wide record offers the same samples to render textures.
+        EXPECT_EQ(GetGraphicsCaps().hasMultiSample, c.multisample);
+        EXPECT_EQ(GetGraphicsCaps().maxAASamples, c.maxSamples);
         EXPECT_EQ(gles.maxTextureUnits, 32) << "at most 32 units";
         EXPECT_EQ(gles.SupportsGpuProgramType(kGpuProgramTypeGLES3), level >= kGLESLevelES30 && level <= kGLESLevelES32);
         EXPECT_EQ(gles.maxVertexAttribs, 15) << "at most 15 attributes";
