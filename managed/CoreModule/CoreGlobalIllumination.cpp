@@ -9,6 +9,7 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Math/MathConstants.h"
 
 using namespace QuarnEngine;
 using namespace QuarnEngine::Experimental::GlobalIllumination;
@@ -70,7 +71,6 @@ enum LightDataGIType : uint8_t
 constexpr uint8_t kFalloffInverseSquared = 3;
 constexpr uint8_t kFalloffUndefined = 4;
 constexpr uint8_t kModeUnknownLight = 3;
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 // The inner cone of a spot light is 46/64 of its half angle's tangent.
 constexpr float kInnerConeTangentFactor = 46.0f / 64.0f;
 

@@ -5,12 +5,12 @@
 #include "managed/CoreModule/CoreValueHashing.h"
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace QuarnEngine
 {
 namespace
 {
-constexpr float kDegreesToRadians = 0.0174532924f;
 constexpr float kRadiansToDegrees = 57.2957802f;
 constexpr Quaternion kIdentityQuaternion(0.0f, 0.0f, 0.0f, 1.0f);
 

@@ -3,12 +3,12 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Math/MathConstants.h"
 
 using namespace QuarnEngine;
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 const char kRectTransformParentWarning[] =
     "The parent property keeps a RectTransform's world position, rotation and scale; SetParent with "
     "worldPositionStays false keeps its local values instead, which UI layouts usually want.";

@@ -5,6 +5,7 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Math/MathConstants.h"
 
 namespace QuarnEngine
 {
@@ -12,8 +13,6 @@ namespace
 {
 template <class Signature>
 using ParticleCall = KavexInternalCallSite<Signature>;
-
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 using Particle = ParticleSystem::Particle;
 using EmitParams = ParticleSystem::EmitParams;
@@ -30,7 +29,7 @@ static_assert(offsetof(EmitParams, positionSet) == 128 && offsetof(EmitParams, a
 
 Vector3 Radians(Vector3 degrees)
 {
-    return Vector3(degrees.x * kRadiansPerDegree, degrees.y * kRadiansPerDegree, degrees.z * kRadiansPerDegree);
+    return Vector3(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians, degrees.z * kDegreesToRadians);
 }
 
 void MarkDeprecated(KavexObject* attribute, const char* text)
