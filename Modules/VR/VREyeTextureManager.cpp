@@ -100,22 +100,10 @@ void BlitEyeRegion(RenderTexture* source, const Rectf& sourceRect, int32_t sourc
 {
     if (!source || !IsGfxDeviceCreated())
         return;
-    RenderTexture::SetActive(destination, 0, -1, destinationSlice, 0);
-    int32_t width = 0, height = 0;
-    if (destination)
-    {
-        width = destination->GetRenderTextureDesc().width;
-        height = destination->GetRenderTextureDesc().height;
-    }
-    else if (const ScreenManager* screen = GetScreenManagerPtr())
-    {
-        width = screen->GetWidth();
-        height = screen->GetHeight();
-    }
-    GetGfxDevice().SetViewport(RectInt(int32_t(destinationRect.x * float(width)), int32_t(destinationRect.y * float(height)),
-                                       int32_t(destinationRect.width * float(width)), int32_t(destinationRect.height * float(height))));
-    BlitTexture(GetBlitPassContext(), source, destination, arraySource ? sourceSlice : -1, destinationSlice,
-                Vector2f(sourceRect.width, sourceRect.height), Vector2f(sourceRect.x, sourceRect.y), kBlitBindSource | kBlitKeepViewport);
+    // The regions name the eyes' texels as they are: the blit adds no eye scale-offset of its own.
+    BlitTextureImmediate(source, Vector2f(sourceRect.x, sourceRect.y), Vector2f(sourceRect.GetXMax(), sourceRect.GetYMax()), destination,
+                         Vector2f(destinationRect.x, destinationRect.y), Vector2f(destinationRect.GetXMax(), destinationRect.GetYMax()),
+                         arraySource ? kBlitTexArraySlice : kBlitCopy, float(sourceSlice), float(destinationSlice));
 }
 
 void ComputeFitRects(const Vector2f& sourceSize, const Rectf& sourceRect, const Vector2f& destinationSize, const Rectf& destinationRect,

@@ -19,7 +19,8 @@ struct Rectf;
 struct Vector2f;
 
 // The source region (normalised, a slice of an array source) drawn into the
-// destination region of the destination (null: the screen) with the built-in blit.
+// destination region of the destination (null: the screen) with the built-in
+// copy material, both regions taken as they are.
 void BlitEyeRegion(RenderTexture* source, const Rectf& sourceRect, int32_t sourceSlice, bool arraySource, RenderTexture* destination,
                    const Rectf& destinationRect, int32_t destinationSlice);
 // A source and a destination rectangle (normalised) of equal aspect in

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/Graphics/BlitQuad.h"
 #include "Runtime/Graphics/BlitStereoScope.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Shaders/BuiltinResources.h"
@@ -175,6 +176,29 @@ bool BlitPassRange(const SubShader& subShader, const char* materialName, int32_t
     first = pass;
     end = pass + 1;
     return true;
+}
+
+// The immediate blit's source under "_MainTex": its colour, or for the
+// depth kinds its depth buffer (the second texture of a render texture that
+// keeps its depth apart; a depth texture's own texels are its depth).
+void BindImmediateSource(Material& material, Texture& source, int32_t kind)
+{
+    const ShaderPropertyID mainTex = BlitNames().mainTex;
+    const RenderTexture* renderTexture = AsBlitRenderTexture(&source);
+    const bool depthKind = kind >= kBlitToDepth && kind <= kBlitTexArraySliceToDepthMSAA;
+    if (!depthKind || !renderTexture || !renderTexture->DepthUsesSecondaryID())
+    {
+        material.SetTexture(mainTex, &source);
+        return;
+    }
+    ShaderTextureBinding binding;
+    binding.textureID = int32_t(renderTexture->GetSecondaryTextureID());
+    binding.dimension = source.GetTextureDimension();
+    const Vector2f texel = source.GetTexelSize();
+    binding.texelSize = Vector4f(texel.x, texel.y, float(source.GetDataWidth()), float(source.GetDataHeight()));
+    binding.hdrDecode = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    FastTexturePropertyName names(mainTex);
+    material.GetPropertiesForWriting().SetTextureBinding(names, &binding);
 }
 } // namespace
 
@@ -400,4 +424,70 @@ void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* des
     if (kind == kBlitFromTex2DToTexArraySlice || kind == kBlitTexArraySlice)
         material->SetFloat(BlitNames().arraySliceIndex, float(sourceSlice));
     BlitWithMaterial(context, source, destination, destinationSlice, *material, -1, flags, -1, scale, offset);
+}
+
+// ---- Immediate-mode blit -----------------------------------------------------------------
+
+void BlitTextureImmediate(Texture* source, const Vector2f& uvMin, const Vector2f& uvMax, RenderTexture* destination,
+                          const Vector2f& positionMin, const Vector2f& positionMax, int32_t kind, float slice, float depthSlice)
+{
+    Material* material = GetBlitMaterial(kind);
+    if (!material || !IsGfxDeviceCreated())
+        return;
+    const ShaderPropertyID mainTex = BlitNames().mainTex;
+    if (kind == kBlitTexArraySlice || kind == kBlitTexArraySliceToDepth || kind == kBlitTexArraySliceToDepthMSAA)
+        material->SetFloat(BlitNames().arraySliceIndex, slice);
+    RenderTexture::SetActive(destination, 0, -1, int32_t(depthSlice), 0);
+    const bool bound = source && material->HasProperty(mainTex);
+    if (bound)
+    {
+        BindImmediateSource(*material, *source, kind);
+        material->SetTextureScaleAndOffset(mainTex, 1.0f, 1.0f, 0.0f, 0.0f);
+    }
+    const bool flip = UpdateBlitFlip(source, destination);
+    const float vLow = flip ? uvMax.y : uvMin.y;
+    const float vHigh = flip ? uvMin.y : uvMax.y;
+
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& context = GetBlitPassContext();
+    {
+        DeviceMVPMatricesState matrices(device);
+        StereoStateScope stereo(device);
+        // Every slice at once: the instanced-stereo draw reaches both layers.
+        const bool everySlice = depthSlice < 0.0f;
+        const int32_t instancedKeyword = GetStereoModeKeyword(2);
+        if (everySlice)
+        {
+            device.SetSinglePassStereo(2);
+            context.keywords.Enable(instancedKeyword);
+            LoadFullScreenOrthoMatrixStereo(device, -1.0f, 100.0f);
+        }
+        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        constexpr float kQuadDepth = 0.1f;
+        for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
+        {
+            const uint32_t channels = material->SetPass(pass, context, 0);
+            if (channels == kBlitNoChannels)
+                continue;
+            device.ImmediateBegin(kPrimitiveQuads, channels);
+            device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+            device.ImmediateTexCoordAll(uvMin.x, vLow, 0.0f);
+            device.ImmediateVertex(positionMin.x, positionMin.y, kQuadDepth);
+            device.ImmediateTexCoordAll(uvMin.x, vHigh, 0.0f);
+            device.ImmediateVertex(positionMin.x, positionMax.y, kQuadDepth);
+            device.ImmediateTexCoordAll(uvMax.x, vHigh, 0.0f);
+            device.ImmediateVertex(positionMax.x, positionMax.y, kQuadDepth);
+            device.ImmediateTexCoordAll(uvMax.x, vLow, 0.0f);
+            device.ImmediateVertex(positionMax.x, positionMin.y, kQuadDepth);
+            device.ImmediateEnd();
+        }
+        if (everySlice)
+        {
+            context.keywords.Disable(instancedKeyword);
+            device.SetSinglePassStereo(0);
+        }
+    }
+    // The material keeps no source that may be gone by its next use.
+    if (bound)
+        material->SetTexture(mainTex, nullptr);
 }

@@ -3,7 +3,8 @@
 // texture as a quad over the whole target, with one or every pass of a
 // material. The built-in form picks one of the hidden copy materials by the
 // kinds of source and destination; those materials are made on first use
-// and kept. Every blit leaves the device's matrices, wireframe flag, stereo
+// and kept; the immediate form draws a region of the source over a region
+// of the target with one of them. Every blit leaves the device's matrices, wireframe flag, stereo
 // mode and keywords, stereo eye and projection flip as it found them, and
 // the destination as the active target. Main thread.
 #include <cstdint>
@@ -68,6 +69,17 @@ void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture
 void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t destinationSlice,
                           const SharedMaterialData& data, const char* materialName, Shader& shader, int32_t pass, uint32_t flags,
                           int32_t cubeFace, const Vector2f& scale, const Vector2f& offset);
+
+// A region of the source drawn over a region of the destination as one
+// immediate-mode quad per pass of the kind's material: texture coordinates
+// uvMin..uvMax, positions positionMin..positionMax in the 0..1 square of the
+// destination's viewport, which becomes the active target (mip 0, depth
+// slice `depthSlice`; below 0 every slice, as instanced stereo). The regions
+// are taken as they are: no eye scale-offset is applied. Kinds 4 to 7 read
+// the source's depth buffer, the array kinds the slice `slice`. The source
+// is unbound from the material afterwards.
+void BlitTextureImmediate(Texture* source, const Vector2f& uvMin, const Vector2f& uvMax, RenderTexture* destination,
+                          const Vector2f& positionMin, const Vector2f& positionMax, int32_t kind, float slice, float depthSlice);
 
 // The global pass context, or an empty one of the blit's own before it exists.
 ShaderPassContext& GetBlitPassContext();

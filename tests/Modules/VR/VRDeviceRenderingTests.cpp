@@ -382,6 +382,8 @@ TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHa
     gLayouts = 1;
     CreateScreenManager();
     GetScreenManager().SetResolution(800, 600);
+    ScopedBuiltinShaders shaders;
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
     VRDevice* device = LoadActiveTestDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "no capture begun";
@@ -393,12 +395,18 @@ TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHa
     ScopedLogCapture capture;
     device->MirrorToGameView();
     std::vector<std::string> viewports;
+    std::vector<float> cornerXs;
     for (const auto& call : m_Gfx.Device().GetLoggedCalls())
-        if (call.line.find("SetViewport") == 0)
-            viewports.emplace_back(call.line.c_str());
-    // Each eye's blit: the back buffer made active (the whole screen), then the eye's half.
-    EXPECT_EQ(viewports, (std::vector<std::string>{"SetViewport 0 0 800 600", "SetViewport 0 0 400 600", "SetViewport 0 0 800 600",
-                                                   "SetViewport 400 0 400 600"}));
+    {
+        const std::string line = call.line.c_str();
+        if (line.find("SetViewport") == 0)
+            viewports.push_back(line);
+        if (line.find("ImmediateVertex ") == 0)
+            cornerXs.push_back(std::stof(line.substr(std::strlen("ImmediateVertex "))));
+    }
+    // Each eye's blit: the back buffer made active (the whole screen), the eye's quad over its half.
+    EXPECT_EQ(viewports, (std::vector<std::string>{"SetViewport 0 0 800 600", "SetViewport 0 0 800 600"}));
+    EXPECT_EQ(cornerXs, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f}));
 
     device->BeginEyeImageCapture(16, 8, 1);
     Image* image = device->EndEyeImageCapture();

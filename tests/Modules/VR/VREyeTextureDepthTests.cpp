@@ -3,50 +3,21 @@
 // and the eye targets into the current set, also where their depth formats
 // or sample counts differ.
 #include <gtest/gtest.h>
-#include <memory>
-#include "Modules/VR/VREyeTextureManager.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Rect.h"
-#include "tests/Support/GLESBlitTestFixture.h"
+#include "tests/Modules/VR/VREyeTextureGLESTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
-class VREyeTextureDepthTest : public GLESBlitTest
+class VREyeTextureDepthTest : public VREyeTextureGLESTesting::VREyeTextureGLESTest
 {
 protected:
-    void TearDown() override
-    {
-        m_Manager.reset();
-        GLESBlitTest::TearDown();
-    }
-    // Eye textures of 8 × 8, one device set; depth key 0 gives 24-bit depth, 2 16-bit.
-    VREyeTextureManager& Manager(uint32_t supportedModes, int32_t requestedMode, uint32_t depthKey = 0, int32_t antiAliasing = 1)
-    {
-        m_Manager = std::make_unique<VREyeTextureManager>();
-        VREyeTextureDescription settings = {};
-        settings.supportedModes = supportedModes;
-        settings.width = settings.height = kSize;
-        settings.layouts = 1;
-        settings.depthFormat = depthKey;
-        m_Manager->SetTextureSettings(settings);
-        m_Manager->SetRenderingOptions(requestedMode, false, antiAliasing);
-        EXPECT_TRUE(m_Manager->CreateEyeTextures(true, false, 1.0f));
-        m_Manager->SelectFrame(0);
-        return *m_Manager;
-    }
     // The texture's depth cleared to `depth` over the part of its width from `from` to `to`.
     void ClearDepth(RenderTexture* texture, float depth, float from = 0.0f, float to = 1.0f)
     {
-        ASSERT_NE(texture, nullptr);
-        RenderTexture::SetActive(texture, 0, -1, 0, 0);
-        const int32_t width = texture->GetRenderTextureDesc().width, height = texture->GetRenderTextureDesc().height;
-        device().SetScissorRect(RectInt(int32_t(from * float(width)), 0, int32_t((to - from) * float(width)), height));
-        const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
-        device().Clear(2, &black, depth, 0);
-        device().DisableScissor();
+        ClearPart(texture, 2, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), depth, from, to);
     }
     float DepthAt(const RenderTexture* texture, int32_t x, int32_t y)
     {
@@ -66,9 +37,6 @@ protected:
         ClearDepth(texture, depth);
         return texture;
     }
-
-    static constexpr int32_t kSize = 8;
-    std::unique_ptr<VREyeTextureManager> m_Manager;
 };
 } // namespace
 

@@ -2,6 +2,8 @@
 // from each kind of set, fitted (letterboxed or cropped) to the destination,
 // and the copy itself into a destination texture on the null device.
 #include <gtest/gtest.h>
+#include <array>
+#include <sstream>
 #include <string>
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRMirrorView.h"
@@ -121,19 +123,33 @@ TEST_F(VRMirrorViewDrawTest, TheLeftEyeIsLetterboxedIntoTheCentreColumnsOfTheDes
 
     manager.SelectFrame(0);
     manager.RenderMirrorView(device, 1, true, whole, whole, destination);
-    // The copy's one draw goes to the viewport last set before it.
+    // The copy's one draw: a quad over the centre columns of the
+    // destination's whole viewport, reading the whole eye.
     std::string viewport;
     int draws = 0;
+    std::vector<std::array<float, 4>> corners; // position x, y; texture u, v
     for (const auto& call : m_Device.Device().GetLoggedCalls())
     {
-        if (call.line.find("SetViewport ") == 0)
-            viewport = call.line.c_str();
-        if (call.line.find("DrawBuffers ") == 0)
+        const std::string line = call.line.c_str();
+        if (line.find("SetViewport ") == 0)
+            viewport = line;
+        if (line.find("DrawBuffers ") == 0)
         {
             ++draws;
-            EXPECT_EQ(viewport, "SetViewport 480 0 960 1080");
+            EXPECT_EQ(viewport, "SetViewport 0 0 1920 1080");
+        }
+        std::istringstream fields(line);
+        std::string op;
+        float v[13];
+        if (fields >> op && op == "ImmediateVertex")
+        {
+            for (float& value : v)
+                fields >> value;
+            corners.push_back({v[0], v[1], v[10], v[11]});
         }
     }
     EXPECT_EQ(draws, 1);
+    using Corner = std::array<float, 4>;
+    EXPECT_EQ(corners, (std::vector<Corner>{Corner{0.25f, 0, 0, 0}, Corner{0.25f, 1, 0, 1}, Corner{0.75f, 1, 1, 1}, Corner{0.75f, 0, 1, 0}}));
     EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), destination);
 }

@@ -7,47 +7,22 @@
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "tests/Modules/XR/BridgeDisplaySupport.h"
-#include "tests/Support/GLESBlitTestFixture.h"
+#include "tests/Modules/XR/BridgeDisplayGLESTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace XRTests
 {
 namespace
 {
-class XRDisplayDepthTest : public GLESBlitTest
+class XRDisplayDepthTest : public BridgeDisplayGLESTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESBlitTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_Root = BeginXRTestRegistry(m_Analytics);
-        m_Display = MakeBridgeDisplay(m_Descriptor);
-        ASSERT_NE(m_Display, nullptr);
-    }
     void TearDown() override
     {
-        if (!m_Root.empty())
-        {
-            m_Targets.reset();
-            DestroyBridgeDisplay(m_Display);
-            EndXRTestRegistry(m_Root);
-        }
-        GLESBlitTest::TearDown();
+        m_Targets.reset();
+        BridgeDisplayGLESTest::TearDown();
     }
-    // A display texture of the given depth choice, made in the pass after the fence.
-    uint32_t DisplayTexture(uint32_t depthFormat)
-    {
-        XRTextureDesc desc = {};
-        desc.depthFormat = depthFormat;
-        desc.width = kSize;
-        desc.height = kSize;
-        uint32_t id = 0;
-        EXPECT_TRUE(m_Display->GetTextureManager().RequestCreateTexture(desc, &id));
-        return id;
-    }
+    uint32_t DisplayTexture(uint32_t depthFormat) { return BridgeDisplayGLESTest::DisplayTexture(depthFormat, kSize, kSize); }
     // Two display textures of the depth choice, one a pass of one eye each,
     // presented; the legacy VR device the display drives.
     IVRDevice* TwoPassDisplay(uint32_t depthFormat, uint32_t& left, uint32_t& right)
@@ -92,11 +67,6 @@ protected:
     }
 
     static constexpr int32_t kSize = 8;
-    std::string m_Root;
-    RecordingAnalytics m_Analytics;
-    ScopedConsoleCapture m_Quiet;
-    XRDisplaySubsystemDescriptor m_Descriptor;
-    XRDisplaySubsystem* m_Display = nullptr;
     std::unique_ptr<StereoRenderTexture> m_Targets;
 };
 } // namespace

@@ -302,11 +302,10 @@ void AnswerMirrorToGameView(void* display)
     const Rectf viewport = VRDeviceToXRDisplay::EffectiveViewport(d.GetCurrentLayout().renderPasses[0].eyes[0].viewport);
     const Rectf crop = VRDeviceToXRDisplay::ComputeMirrorCrop(static_cast<float>(desc.width), static_cast<float>(desc.height), viewport,
                                                               static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
-    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-    GetGfxDevice().SetViewport(RectInt(0, 0, screen->GetWidth(), screen->GetHeight()));
+    // The crop names the eye's texels as they are: the blit adds no eye scale-offset of its own.
     const bool array = desc.dimension == 5;
-    BlitTexture(GetBlitPassContext(), source, nullptr, array ? 0 : -1, 0, Vector2f(crop.width, crop.height), Vector2f(crop.x, crop.y),
-                kBlitBindSource | kBlitKeepViewport);
+    BlitTextureImmediate(source, Vector2f(crop.x, crop.y), Vector2f(crop.GetXMax(), crop.GetYMax()), nullptr, Vector2f(0.0f, 0.0f),
+                         Vector2f(1.0f, 1.0f), array ? kBlitTexArraySlice : kBlitCopy, 0.0f, 0.0f);
 }
 // Colour resolved into the display's textures, then depth copied where they keep their own.
 void AnswerResolveStereoTargets(void* display, const StereoRenderTexture& targets, bool copyColor)
