@@ -58,19 +58,31 @@ TEST(DesktopWindow, WithoutAnXServerTheWindowIsRefusedTheAlertGoesToStandardErro
 // Over a window the box runs on a thread of its own: when the system refuses
 // it, the text goes to standard error at once and nothing waits for a box
 // that is not there. The window opens in a child process, so the tests here
-// keep a process without one.
+// keep a process without one; the child is a fresh run of the program, since
+// a window cannot take the GL contexts an earlier test made, and it uses the
+// display this process started (a server of its own would keep the death
+// test's pipe open past its end).
 TEST(DesktopWindowDeathTest, AnAlertWhoseThreadIsRefusedPrintsItsTextAndReturnsAtOnce)
 {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kDisplayVariable = "QUARN_TEST_ALERT_DISPLAY";
     TestXServer server;
-    std::string reason;
-    if (!server.Start(xvfb, reason))
-        GTEST_SKIP() << reason;
+    const char* const shared = std::getenv(kDisplayVariable);
+    std::string display = shared ? shared : "";
+    if (display.empty())
+    {
+        const std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        std::string reason;
+        if (!server.Start(xvfb, reason))
+            GTEST_SKIP() << reason;
+        display = server.Display();
+        setenv(kDisplayVariable, display.c_str(), 1);
+    }
     EXPECT_EXIT(
         {
-            setenv("DISPLAY", server.Display().c_str(), 1);
+            setenv("DISPLAY", display.c_str(), 1);
             char error[256] = {};
             if (!ShellDesktopOpenWindow(error, sizeof(error)))
             {
@@ -85,5 +97,6 @@ TEST(DesktopWindowDeathTest, AnAlertWhoseThreadIsRefusedPrintsItsTextAndReturnsA
             _exit(refusal.GetRefusedCount() == 1 ? 0 : 4);
         },
         testing::ExitedWithCode(0), "^Attach a debugger now\n$");
+    unsetenv(kDisplayVariable);
 }
 } // namespace
