@@ -118,6 +118,8 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {15001, "VR/Internal-VRDistortion.shader", "Shader", 0},
     {15002, "VR/Internal-BlitTexArraySliceToDepth.shader", "Shader", 0},
     {15003, "VR/Internal-BlitTexArraySliceToDepth_MSAA.shader", "Shader", 0},
+    {15004, "VR/Internal-BlitTexArraySlice.shader", "Shader", 0},
+    {15005, "VR/Internal-BlitFromTex2DToTexArraySlice.shader", "Shader", 0},
     {13312, "Tile", "KavexScript", 0},
     {13313, "TileBase", "KavexScript", 0},
     {19000, "TextSettings", "KavexScript", 0},

@@ -75,7 +75,9 @@ ScopedBuiltinShaders::ScopedBuiltinShaders()
                             {78, "Internal-BlitToDepth"},
                             {95, "Internal-BlitToDepth_MSAA"},
                             {15002, "Internal-BlitTexArraySliceToDepth"},
-                            {15003, "Internal-BlitTexArraySliceToDepth_MSAA"}})
+                            {15003, "Internal-BlitTexArraySliceToDepth_MSAA"},
+                            {15004, "Internal-BlitTexArraySlice"},
+                            {15005, "Internal-BlitFromTex2DToTexArraySlice"}})
 {
 }
 

@@ -40,7 +40,7 @@ public:
     explicit ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders);
     // With the default resources' objects of a source.
     ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders, const BuiltinObjectSources& objects);
-    // The copy, conversion and depth-copy shaders of the blit.
+    // The copy, conversion, array-slice and depth-copy shaders of the blit.
     ScopedBuiltinShaders();
     ~ScopedBuiltinShaders();
     ScopedBuiltinShaders(const ScopedBuiltinShaders&) = delete;

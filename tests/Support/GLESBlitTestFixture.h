@@ -1,8 +1,8 @@
 #pragma once
 // The OpenGL ES device of GLESDeviceTest with what the engine's blits draw
 // with: the object model, the global shader pass context, the temporary
-// render texture pool and the blit's built-in shaders (the copy, conversion
-// and depth-copy shaders). Everything goes back when the test ends.
+// render texture pool and the blit's built-in shaders (the copy, conversion,
+// array-slice and depth-copy shaders). Everything goes back when the test ends.
 //
 //     class DepthCopyTest : public GLESBlitTest {};
 //     TEST_F(DepthCopyTest, Something) { /* blit, then read pixels back */ }

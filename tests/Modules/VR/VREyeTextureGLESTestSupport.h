@@ -40,11 +40,12 @@ protected:
         return *m_Manager;
     }
     // Clears (the device's clear flags: 1 colour, 2 depth) the part of the
-    // texture's width from `from` to `to`.
-    void ClearPart(RenderTexture* texture, uint32_t clearFlags, const ColorRGBAf& colour, float depth, float from, float to)
+    // texture's width (of the slice of an array) from `from` to `to`.
+    void ClearPart(RenderTexture* texture, uint32_t clearFlags, const ColorRGBAf& colour, float depth, float from, float to,
+                   int32_t slice = 0)
     {
         ASSERT_NE(texture, nullptr);
-        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        RenderTexture::SetActive(texture, 0, -1, slice, 0);
         const int32_t width = texture->GetRenderTextureDesc().width, height = texture->GetRenderTextureDesc().height;
         device().SetScissorRect(RectInt(int32_t(from * float(width)), 0, int32_t((to - from) * float(width)), height));
         device().Clear(clearFlags, &colour, depth, 0);

@@ -32,13 +32,15 @@ protected:
         }
         GLESBlitTest::TearDown();
     }
-    // A display texture of the given depth choice and size, made in the pass after the fence.
-    uint32_t DisplayTexture(uint32_t depthFormat, uint32_t width, uint32_t height)
+    // A display texture of the given depth choice and size (an array of
+    // `arrayLength` slices from 2 on), made in the pass after the fence.
+    uint32_t DisplayTexture(uint32_t depthFormat, uint32_t width, uint32_t height, uint32_t arrayLength = 0)
     {
         XRTextureDesc desc = {};
         desc.depthFormat = depthFormat;
         desc.width = width;
         desc.height = height;
+        desc.arrayLength = arrayLength;
         uint32_t id = 0;
         EXPECT_TRUE(m_Display->GetTextureManager().RequestCreateTexture(desc, &id));
         return id;

@@ -1,8 +1,10 @@
 // The built-in blit on the OpenGL ES device over Mesa, read back as pixels:
 // the scale and offset given to the blit choose the part of the source that
-// fills the destination, for a colour source and for a depth source; the
-// immediate-mode blit draws a region of the source over a region of the
-// destination, reading a render texture's depth buffer for the depth kinds.
+// fills the destination, for a colour source and for a depth source; a slice
+// of an array source fills a 2D destination and a 2D source one slice of an
+// array destination; the immediate-mode blit draws a region of the source
+// over a region of the destination, reading a render texture's depth buffer
+// for the depth kinds.
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 #include <array>
@@ -59,6 +61,19 @@ protected:
         device().Clear(depthFormat == kDepthFormatNone ? 1 : 3, &black, 1.0f, 0);
         return texture;
     }
+    // An array of two slices of the width, kSide high, every slice's colour cleared to black.
+    RenderTexture* ArrayTarget(int32_t width)
+    {
+        RenderTextureDesc desc;
+        desc.width = width;
+        desc.height = kSide;
+        desc.dimension = kTexDim2DArray;
+        desc.volumeDepth = 2;
+        RenderTexture* texture = Created(desc);
+        for (int32_t slice = 0; slice < 2; ++slice)
+            ClearPart(texture, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0.0f, 1.0f, slice);
+        return texture;
+    }
     // A texture twice the destination's side, one colour per quadrant.
     static Texture2D* QuadrantSource()
     {
@@ -75,25 +90,55 @@ protected:
         source->UploadWithoutMipRebuild();
         return source;
     }
-    // Colour and depth cleared over the part of the texture's width from `from` to `to`.
-    void ClearPart(RenderTexture* texture, const ColorRGBAf& colour, float depth, float from, float to)
+    // Colour and depth cleared over the part of the texture's width (of the
+    // slice of an array) from `from` to `to`.
+    void ClearPart(RenderTexture* texture, const ColorRGBAf& colour, float depth, float from, float to, int32_t slice = 0)
     {
-        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        RenderTexture::SetActive(texture, 0, -1, slice, 0);
         const int32_t width = texture->GetRenderTextureDesc().width, height = texture->GetRenderTextureDesc().height;
         device().SetScissorRect(RectInt(int32_t(from * float(width)), 0, int32_t((to - from) * float(width)), height));
         device().Clear(3, &colour, depth, 0);
         device().DisableScissor();
     }
-    // Every pixel of the destination, bottom row first.
+    // Every pixel of the destination (a kSide square), bottom row first.
     std::vector<Texel> Pixels(const RenderTexture& texture)
     {
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-        const uint32_t name = uint32_t(reinterpret_cast<uintptr_t>(device().GetNativeTexturePointer(texture.GetTextureID())));
-        const std::vector<uint8_t> bytes = ReadTextureLevel(name, GL_TEXTURE_2D, 0, kSide, kSide);
+        return Texels(ReadTextureLevel(NativeName(texture), GL_TEXTURE_2D, 0, kSide, kSide));
+    }
+    // Every pixel of one slice of a kSide square array, bottom row first.
+    std::vector<Texel> SlicePixels(const RenderTexture& texture, int32_t slice)
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, NativeName(texture), 0, slice);
+        std::vector<uint8_t> bytes(size_t(kSide * kSide * 4), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+        return Texels(bytes);
+    }
+    uint32_t NativeName(const RenderTexture& texture)
+    {
+        return uint32_t(reinterpret_cast<uintptr_t>(device().GetNativeTexturePointer(texture.GetTextureID())));
+    }
+    static std::vector<Texel> Texels(const std::vector<uint8_t>& bytes)
+    {
         std::vector<Texel> pixels;
         for (size_t i = 0; i + 3 < bytes.size(); i += 4)
             pixels.push_back(Texel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
         return pixels;
+    }
+    static void ExpectAll(const std::vector<Texel>& pixels, const Texel& expected)
+    {
+        ASSERT_EQ(pixels.size(), size_t(kSide * kSide));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], expected) << "pixel " << i;
     }
 };
 
@@ -132,6 +177,39 @@ TEST_F(TextureBlitGLESTest, TheScaleAndOffsetChooseTheHalfOfADepthSourceThatFill
         for (const Texel& pixel : Pixels(*destination))
             ASSERT_EQ(pixel[0], value);
     }
+}
+
+TEST_F(TextureBlitGLESTest, TheSourceSliceOfAnArrayFillsA2DDestinationThroughTheScaleAndOffset)
+{
+    // Each slice twice as wide as the destination, one colour per half.
+    RenderTexture* source = ArrayTarget(2 * kSide);
+    const Texel colours[2][2] = {{kQuadrants[0], kQuadrants[1]}, {kQuadrants[2], kQuadrants[3]}};
+    for (int32_t slice = 0; slice < 2; ++slice)
+        for (int32_t half = 0; half < 2; ++half)
+        {
+            const Texel& c = colours[slice][half];
+            const ColorRGBAf colour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+            ClearPart(source, colour, 1.0f, 0.5f * float(half), 0.5f * float(half + 1), slice);
+        }
+    for (int32_t slice = 0; slice < 2; ++slice)
+        for (int32_t half = 0; half < 2; ++half)
+        {
+            SCOPED_TRACE(testing::Message() << "slice " << slice << ", half " << half);
+            RenderTexture* destination = Destination();
+            BlitTexture(GetBlitPassContext(), source, destination, slice, 0, Vector2f(0.5f, 1.0f), Vector2f(0.5f * float(half), 0.0f),
+                        kBlitSetTarget);
+            ExpectAll(Pixels(*destination), colours[slice][half]);
+        }
+}
+
+TEST_F(TextureBlitGLESTest, A2DSourceFillsTheDestinationSliceOfAnArrayAndLeavesTheOtherSlice)
+{
+    Texture2D* source = QuadrantSource();
+    RenderTexture* destination = ArrayTarget(kSide);
+    // The top right quadrant into slice 1.
+    BlitTexture(GetBlitPassContext(), source, destination, -1, 1, Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), kBlitSetTarget);
+    ExpectAll(SlicePixels(*destination, 1), kQuadrants[3]);
+    ExpectAll(SlicePixels(*destination, 0), Texel{0, 0, 0, 255});
 }
 
 TEST_F(TextureBlitGLESTest, AnImmediateBlitDrawsTheSourceRegionOverTheDestinationRegion)

@@ -523,7 +523,7 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
     EXPECT_NE(gVertexFormatPositionColorUV.GetVertexFormat(), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 99u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 101u);
     EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "no device to make the generated textures on";
     CleanupAfterSceneLoad();
     Stop();

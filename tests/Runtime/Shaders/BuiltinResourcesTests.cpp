@@ -141,7 +141,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
 {
     const BuiltinResourceManager& manager = GetBuiltinResourceManager();
     ASSERT_TRUE(manager.IsInitialized());
-    ASSERT_EQ(manager.GetResourceCount(), 99u);
+    ASSERT_EQ(manager.GetResourceCount(), 101u);
     int flagged = 0;
     for (uint64_t i = 0; i < manager.GetResourceCount(); ++i)
     {
@@ -176,6 +176,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
         {"TileBase", "KavexScript", 13313, 0},            {"VR/QuarnSplash-HolographicTrackingLoss.png", "Texture2D", 15000, 0},
         {"VR/Internal-VRDistortion.shader", "Shader", 15001, 0}, {"TextStyleSheet", "KavexScript", 19004, 0},
         {"Internal-BlitToDepth_MSAA.shader", "Shader", 95, 0},   {"VR/Internal-BlitTexArraySliceToDepth_MSAA.shader", "Shader", 15003, 0},
+        {"VR/Internal-BlitTexArraySlice.shader", "Shader", 15004, 0}, {"VR/Internal-BlitFromTex2DToTexArraySlice.shader", "Shader", 15005, 0},
     };
     for (const Row& row : rows)
     {
@@ -248,7 +249,7 @@ TEST_F(BuiltinResourcesTest, AnUnloadedResourceLoadsAgainAndDestroyingAllKeepsTh
     GetBuiltinResourceManager().DestroyAllResources();
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(Object::IDToPointer(font), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 99u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 101u);
     EXPECT_NE(Get(BuiltinFont::GetClassType(), "Arial.ttf"), nullptr);
 }
 

@@ -204,6 +204,8 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-BlitToDepth.shader.json", 1}, {"Internal-BlitToDepth_MSAA.shader.json", 1},
                                                                    {"Internal-BlitTexArraySliceToDepth.shader.json", 1},
                                                                    {"Internal-BlitTexArraySliceToDepth_MSAA.shader.json", 1},
+                                                                   {"Internal-BlitTexArraySlice.shader.json", 1},
+                                                                   {"Internal-BlitFromTex2DToTexArraySlice.shader.json", 1},
                                                                    {"Internal-GUITexture.shader.json", 1},
                                                                    {"Internal-GUIRoundedRect.shader.json", 1}, {"Sprites-Default.shader.json", 1},
                                                                    {"Internal-MotionVectors.shader.json", 3},
@@ -337,8 +339,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     for (int64_t pathID = 11001; pathID <= 11026; ++pathID)
         expected.emplace_back(pathID, "Texture2D");
     expected.emplace_back(12001, "KavexScript");
-    // The VR lens distortion shader and the array-slice depth copies.
-    for (int64_t pathID = 15001; pathID <= 15003; ++pathID)
+    // The VR lens distortion shader, the array-slice depth copies and the array-slice colour copies.
+    for (int64_t pathID = 15001; pathID <= 15005; ++pathID)
         expected.emplace_back(pathID, "Shader");
     EXPECT_EQ(objects, expected);
 }
