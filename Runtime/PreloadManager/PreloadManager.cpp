@@ -116,9 +116,14 @@ void PreloadManager::StartThreadIfNeeded(bool force)
     // Nothing loads without the loading thread, and the start waits for its
     // first scene: a start that cannot create the thread ends, saying why,
     // instead of asking for the thread again for ever.
+    // Both messages name the refusal, and a want of memory where that was it.
+    char message[256];
     if (IsStartingUp())
     {
-        SubmitLogEntry(MakeLogEntry("The loading thread could not be started: nothing can be loaded", kLogModeError, kSourceFile, __LINE__));
+        snprintf(message, sizeof(message), "The loading thread could not be started: nothing can be loaded (error %d)",
+                 m_Thread.GetStartError());
+        AppendThreadRefusalCause(message, sizeof(message), m_Thread.GetStartError());
+        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
         EndFailedStartUp();
     }
     // Later, what is queued would never be performed, and asking for the
@@ -126,9 +131,9 @@ void PreloadManager::StartThreadIfNeeded(bool force)
     // are cancelled, said once; a load queued afterwards asks again.
     if (CancelQueuedOperations() > 0)
     {
-        char message[160];
         snprintf(message, sizeof(message), "The loading thread could not be started: the queued loads are cancelled (error %d)",
                  m_Thread.GetStartError());
+        AppendThreadRefusalCause(message, sizeof(message), m_Thread.GetStartError());
         SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
         m_LoadsCancelledWithoutThread = true;
     }

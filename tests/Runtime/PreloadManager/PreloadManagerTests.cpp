@@ -1,6 +1,7 @@
 // The preload manager's queue, loading thread and main-thread steps, driven by
 // recording operations.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <cerrno>
 #include <functional>
 #include <algorithm>
@@ -286,13 +287,17 @@ using PreloadManagerStartDeathTest = PreloadManagerTest;
 } // namespace
 
 // The start waits for its first scene: without a loading thread it used to
-// ask for the thread again for ever.
+// ask for the thread again for ever. Under an address-space limit (here one
+// far above any need) a refusal is said to be for want of memory.
 TEST_F(PreloadManagerStartDeathTest, AStartWhoseLoadingThreadCannotBeCreatedEndsWithCodeOneAndSaysWhy)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             dup2(2, 1); // the log prints on standard output
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = rlim_t(1) << 50;
+            setrlimit(RLIMIT_AS, &limit);
             OsCalls calls = GetSystemOsCalls();
             calls.createThread = RefuseThreadCreation;
             SetOsCalls(calls);
@@ -301,7 +306,7 @@ TEST_F(PreloadManagerStartDeathTest, AStartWhoseLoadingThreadCannotBeCreatedEnds
             GetPreloadManager().WaitForAllAsyncOperationsToComplete();
             _exit(0);
         },
-        testing::ExitedWithCode(1), "The loading thread could not be started");
+        testing::ExitedWithCode(1), "The loading thread could not be started: nothing can be loaded \\(error 11\\): out of memory for its stack");
 }
 
 // After a Stop the next load starts the thread anew; a synchronous load that
