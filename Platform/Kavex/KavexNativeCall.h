@@ -15,7 +15,6 @@ struct KavexCallContext
 };
 extern constinit thread_local KavexCallContext tKavexCallContext __attribute__((tls_model("initial-exec")));
 
-
 class KavexNativeCall
 {
 public:

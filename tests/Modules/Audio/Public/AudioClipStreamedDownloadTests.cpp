@@ -7,22 +7,17 @@
 // to learn it, then plays whole once complete.
 #include <gtest/gtest.h>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/QuarnWebRequest/Public/DownloadHandlerAudioClip.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
-#include "Runtime/Misc/PlayerLoopSystems.h"
-#include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Threads/TimeTicks.h"
-#include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
+#include "tests/Modules/Audio/Public/AudioDownloadClipTestFixture.h"
 #include "tests/Modules/Audio/Public/LiveAudioSource.h"
 #include "tests/Platform/Audio/Pcm16WavFile.h"
 #include "tests/Support/LogCapture.h"
@@ -37,18 +32,13 @@ constexpr int kTrickledFrames = 128;
 constexpr int kFrames = kFirstFrames + kTrickledFrames;
 constexpr size_t kWavHeader = 44;
 
-class AudioClipStreamedDownloadTest : public AudioClipFolderTest
+class AudioClipStreamedDownloadTest : public AudioDownloadClipTest
 {
 protected:
-    AudioClipStreamedDownloadTest() : AudioClipFolderTest("quarn-streamed-download") {}
+    AudioClipStreamedDownloadTest() : AudioDownloadClipTest("quarn-streamed-download") {}
     void SetUp() override
     {
-        AudioClipFolderTest::SetUp();
-        m_Wav = m_Folder / "mix.wav";
-        SetKitAutomaticOutput(false, m_Wav.c_str());
-        Manager().ReinitializeAudioSystem();
-        ResetModuleFlagsForTests();
-        AudioModuleStartup();
+        AudioDownloadClipTest::SetUp();
         m_Fetch = std::make_unique<ScopedRemoteMediaFetch>();
         for (int i = 0; i < kFrames; ++i)
             m_Samples.push_back(static_cast<int16_t>(40 * (i % 397 + 1) * (i % 2 ? 1 : -1)));
@@ -57,17 +47,14 @@ protected:
     {
         if (m_Request)
         {
-            WaitUntil([&] { return m_Request->IsDone() && m_Request->GetRefCount() == 1; });
+            RunMainThreadUntil([&] { return m_Request->IsDone() && m_Request->GetRefCount() == 1; });
             m_Request->Release();
         }
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
+        DestroyTestObjects();
         if (m_Handler)
             m_Handler->Release();
         m_Fetch.reset();
-        AudioModuleShutdown();
-        ResetPlayerLoopSystemsForTests();
-        AudioClipFolderTest::TearDown();
+        AudioDownloadClipTest::TearDown();
     }
     // A mono 16-bit WAV of the samples at the output's rate.
     std::string WavFile()
@@ -83,29 +70,12 @@ protected:
         answer.holdOpen = true;
         return answer;
     }
-    // Runs the main thread's jobs until the condition holds (10 s at most).
-    template <class Condition>
-    bool WaitUntil(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     // Begins the download and plays the clip its handler makes while it runs.
     AudioSource* PlayWhileDownloading(const std::string& url)
     {
         m_Handler = DownloadHandlerAudioClip::Create(nullptr, url.c_str(), 0, true);
-        m_Request = QuarnWebRequest::Create();
-        EXPECT_EQ(m_Request->SetUrl(url.c_str()), kWebErrorOK);
-        EXPECT_EQ(m_Request->SetDownloadHandler(m_Handler), kWebErrorOK);
-        EXPECT_EQ(m_Request->Begin(), kWebErrorOK);
-        EXPECT_TRUE(WaitUntil([&] { return m_Handler->GetAudioClip() != nullptr; })) << "the clip is made as the response begins";
+        m_Request = Begin(url, m_Handler);
+        EXPECT_TRUE(RunMainThreadUntil([&] { return m_Handler->GetAudioClip() != nullptr; })) << "the clip is made as the response begins";
         m_Clip = m_Handler->GetAudioClip();
         if (m_Clip == nullptr)
             return nullptr;
@@ -157,13 +127,11 @@ protected:
             ASSERT_EQ(heard[i], Sample(i)) << "frame " << i;
     }
 
-    std::filesystem::path m_Wav;
     std::unique_ptr<ScopedRemoteMediaFetch> m_Fetch;
     std::vector<int16_t> m_Samples;
     DownloadHandlerAudioClip* m_Handler = nullptr;
     QuarnWebRequest* m_Request = nullptr;
     AudioClip* m_Clip = nullptr;
-    std::vector<Object*> m_Objects;
     std::vector<uint64_t> m_DownloadedAtBlock;
 };
 
@@ -178,7 +146,7 @@ TEST_F(AudioClipStreamedDownloadTest, AStreamedClipPlaysItsFirstSamplesBeforeThe
     });
     AudioSource* source = PlayWhileDownloading(server.Url("/sounds/served.wav"));
     ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(RunMainThreadUntil([&] {
         MixBlock();
         return m_Request->IsDone() && !source->IsPlaying();
     }));
@@ -202,7 +170,7 @@ TEST_F(AudioClipStreamedDownloadTest, ADownloadThatBreaksOffPartWayFailsTheClipW
     const size_t block = Manager().GetDSPBufferLength();
     const size_t blocks = kFirstFrames / block + 4;
     size_t mixedSinceLoaded = 0;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(RunMainThreadUntil([&] {
         MixBlock();
         return m_Clip->GetLoadState() == SoundHandle::kLoadStateLoaded && ++mixedSinceLoaded >= blocks;
     }));
@@ -210,7 +178,7 @@ TEST_F(AudioClipStreamedDownloadTest, ADownloadThatBreaksOffPartWayFailsTheClipW
 
     ScopedLogCapture log;
     server.reset();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(RunMainThreadUntil([&] {
         MixBlock();
         return m_Request->IsDone() && m_Clip->GetLoadState() == SoundHandle::kLoadStateFailed && !source->IsPlaying();
     }));
@@ -253,8 +221,8 @@ TEST_F(AudioClipStreamedDownloadTest, AStreamThatLearnsNoLengthGivesUpAfterFiveS
     ScopedLogCapture log;
     AudioSource* source = PlayWhileDownloading(server->Url("/sounds/unsized.wav"));
     ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return m_Handler->GetReceivedBytes() == wav.size(); }));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(RunMainThreadUntil([&] { return m_Handler->GetReceivedBytes() == wav.size(); }));
+    ASSERT_TRUE(RunMainThreadUntil([&] {
         gOpenClock.store(gOpenClock.load() + 1.0);
         MixBlock();
         return !m_Clip->GetSound().IsValid();
@@ -265,14 +233,14 @@ TEST_F(AudioClipStreamedDownloadTest, AStreamThatLearnsNoLengthGivesUpAfterFiveS
     EXPECT_EQ(log.CountContaining("%) bytes downloaded but size is still not known"), 1u);
 
     server.reset();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(RunMainThreadUntil([&] {
         MixBlock();
         return m_Request->IsDone();
     }));
     EXPECT_EQ(m_Request->GetState(), kWebRequestDone);
     EXPECT_EQ(m_Handler->GetAudioClip(), m_Clip) << "completion keeps the clip";
     source->Play(0.0);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(RunMainThreadUntil([&] {
         MixBlock();
         return m_Clip->GetLoadState() == SoundHandle::kLoadStateLoaded && !source->IsPlaying();
     })) << "completion gives the clip its sound";

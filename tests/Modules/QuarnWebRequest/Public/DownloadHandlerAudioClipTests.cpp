@@ -7,13 +7,11 @@
 // an error status makes none.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -24,31 +22,23 @@
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
-#include "Runtime/Misc/PlayerLoopSystems.h"
-#include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
+#include "tests/Modules/Audio/Public/AudioDownloadClipTestFixture.h"
 #include "tests/Modules/Audio/Public/LiveAudioSource.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 
 namespace
 {
-class DownloadHandlerAudioClipTest : public AudioClipFolderTest
+class DownloadHandlerAudioClipTest : public AudioDownloadClipTest
 {
 protected:
-    DownloadHandlerAudioClipTest() : AudioClipFolderTest("quarn-web-audio") {}
+    DownloadHandlerAudioClipTest() : AudioDownloadClipTest("quarn-web-audio") {}
     void SetUp() override
     {
-        AudioClipFolderTest::SetUp();
-        m_Wav = m_Folder / "mix.wav";
-        SetKitAutomaticOutput(false, m_Wav.c_str());
-        Manager().ReinitializeAudioSystem();
-        ResetModuleFlagsForTests();
-        AudioModuleStartup();
+        AudioDownloadClipTest::SetUp();
         QuarnWebRequestManager& manager = GetQuarnWebRequestManager();
         m_ManagerWasInitialized = manager.IsInitialized();
         manager.Initialize();
@@ -60,34 +50,7 @@ protected:
         SetWebRequestShellFunctions(nullptr);
         if (!m_ManagerWasInitialized)
             GetQuarnWebRequestManager().Shutdown();
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        AudioModuleShutdown();
-        ResetPlayerLoopSystemsForTests();
-        AudioClipFolderTest::TearDown();
-    }
-    // Runs the main thread's jobs until the condition holds (20 s at most).
-    template <class Condition>
-    static bool RunMainThreadUntil(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-    // A begun request of the URL into the handler.
-    static QuarnWebRequest* Begin(const std::string& url, DownloadHandlerAudioClip* handler)
-    {
-        QuarnWebRequest* request = QuarnWebRequest::Create();
-        EXPECT_EQ(request->SetUrl(url.c_str()), kWebErrorOK);
-        EXPECT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
-        EXPECT_EQ(request->Begin(), kWebErrorOK);
-        return request;
+        AudioDownloadClipTest::TearDown();
     }
     // Waits until the request is done (its main-thread completion run),
     // notes its state and error, and lets it go.
@@ -168,9 +131,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    std::filesystem::path m_Wav;
     bool m_ManagerWasInitialized = false;
-    std::vector<Object*> m_Objects;
     QuarnWebRequestState m_State = kWebRequestCreated;
     std::string m_Error;
     int32_t m_MixedBlocks = 0;
